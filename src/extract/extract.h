@@ -1,0 +1,28 @@
+// One extraction pass over the appended archive, entry by entry.
+#pragma once
+
+#include <cstdint>
+
+// --- the walk ---
+int RunExtraction();  // 0 when the end record was reached, else the unwind code
+void WalkArchive();
+void SkipCentralHeader();
+void SkipEndRecord();
+void ReadEntryName(uint16_t count, char* name);
+void SetCursorShape(uintptr_t id);
+
+// --- one entry ---
+void ExtractEntry();
+bool IsBadNameChar(uint8_t c);
+bool BuildOutputPath();
+bool CheckInUse(const char* path);
+bool MakeParentDirs();
+bool ConfirmOverwrite();
+
+// --- output ---
+void ExtractFile();
+void CreateOutputFile();
+void CheckedWrite(int16_t result);
+bool PollAbort();
+// The meter position for bytesDone: the integer percentage of totalSize, 0 when it is 0.
+uint16_t MeterPercent(uint32_t done, uint32_t total);

@@ -1,0 +1,26 @@
+// File handles over the DOS services: open, read, write, seek, close, date and time.
+//
+// Every operation that fails returns -1 and leaves an error number in FileError (2 not
+// found, 9 bad handle or failed transfer, 13 access denied, 22 invalid argument, 24 too
+// many open files, 28 disk full) with the raw DOS code in DosError. Nothing is shown.
+#pragma once
+
+#include <cstdint>
+
+extern int16_t FileError;
+extern uint16_t DosError;
+
+constexpr uint16_t OPEN_READ = 0x8000;          // own file: read only, must exist
+constexpr uint16_t OPEN_CREATE_RW = 0x8302;     // output: read-write, create, truncate
+
+int16_t FileOpen(const char* name, uint16_t flags);  // name in ANSI form, < 260 chars
+int16_t FileRead(int16_t handle, void* data, uint16_t count);
+int16_t FileWrite(int16_t handle, const void* data, uint16_t count);
+int32_t FileSeek(int16_t handle, int32_t offset, uint16_t whence);
+int16_t FileClose(int16_t handle);
+uint16_t SetFileDateTime(int16_t handle, uint16_t date, uint16_t time);
+int16_t MapDosError();
+bool NoLongNameApi();
+
+// Forgets the long-name decision so that a test can decide it again.
+void ResetLongNameDecision();

@@ -1,0 +1,146 @@
+// Kernel services: memory, the unwind, modules, system queries, DOS calls and text.
+//
+// Subsystem code reaches the operating system only through the declarations in this
+// folder. Handles are opaque; widths that the stub relies on (16-bit words, 32-bit
+// offsets) are kept at this boundary so that the POSIX layer and the real Win32 API can
+// stand behind the same names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using BOOL = int;
+using UINT = unsigned int;
+using ATOM = uint16_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HGLOBAL__;
+using HGLOBAL = HGLOBAL__*;
+using FARPROC = intptr_t (*)();
+
+// ---------------------------------------------------------------------------------------
+// Memory
+//
+// Local blocks are fixed: LocalAlloc hands out the block itself. Global blocks have a
+// handle and are reached through GlobalLock; GlobalHandle finds the handle of a locked
+// pointer again. Every block is zero-filled when a ZEROINIT flag is given. Failure is a
+// null pointer or handle.
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+
+void* LocalAlloc(UINT flags, size_t size);
+void* LocalFree(void* block);  // null when released
+HGLOBAL GlobalAlloc(UINT flags, DWORD size);
+void* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // null when released
+HGLOBAL GlobalHandle(const void* pointer);
+
+// ---------------------------------------------------------------------------------------
+// The unwind
+//
+// Catch arms a point and runs the body under it: the result is 0 when the body returns,
+// or the code of a Throw that arrived while the body ran. Throw never returns; the
+// innermost armed Catch receives it and every call in between is abandoned. Nothing is
+// cleaned up on the way beyond the destructors of the frames abandoned.
+//
+// An unwind must never cross frames of a dialog manager that our code does not own: the
+// platform catches it at the window or dialog procedure boundary, ends the modal loop and
+// raises it again once the loop has returned (see UnwindGuard below).
+struct CATCHBUF {
+  int depth = 0;  // how many Catch calls are active on this point
+};
+
+struct UnwindSignal {
+  int code;
+};
+
+template <class Body>
+int Catch(CATCHBUF& point, Body&& body) {
+  ++point.depth;
+  try {
+    body();
+  } catch (const UnwindSignal& signal) {
+    --point.depth;
+    return signal.code;
+  }
+  --point.depth;
+  return 0;
+}
+
+[[noreturn]] void Throw(CATCHBUF& point, int code);
+
+// ---------------------------------------------------------------------------------------
+// Modules, programs and the system
+constexpr DWORD WF_WINNT = 0x4000;
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+constexpr UINT SW_HIDE = 0;
+constexpr UINT SW_SHOWNORMAL = 1;
+constexpr UINT SW_SHOW = 5;
+
+DWORD GetVersion();   // low word: major version in the low byte, minor in the high byte
+DWORD GetWinFlags();  // WF_WINNT on a system of the NT family
+UINT SetErrorMode(UINT mode);
+int GetModuleFileName(HINSTANCE module, char* buffer, int size);  // OEM form; length copied
+HMODULE GetModuleHandle(const char* name);  // a loaded module whose file is name, or null
+HINSTANCE LoadLibrary(const char* name);    // a value below 32 is a failure
+FARPROC GetProcAddress(HMODULE module, const char* name);  // null when missing
+UINT WinExec(const char* commandLine, UINT show);  // 31 or less is an error code
+const char* GetDOSEnvironment();  // NAME=value strings, ended by an empty string
+UINT GetWindowsDirectory(char* buffer, UINT size);
+int GetProfileString(const char* section, const char* key, const char* fallback,
+                     char* buffer, int size);  // characters copied
+DWORD GetTickCount();  // milliseconds since an arbitrary start
+
+// ---------------------------------------------------------------------------------------
+// DOS services (interrupt 21h)
+//
+// The caller loads the registers, including the carry flag where a long-name call wants
+// it set beforehand; the service answers in the same record. Pointer registers are given
+// as pointers: ds is DS:DX or DS:SI (by function), es is ES:DI (or the ES:BX answer of
+// function 2Fh). On failure carry is set and ax holds the DOS error code; 7100h answers a
+// long-name function the system does not know.
+struct DosRegs {
+  WORD ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+  void* ds = nullptr;
+  void* es = nullptr;
+  bool carry = false;
+};
+
+constexpr WORD DOS_UNSUPPORTED = 0x7100;
+
+void DOS3Call(DosRegs& regs);
+
+// ---------------------------------------------------------------------------------------
+// Text
+//
+// wsprintf knows %s, %d (int, so a 16-bit value passes promoted) and %08lx (32-bit
+// unsigned, zero-padded hex); the result is NUL-terminated and its length returned.
+// wsprintfN writes at most size - 1 characters: a text longer than its buffer is cut.
+int wsprintf(char* out, const char* format, ...);
+int wsprintfN(char* out, size_t size, const char* format, ...);
+char* lstrcpy(char* dest, const char* src);
+char* lstrcpyn(char* dest, const char* src, int size);  // at most size - 1 characters
+char* lstrcat(char* dest, const char* src);
+int lstrlen(const char* text);
+int lstrcmpi(const char* a, const char* b);  // 0 when equal, case ignored
+
+// The two forms of a name: the OEM form that the file system sees and the ANSI form that
+// the user sees. Source and destination may be the same buffer.
+void AnsiToOem(const char* src, char* dest);
+void OemToAnsi(const char* src, char* dest);
+void AnsiToOemBuff(const char* src, char* dest, UINT length);
+void OemToAnsiBuff(const char* src, char* dest, UINT length);

@@ -1,0 +1,17 @@
+// The Linux stub's entry: builds the command-line text and calls WinMain.
+#include <string>
+
+#include "startup/startup.h"
+
+int main(int argc, char** argv) {
+  // The stub sees the command line as one text after the program name, the way the
+  // classic system hands it over: arguments joined by blanks, those with blanks quoted.
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    std::string arg = argv[i];
+    if (arg.find(' ') != std::string::npos) line += '"' + arg + '"';
+    else line += arg;
+  }
+  return WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+}

@@ -1,0 +1,22 @@
+// ShowFatal and the fixed reports built on it.
+#include "startup/fatal.h"
+
+#include "startup/message_data.h"
+#include "startup/sfx_state.h"
+
+const char headerCorruptText[] =
+    "Ferrox Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
+
+void ShowFatal(const char* text) {
+  MessageBox(sfx.mainDialog, text, title, MB_ICONSTOP);
+  Throw(sfx.unwindPoint, 2);
+}
+
+void ShowHeaderCorrupt() { ShowFatal(headerCorruptText); }
+
+void ShowReadError() {
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(30), sfx.selfPath);
+  ShowFatal(sfx.messageBuffer);
+}
+
+const char* MessageText(int n) { return sfx.messageBlock + messageOffsets[n]; }

@@ -1,0 +1,19 @@
+// The single error path and the texts that every subsystem may report through it.
+#pragma once
+
+// Shows text in a stop box owned by the main dialog (none before it exists), then unwinds
+// to the innermost armed point with code 2.
+[[noreturn]] void ShowFatal(const char* text);
+
+// ShowFatal with the fixed header-corrupt text, which is shown before the message table
+// has been loaded.
+[[noreturn]] void ShowHeaderCorrupt();
+
+// ShowFatal with message 30 naming the program's own file: a read of the archive came
+// back short or failed.
+[[noreturn]] void ShowReadError();
+
+// Entry n (0 to 37) of the message table; valid once the table is loaded.
+const char* MessageText(int n);
+
+extern const char headerCorruptText[];

@@ -1,0 +1,97 @@
+// The process-wide state that every part of the stub shares: one instance, zero at start.
+//
+// Widths are those the stub relies on: a 16-bit counter is uint16_t and wraps like one,
+// a 16-bit flag is uint16_t, a 32-bit count is uint32_t. Texts are NUL-terminated; a
+// buffer of n bytes holds at most n - 1 characters. Fields private to one subsystem
+// (the bit reader, the window position, the cipher keys, FileError) live there.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// The 26 fixed bytes of a local file header, after its signature (little-endian).
+struct LocalFileHeader {
+  uint16_t versionNeeded;
+  uint16_t flags;          // bit 0 encrypted, bit 3 data descriptor follows
+  uint16_t method;         // 0 stored, 8 deflated
+  uint16_t modTime;        // MS-DOS time
+  uint16_t modDate;        // MS-DOS date
+  uint32_t crc32;
+  uint32_t compressedSize;
+  uint32_t uncompressedSize;
+  uint16_t nameLength;
+  uint16_t extraLength;
+};
+
+constexpr int PATH_SIZE = 261;        // a path of at most 260 characters and its NUL
+constexpr int ENTRY_NAME_SIZE = 261;  // entryName: a stored name of up to 260 bytes
+
+struct SfxState {
+  // --- start-up and configuration ---------------------------------------------------
+  HINSTANCE instance;
+  char selfPath[PATH_SIZE];  // own file: full, long, ANSI
+  char* messageBuffer;       // 500-byte global block for formatted messages
+  char* messageBlock;        // 3258-byte block: the inflated message table
+  char* introText;           // 514-byte block or null: the start-up text
+  char targetFolder[262];
+  char command[100];
+  char runLabel[100];
+  uint16_t autoMode;
+  uint16_t overwriteAll;
+  uint16_t askPassword;  // also entryEncrypted during a pass
+  uint16_t skip3dControls;
+  uint16_t versionWord;  // low word of GetVersion
+
+  // --- files, dialog and unwinding ----------------------------------------------------
+  int16_t archiveFile;  // 0 = not open
+  int16_t outputFile;   // 0 = not open
+  HWND mainDialog;
+  CATCHBUF unwindPoint;
+  char* password;  // global block or null
+
+  // --- extraction pass -------------------------------------------------------------------
+  uint16_t extracting;
+  uint16_t filesExtracted;
+  uint32_t bytesDone;
+  uint32_t bytesShown;
+  uint16_t meterShown;
+  uint16_t meterTimer;
+
+  // --- current entry ---------------------------------------------------------------------
+  LocalFileHeader localHeader;
+  uint32_t compressedLeft;
+  uint16_t entryHasDescriptor;
+  char entryName[ENTRY_NAME_SIZE];
+  char entryNameAnsi[261];
+
+  // --- decoder and checksum ----------------------------------------------------------
+  uint8_t* decodeWindow;  // 32776 bytes
+  uint8_t* inputBuffer;   // 2068 bytes, 2048 used
+  uint8_t* outputBuffer;  // 2068 bytes, 2048 used
+  uint8_t* inputNext;
+  int16_t inputLeft;
+  uint8_t* outputNext;
+  uint16_t outputCount;
+  uint16_t memoryOutput;
+  // Bounded memory mode: where the destination ends. Output that would pass it is
+  // refused (the decoder stops with result 1), so no caller is overrun by its own data.
+  uint8_t* outputLimit;
+  uint32_t runningCrc;
+  uint32_t crcTable[256];
+};
+
+extern SfxState sfx;
+
+// entryEncrypted is the same word as askPassword.
+inline uint16_t& EntryEncrypted() { return sfx.askPassword; }
+
+// The caption of every message box and the first part of the main dialog's caption.
+extern const char title[38];
+
+// The stub's sizes of its working blocks.
+constexpr uint32_t DECODE_WINDOW_SIZE = 32776;
+constexpr uint32_t IO_BUFFER_SIZE = 2068;
+constexpr uint16_t IO_PIECE = 2048;
+constexpr uint32_t MESSAGE_BUFFER_SIZE = 500;
+constexpr uint32_t MESSAGE_BLOCK_SIZE = 3258;

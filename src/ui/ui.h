@@ -1,0 +1,27 @@
+// The dialogs: the main dialog, the progress meter and status line, the password dialog.
+#pragma once
+
+#include "platform/platform.h"
+
+constexpr UINT METER_SETRANGE = 0x0400;
+constexpr UINT METER_GETRANGE = 0x0401;
+constexpr UINT METER_SETPOS = 0x0402;
+constexpr UINT METER_GETPOS = 0x0403;
+constexpr int METER_ID = 201;
+constexpr int STATUS_ID = 109;
+constexpr UINT METER_TIMER_ID = 69;
+
+BOOL MainDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void SetupCtl3d(uint16_t enable, HINSTANCE instance);
+void ShowHelp();
+uint16_t RunCommand(const char* commandLine);
+uint16_t RunArchiver();
+
+ATOM RegisterMeterClass(HINSTANCE instance);
+LRESULT MeterWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+HFONT SelectMeterFont(HDC hdc, HFONT font, int create);
+void FormatUnzipping(char* buffer, size_t size);
+void ShowUnzipping();
+
+uint16_t AskPassword(HWND owner);
+BOOL PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
