@@ -27,6 +27,29 @@ struct LocalFileHeader {
 constexpr int PATH_SIZE = 261;        // a path of at most 260 characters and its NUL
 constexpr int ENTRY_NAME_SIZE = 261;  // entryName: a stored name of up to 260 bytes
 
+// The 30-byte record that the building tool fills in the stub's own data.
+#pragma pack(push, 1)
+struct SfxHeader {
+  uint8_t signature[8];  // "QJV" 01 "sfx" 02
+  uint32_t stubCrc;
+  uint32_t archiveStart;
+  uint32_t configOffset;
+  uint32_t endRecordOffset;
+  uint32_t totalSize;
+  uint8_t flagsA;
+  uint8_t flagsB;
+};
+#pragma pack(pop)
+static_assert(sizeof(SfxHeader) == 30);
+
+// The record as the program was loaded with it, read through a volatile access so that
+// the compiler cannot fold the values the building tool has not yet written.
+SfxHeader StubHeader();
+
+// The header as it lies in the stub's writable data (tests may set its fields), and a
+// copy of it read byte by byte through that volatile access.
+volatile SfxHeader& StubHeaderData();
+
 struct SfxState {
   // --- start-up and configuration ---------------------------------------------------
   HINSTANCE instance;
