@@ -1,0 +1,143 @@
+// The front-end driver: what a front end implements to show the window tree and feed it input.
+//
+// The window manager owns every behaviour of windows and dialogs. A front end (terminal,
+// X11, batch) only draws what the tree holds and turns the user's keys and clicks into
+// input events; it keeps no state of its own that a dialog could depend on.
+//
+// Geometry. Every rectangle is in pixels of a virtual screen whose size the driver
+// reports (screenSize; 640 x 480 when no driver runs). Dialog units come from the base
+// units of the dialogs' 8-point font, a character cell of WM_CHAR_WIDTH x WM_CHAR_HEIGHT
+// pixels: x px = x du * 6 / 4, y px = y du * 13 / 8. A character-cell front end maps
+// one cell to 6 x 13 pixels (column = x / 6, row = y / 13) and so shows a dialog's text
+// where the template meant it.
+//
+// Drawing. The front end is told which windows changed (windowChanged) and, before the
+// window manager waits or polls, that now is the moment to bring the screen up to date
+// (present). It reads the tree through WmTopLevelWindows / WmChildWindows / WmDescribe
+// and draws standard controls from their class, style, text and state. A window of a
+// registered class (the meter) draws itself with the GDI subset; what its last paint drew
+// is in WmWindowView::drawing, and the front end reproduces those text outputs.
+//
+// Input. From poll or wait the front end delivers events through WmKeyInput, WmClickInput,
+// WmCloseInput and WmResizeInput; they are queued like the real system's input and handled
+// by whatever message loop runs next.
+//
+// Registration. Each front-end library defines one function returning its driver table:
+// BatchFrontEnd() in src/platform/batch, TtyFrontEnd() in src/platform/tty, X11FrontEnd()
+// in src/platform/x11. The build generates RegisterFrontEnds(), which registers those
+// present, and the program entry calls it and then SelectFrontEnd() before WinMain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/user.h"
+
+// The base units of the dialog font, in pixels.
+constexpr int WM_CHAR_WIDTH = 6;
+constexpr int WM_CHAR_HEIGHT = 13;
+// The virtual screen when no driver says otherwise.
+constexpr int WM_DEFAULT_SCREEN_WIDTH = 640;
+constexpr int WM_DEFAULT_SCREEN_HEIGHT = 480;
+// A wait without a due timer.
+constexpr DWORD WM_WAIT_FOREVER = 0xFFFFFFFF;
+
+// One ExtTextOut as it was drawn: window-relative pixels, the colours in force.
+struct WmTextOut {
+  HWND hwnd;
+  int x, y;
+  UINT options;  // ETO_OPAQUE, ETO_CLIPPED
+  UINT align;    // TA_CENTER etc.
+  RECT rect;     // the opaque / clipping rectangle
+  std::string text;
+  COLORREF textColour;
+  COLORREF backColour;
+};
+
+// What a window is, for drawing.
+enum class WmKind {
+  Dialog,      // a dialog or message box frame; text is the caption
+  PushButton,  // BS_PUSHBUTTON / BS_DEFPUSHBUTTON
+  CheckBox,    // BS_AUTOCHECKBOX
+  Edit,
+  Static,
+  Custom,      // a registered class: draws itself, see drawing
+};
+
+struct WmWindowView {
+  HWND hwnd = nullptr;
+  HWND parent = nullptr;  // the dialog of a control; null for a top-level window
+  HWND owner = nullptr;   // the owner of a top-level window (a message box: its owner)
+  WmKind kind = WmKind::Custom;
+  std::string className;  // as registered ("BUTTON", "EDIT", "STATIC", "Meter", "#32770")
+  DWORD style = 0;
+  int id = 0;
+  std::string text;       // as shown: an ES_PASSWORD edit shows one '*' per character
+  RECT rect{};            // screen pixels, the whole window
+  bool visible = false;   // itself and every ancestor visible
+  bool enabled = false;   // itself enabled (a modal loop disables the owner)
+  bool focused = false;
+  bool isDefault = false; // the default push button of its dialog
+  bool checked = false;   // a check box in the checked state
+  bool pressed = false;   // a button held down by the mouse or the space bar
+  bool isMessageBox = false;
+  int caret = 0;          // edit: caret position in text
+  int scroll = 0;         // edit: first character shown (ES_AUTOHSCROLL)
+  std::vector<WmTextOut> drawing;  // Custom: the text outputs of its last paint
+};
+
+struct WmDriver {
+  const char* name;  // "x11", "tty", "batch": the value of FERROX_UI that selects it
+  // Whether this front end can be chosen automatically here (a display, a terminal).
+  bool (*usable)();
+  // Starts the front end; false when it cannot, and the next one is tried.
+  bool (*start)();
+  void (*stop)();
+  // The screen in pixels.
+  void (*screenSize)(int* width, int* height);
+  // A window was created, destroyed, moved, shown or hidden, enabled, changed text or
+  // state, or has been painted. The handle may already be gone (WmDescribe false).
+  void (*windowChanged)(HWND hwnd);
+  // Bring the screen up to date; called before every poll and wait.
+  void (*present)();
+  // Gather input that is already there, without waiting (the message queue was empty).
+  void (*poll)();
+  // The program waits for the user in a modal loop: block for up to timeoutMs (or
+  // WM_WAIT_FOREVER) until there is input, and deliver it. active is the window that
+  // takes the keys (the last active popup). Return false when the user has gone for good
+  // (end of input): the loop then acts as if the system Close was chosen.
+  bool (*wait)(DWORD timeoutMs, HWND active);
+};
+
+// --- the tree, for the front end -------------------------------------------------------
+std::vector<HWND> WmTopLevelWindows();         // bottom to top: the last is in front
+std::vector<HWND> WmChildWindows(HWND parent);  // in creation (tab) order
+bool WmDescribe(HWND hwnd, WmWindowView* view);  // false when hwnd is no window
+HWND WmActiveWindow();                           // the window that takes the keys, or null
+uintptr_t WmCursor();  // the current cursor id (IDC_ARROW, IDC_WAIT: the busy mark)
+
+// --- input, from the front end ---------------------------------------------------------
+// A key press: the virtual key, the character it types (0 for none), and the modifiers.
+// It goes to the focus window as WM_KEYDOWN (WM_SYSKEYDOWN with Alt); TranslateMessage
+// makes the WM_CHAR / WM_SYSCHAR from the character.
+void WmKeyInput(int virtualKey, char character, bool alt, bool shift);
+// A click of the left button at screen pixels: the window under the point gets
+// WM_LBUTTONDOWN and WM_LBUTTONUP.
+void WmClickInput(int x, int y);
+// The system Close of a top-level window (its close box, or the window manager's close).
+void WmCloseInput(HWND topLevel);
+// The screen changed size (pixels).
+void WmResizeInput(int width, int height);
+
+// --- front-end registry ----------------------------------------------------------------
+void RegisterFrontEnd(const WmDriver* driver);
+void RegisterFrontEnds();  // generated by the build: registers every front end linked in
+// Picks and starts the front end: FERROX_UI if set, else the first usable of x11, tty,
+// batch; one that cannot start falls back to the next. Returns the driver in use (null
+// when none could start: the window manager then runs without a user).
+const WmDriver* SelectFrontEnd();
+void SetFrontEnd(const WmDriver* driver);  // use this driver (null: none); for tests
+const WmDriver* CurrentFrontEnd();
+void StopFrontEnd();
