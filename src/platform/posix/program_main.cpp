@@ -1,6 +1,7 @@
 // The Linux stub's entry: builds the command-line text and calls WinMain.
 #include <string>
 
+#include "platform/wm/driver.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,10 @@ int main(int argc, char** argv) {
     if (arg.find(' ') != std::string::npos) line += '"' + arg + '"';
     else line += arg;
   }
-  return WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+  // The front end (window system, terminal or none) is chosen before the program runs.
+  RegisterFrontEnds();
+  SelectFrontEnd();
+  int result = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+  StopFrontEnd();
+  return result;
 }
