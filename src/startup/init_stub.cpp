@@ -1,4 +1,112 @@
-// InitStub: the start-up checks (placeholder until the stub's own data is in place).
+// InitStub and VerifyStubCrc: the checks of the program's own file before anything is shown.
+//
+// The stub is larger than one 16-bit read, so its image is checked in pieces: the CRC runs
+// over each piece as it arrives, and the search for the header's signature keeps the last
+// seven bytes of a piece back until the next one has been read, so that a signature lying
+// across two pieces is found where it starts. Once the first occurrence is known, the four
+// bytes behind its eight (the copy of stubCrc) count as zero wherever they fall.
+#include <cstring>
+
+#include "crypt/crc32.h"
+#include "fileio/file_io.h"
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
 #include "startup/startup.h"
 
-void InitStub() {}
+namespace {
+
+constexpr uint16_t IMAGE_PIECE = 16384;
+constexpr uint16_t SIGNATURE_SIZE = 8;
+constexpr uint16_t HELD_BACK = SIGNATURE_SIZE - 1;  // the longest partial signature
+constexpr uint8_t END_RECORD_SIGNATURE[4] = {0x50, 0x4B, 0x05, 0x06};
+
+// Checks the stub image piece by piece. Returns false on any failure; the caller reports.
+bool CheckImage(uint8_t* buffer, uint32_t length, uint32_t expectedCrc,
+                const uint8_t* signature) {
+  if (FileSeek(sfx.archiveFile, 0, 0) != 0) return false;
+  if (length == 0) return false;
+
+  bool found = false;
+  uint32_t match = 0;    // file offset of the first signature, once found
+  uint32_t readPos = 0;  // file offset of the next byte to read
+  uint16_t held = 0;     // bytes at the start of buffer not yet run through the CRC
+  sfx.runningCrc = 0xFFFFFFFF;
+  while (readPos < length) {
+    uint32_t left = length - readPos;
+    uint16_t count = left < IMAGE_PIECE ? static_cast<uint16_t>(left) : IMAGE_PIECE;
+    if (FileRead(sfx.archiveFile, buffer + held, count) != static_cast<int16_t>(count))
+      return false;
+    uint32_t base = readPos - held;  // file offset of buffer[0]
+    uint16_t total = held + count;
+    readPos += count;
+
+    if (!found) {
+      for (uint16_t i = 0; i + SIGNATURE_SIZE <= total; ++i) {
+        if (buffer[i] == signature[0] && std::memcmp(buffer + i, signature, SIGNATURE_SIZE) == 0) {
+          found = true;
+          match = base + i;
+          break;
+        }
+      }
+    }
+    if (found) {
+      for (uint32_t at = match + 8; at < match + 12; ++at)
+        if (at >= base && at < base + total) buffer[at - base] = 0;
+    }
+
+    // Without a match yet, the tail of this piece may begin a signature: keep it back.
+    uint16_t keep = 0;
+    if (!found && readPos < length) keep = total < HELD_BACK ? total : HELD_BACK;
+    UpdateCrc(buffer, total - keep);
+    std::memmove(buffer, buffer + (total - keep), keep);
+    held = keep;
+  }
+  if (!found) return false;
+  sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
+  return sfx.runningCrc == expectedCrc;
+}
+
+}  // namespace
+
+void VerifyStubCrc(uint32_t length, uint32_t expectedCrc, const SfxHeader& header) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, IMAGE_PIECE + HELD_BACK);
+  uint8_t* buffer = static_cast<uint8_t*>(GlobalLock(block));
+  if (!buffer) {
+    if (block) GlobalFree(block);
+    ShowHeaderCorrupt();
+  }
+  bool intact = CheckImage(buffer, length, expectedCrc, header.signature);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  if (!intact) ShowHeaderCorrupt();
+}
+
+void InitStub() {
+  MakeCrcTable();
+
+  int16_t handle = FileOpen(sfx.selfPath, OPEN_READ);
+  if (handle == -1) ShowHeaderCorrupt();
+  sfx.archiveFile = handle;
+
+  SfxHeader header = StubHeader();
+  if (header.stubCrc != 0) VerifyStubCrc(header.archiveStart, header.stubCrc, header);
+
+  // All three are asked for before any failure is reported.
+  sfx.decodeWindow = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, DECODE_WINDOW_SIZE));
+  sfx.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_SIZE));
+  sfx.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_SIZE));
+  if (!sfx.decodeWindow || !sfx.inputBuffer || !sfx.outputBuffer) ShowHeaderCorrupt();
+
+  LoadMessages();
+  LoadConfig();
+
+  // The end record lies at the very end of the archive: finding it proves the file whole.
+  if (header.endRecordOffset != 0) {
+    uint8_t signature[4];
+    int32_t offset = static_cast<int32_t>(header.endRecordOffset);
+    if (offset < 0 || FileSeek(sfx.archiveFile, offset, 0) != offset ||
+        FileRead(sfx.archiveFile, signature, 4) != 4 ||
+        std::memcmp(signature, END_RECORD_SIGNATURE, 4) != 0)
+      ShowFatal(MessageText(33));
+  }
+}
