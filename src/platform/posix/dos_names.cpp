@@ -1,0 +1,241 @@
+// The DOS name and folder functions over POSIX: folders, find first, the disk transfer
+// area, path forms, drives and the volume query.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/posix/posix_internal.h"
+
+namespace posix {
+
+namespace {
+
+constexpr BYTE ATTR_READ_ONLY = 0x01;
+constexpr BYTE ATTR_HIDDEN = 0x02;
+constexpr BYTE ATTR_SYSTEM = 0x04;
+constexpr BYTE ATTR_DIRECTORY = 0x10;
+constexpr BYTE ATTR_ARCHIVE = 0x20;
+
+// The disk transfer area: the default is the 128 bytes the classic system keeps in the
+// program segment prefix.
+unsigned char defaultDta[128];
+void* dta = defaultDta;
+
+std::set<WORD> openSearches;
+WORD nextSearch = 1;
+
+struct Found {
+  std::string name;
+  BYTE attributes;
+  struct stat info;
+};
+
+// What a directory entry looks like to a DOS search. A link is reported as what it
+// points to, or as a plain file when it points nowhere, so that every name that exists
+// is found. Names are bytes: a leading dot does not make a file hidden here.
+Found Describe(const std::string& path, const std::string& name) {
+  Found found{name, ATTR_ARCHIVE, {}};
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    struct stat target {};
+    if (stat(path.c_str(), &target) == 0) info = target;
+  }
+  found.info = info;
+  if (S_ISDIR(info.st_mode)) found.attributes = ATTR_DIRECTORY;
+  if (!S_ISDIR(info.st_mode) && !(info.st_mode & 0222)) found.attributes |= ATTR_READ_ONLY;
+  return found;
+}
+
+// The first entry matching path (its last component may hold * and ?) and the search
+// attributes: every hidden, system or folder bit of an entry must be allowed, and every
+// required bit present. Returns 0 or the DOS code.
+WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
+  std::string path = SystemPath(dosPath);
+  if (path.empty()) return DOS_FILE_NOT_FOUND;
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto matches = [&](const Found& f) {
+    BYTE special = f.attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
+    return (special & ~allowed) == 0 && (f.attributes & required) == required;
+  };
+  struct stat folderInfo {};
+  if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return DOS_PATH_NOT_FOUND;
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    struct stat info {};
+    if (pattern.empty() || lstat(path.c_str(), &info) != 0) return DOS_FILE_NOT_FOUND;
+    out = Describe(path, pattern);
+    return matches(out) ? 0 : DOS_FILE_NOT_FOUND;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return DosCodeFor(errno, AT_FDCWD, folder);
+  WORD code = DOS_NO_MORE_FILES;
+  while (dirent* entry = readdir(dir)) {
+    if (fnmatch(pattern.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
+    Found f = Describe(folder + "/" + entry->d_name, entry->d_name);
+    if (matches(f)) {
+      out = f;
+      code = 0;
+      break;
+    }
+  }
+  closedir(dir);
+  return code;
+}
+
+void PackedTime(time_t when, WORD& date, WORD& time) {
+  tm local{};
+  localtime_r(&when, &local);
+  int year = local.tm_year + 1900 - 1980;
+  if (year < 0) year = 0;
+  if (year > 127) year = 127;
+  date = static_cast<WORD>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+void PutWord(unsigned char* p, WORD v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void PutDword(unsigned char* p, DWORD v) {
+  PutWord(p, static_cast<WORD>(v));
+  PutWord(p + 2, static_cast<WORD>(v >> 16));
+}
+void PutQword(unsigned char* p, uint64_t v) {
+  PutDword(p, static_cast<DWORD>(v));
+  PutDword(p + 4, static_cast<DWORD>(v >> 32));
+}
+
+// A file time of the long-name find: 100 ns units since 1601.
+uint64_t FileTime(const timespec& t) {
+  return (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
+}
+
+void CopyName(char* dest, size_t size, const std::string& name) {
+  size_t n = name.size() < size - 1 ? name.size() : size - 1;
+  memcpy(dest, name.data(), n);
+  dest[n] = '\0';
+}
+
+}  // namespace
+
+// 39h and 7139h: DS:DX path. Through the path anchor, so no folder is made through a link.
+void DosMakeDir(DosRegs& regs) {
+  SplitPath split;
+  if (WORD code = ResolveForWriting(static_cast<const char*>(regs.ds), split)) return Fail(regs, code);
+  if (split.leaf.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
+  if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) != 0) {
+    int err = errno;
+    return Fail(regs, err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf));
+  }
+  Succeed(regs);
+}
+
+// 3Bh and 713Bh: DS:DX path.
+void DosChangeDir(DosRegs& regs) {
+  std::string path = SystemPath(static_cast<const char*>(regs.ds));
+  if (path.empty() || chdir(path.c_str()) != 0) return Fail(regs, DOS_PATH_NOT_FOUND);
+  Succeed(regs);
+}
+
+// 714Eh: CL allowed attributes, CH required ones, SI time format (0: 64-bit file times),
+// DS:DX path, ES:DI the 318-byte find-data record. The search handle comes back in AX.
+void DosLongFindFirst(DosRegs& regs) {
+  Found found{};
+  WORD code = FindFirst(static_cast<const char*>(regs.ds), static_cast<BYTE>(regs.cx),
+                        static_cast<BYTE>(regs.cx >> 8), found);
+  if (code) return Fail(regs, code == DOS_NO_MORE_FILES ? DOS_FILE_NOT_FOUND : code);
+  if (auto* record = static_cast<unsigned char*>(regs.es)) {
+    memset(record, 0, 318);
+    PutDword(record, found.attributes);
+    PutQword(record + 4, FileTime(found.info.st_ctim));
+    PutQword(record + 12, FileTime(found.info.st_atim));
+    PutQword(record + 20, FileTime(found.info.st_mtim));
+    auto size = static_cast<uint64_t>(found.info.st_size);
+    PutDword(record + 28, static_cast<DWORD>(size >> 32));
+    PutDword(record + 32, static_cast<DWORD>(size));
+    CopyName(reinterpret_cast<char*>(record + 44), 260, found.name);
+  }
+  while (openSearches.count(nextSearch) || nextSearch == 0) ++nextSearch;
+  openSearches.insert(nextSearch);
+  regs.ax = nextSearch++;
+  regs.cx = 0;  // every name converts without loss
+  Succeed(regs);
+}
+
+// 71A1h: BX search handle.
+void DosLongFindClose(DosRegs& regs) {
+  if (!openSearches.erase(regs.bx)) return Fail(regs, DOS_INVALID_HANDLE);
+  Succeed(regs);
+}
+
+// 2Fh: the disk transfer address in ES:BX.
+void DosGetDta(DosRegs& regs) {
+  regs.es = dta;
+  regs.bx = 0;
+  Succeed(regs);
+}
+
+// 1Ah: DS:DX the new disk transfer area.
+void DosSetDta(DosRegs& regs) {
+  dta = regs.ds ? regs.ds : defaultDta;
+  Succeed(regs);
+}
+
+// 4Eh: CX attributes, DS:DX path; the 43-byte result goes into the disk transfer area
+// (attribute at 21, time at 22, date at 24, size at 26, the name in 13 bytes at 30).
+void DosFindFirst(DosRegs& regs) {
+  Found found{};
+  BYTE allowed = static_cast<BYTE>(regs.cx);
+  if (WORD code = FindFirst(static_cast<const char*>(regs.ds), allowed, 0, found)) return Fail(regs, code);
+  auto* area = static_cast<unsigned char*>(dta);
+  memset(area, 0, 43);
+  area[21] = found.attributes;
+  WORD date = 0, time = 0;
+  PackedTime(found.info.st_mtime, date, time);
+  PutWord(area + 22, time);
+  PutWord(area + 24, date);
+  PutDword(area + 26, static_cast<DWORD>(found.info.st_size));
+  CopyName(reinterpret_cast<char*>(area + 30), 13, found.name);
+  Succeed(regs);
+}
+
+// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A name here
+// has one form only, so both answers are the path itself.
+void DosPathForm(DosRegs& regs) {
+  BYTE form = static_cast<BYTE>(regs.cx);
+  if (form != 1 && form != 2) return Fail(regs, DOS_INVALID_FUNCTION);
+  const char* path = static_cast<const char*>(regs.ds);
+  char* result = static_cast<char*>(regs.es);
+  if (!path || !result) return Fail(regs, DOS_PATH_NOT_FOUND);
+  size_t n = strnlen(path, 259);
+  memmove(result, path, n);
+  result[n] = '\0';
+  Succeed(regs);
+}
+
+// 0Eh: this system has no drives; the current folder stays as it is.
+void DosSelectDrive(DosRegs& regs) { Succeed(regs); }
+
+// 71A0h: DS:DX root name, ES:DI file system name buffer of CX bytes. Every root supports
+// long names: BX flags 0x4000 (long names) | 0x0002 (case kept) | 0x0001 (case matters),
+// CX the longest name, DX the longest path.
+void DosVolumeInfo(DosRegs& regs) {
+  if (auto* name = static_cast<char*>(regs.es); name && regs.cx > 0)
+    CopyName(name, regs.cx, "POSIX");
+  regs.bx = 0x4003;
+  regs.cx = 255;
+  regs.dx = 260;
+  Succeed(regs);
+}
+
+}  // namespace posix

@@ -1,0 +1,78 @@
+// Shared pieces of the POSIX platform layer: path forms, errno to DOS codes, handles.
+#pragma once
+
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace posix {
+
+// The DOS error codes this layer answers with.
+constexpr WORD DOS_INVALID_FUNCTION = 0x01;
+constexpr WORD DOS_FILE_NOT_FOUND = 0x02;
+constexpr WORD DOS_PATH_NOT_FOUND = 0x03;
+constexpr WORD DOS_TOO_MANY_OPEN = 0x04;
+constexpr WORD DOS_ACCESS_DENIED = 0x05;
+constexpr WORD DOS_INVALID_HANDLE = 0x06;
+constexpr WORD DOS_INVALID_ACCESS = 0x0C;
+constexpr WORD DOS_INVALID_DATA = 0x0D;
+constexpr WORD DOS_NO_MORE_FILES = 0x12;
+
+// A DOS name (either separator) in the form the system takes: every '\' becomes '/'.
+std::string SystemPath(const char* dosName);
+// The system's name in the OEM form that DOS callers see: every '/' becomes '\'.
+std::string OemPath(const std::string& systemName);
+
+// The DOS code for errno err. A missing name is 2 when its folder exists and 3 when a
+// folder on the way is missing; dirFd/leaf name the entry for that test.
+WORD DosCodeFor(int err, int dirFd, const std::string& leaf);
+
+// A path split for the *at() calls: the folder to start from and the rest of the path.
+// dirFd is AT_FDCWD or an open folder that the owner closes.
+struct SplitPath {
+  int dirFd;
+  std::string leaf;
+  SplitPath();
+  ~SplitPath();
+  SplitPath(const SplitPath&) = delete;
+  SplitPath& operator=(const SplitPath&) = delete;
+};
+
+// Prepares dosName for an operation that creates or writes the final component. Below
+// the anchor every folder component is walked without following links; a link, a ".."
+// or a non-folder on the way refuses the path. Returns 0 or the DOS code.
+WORD ResolveForWriting(const char* dosName, SplitPath& out);
+
+// The handles that DOS calls may use: only those this layer opened.
+void RememberHandle(int fd);
+void ForgetHandle(int fd);
+bool IsOurHandle(int fd);
+
+// Failure and success answers.
+inline void Fail(DosRegs& regs, WORD code) {
+  regs.carry = true;
+  regs.ax = code;
+}
+inline void Succeed(DosRegs& regs) { regs.carry = false; }
+
+// The DOS functions, by group (dos_handles.cpp, dos_names.cpp).
+void DosLongOpen(DosRegs& regs);   // 716Ch
+void DosCreate(DosRegs& regs);     // 3Ch
+void DosOpen(DosRegs& regs);       // 3Dh
+void DosClose(DosRegs& regs);      // 3Eh
+void DosRead(DosRegs& regs);       // 3Fh
+void DosWrite(DosRegs& regs);      // 40h
+void DosSeek(DosRegs& regs);       // 42h
+void DosFileTime(DosRegs& regs);   // 5700h get, 5701h set
+void DosMakeDir(DosRegs& regs);    // 39h, 7139h
+void DosChangeDir(DosRegs& regs);  // 3Bh, 713Bh
+void DosLongFindFirst(DosRegs& regs);  // 714Eh
+void DosLongFindClose(DosRegs& regs);  // 71A1h
+void DosGetDta(DosRegs& regs);     // 2Fh
+void DosSetDta(DosRegs& regs);     // 1Ah
+void DosFindFirst(DosRegs& regs);  // 4Eh
+void DosPathForm(DosRegs& regs);   // 7160h
+void DosSelectDrive(DosRegs& regs);  // 0Eh
+void DosVolumeInfo(DosRegs& regs);   // 71A0h
+
+}  // namespace posix

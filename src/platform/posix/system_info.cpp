@@ -1,0 +1,94 @@
+// System queries: version, flags, error mode, the clock, the Windows folder, the environment.
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/seam.h"
+
+extern char** environ;
+
+namespace {
+
+// The system presents itself as 3.95 outside the NT family: long names are supported.
+constexpr DWORD VERSION_395 = 0x5F03;
+
+UINT errorMode = 0;
+std::string environmentBlock;
+
+}  // namespace
+
+DWORD GetVersion() {
+  PlatformSeam* seam = CurrentSeam();
+  if (seam && seam->version) return *seam->version;
+  return VERSION_395;
+}
+
+DWORD GetWinFlags() {
+  PlatformSeam* seam = CurrentSeam();
+  if (seam && seam->winFlags) return *seam->winFlags;
+  return 0;
+}
+
+// Nothing on this system shows a prompt for a failed disk access, so the mode is only
+// remembered and handed back.
+UINT SetErrorMode(UINT mode) {
+  UINT old = errorMode;
+  errorMode = mode;
+  return old;
+}
+
+DWORD GetTickCount() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+// This system has no Windows folder. The stub uses it only as the last resort for the
+// default target folder, so the answer is the shared temporary folder: TMPDIR when set,
+// else "/tmp". The answer never ends in a separator unless it is the root. Returns the
+// length of the folder; when it does not fit, the size needed and an empty buffer.
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+  const char* tmp = getenv("TMPDIR");
+  std::string folder = (tmp && *tmp) ? tmp : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.size() + 1 > size) {
+    if (size) buffer[0] = '\0';
+    return static_cast<UINT>(folder.size() + 1);
+  }
+  memcpy(buffer, folder.c_str(), folder.size() + 1);
+  return static_cast<UINT>(folder.size());
+}
+
+// NAME=value strings, each ended by a NUL, the block ended by an empty string. TEMP is
+// added from TMPDIR, or /tmp, when the environment has none, as the classic system always
+// has one. The block stays valid until the next call.
+const char* GetDOSEnvironment() {
+  PlatformSeam* seam = CurrentSeam();
+  environmentBlock.clear();
+  if (seam && seam->environment) {
+    environmentBlock = *seam->environment;
+  } else {
+    bool hasTemp = false;
+    for (char** entry = environ; entry && *entry; ++entry) {
+      if (!**entry) continue;  // an empty string would end the block early
+      if (strncmp(*entry, "TEMP=", 5) == 0) hasTemp = true;
+      environmentBlock += *entry;
+      environmentBlock += '\0';
+    }
+    if (!hasTemp) {
+      const char* tmp = getenv("TMPDIR");
+      environmentBlock += "TEMP=";
+      environmentBlock += (tmp && *tmp) ? tmp : "/tmp";
+      environmentBlock += '\0';
+    }
+  }
+  // Two NULs close the block whether or not the last string brought its own.
+  environmentBlock += '\0';
+  environmentBlock += '\0';
+  return environmentBlock.c_str();
+}
