@@ -124,6 +124,15 @@ constexpr WORD DOS_UNSUPPORTED = 0x7100;
 
 void DOS3Call(DosRegs& regs);
 
+// The path anchor: the folder that an extraction pass writes into (OEM or ANSI form;
+// empty or null: none). Below it, the services that create or write a file or make a
+// folder (716Ch, 3Ch, 3Dh with write access, 39h, 7139h) refuse a path whose folder
+// components are symbolic links (code 5), or that holds a ".." component, and they never
+// follow a link as the final component (code 5). The anchor itself and the folders above
+// it may be links. Outside the anchor only the final-component rule applies. Finds
+// (4Eh, 714Eh) report a link as found.
+void SetPathAnchor(const char* oemFolder);
+
 // ---------------------------------------------------------------------------------------
 // Text
 //
