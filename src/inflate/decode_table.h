@@ -1,18 +1,43 @@
 // Multi-level Huffman decode tables built from code lengths.
+//
+// A table is a chain of pieces, each one allocation of 2^j + 1 entries: a header entry
+// whose `table` field refers to the next piece of the chain (null for the last), then the
+// 2^j lookup entries. A piece is referred to by its first lookup entry; the top-level
+// piece comes first in the chain and its reference is the table's.
 #pragma once
 
 #include <cstdint>
 
+// op of an entry:
+//   0-13   a length or distance: value is the base, op the number of extra bits
+//   15     end of block (literal/length symbol 256)
+//   16     a literal byte, or a symbol of the code-length code: value is the symbol
+//   17-32  a link: table is a sub-table indexed by op - 16 further bits
+//   99     a code that may not occur, or that the lengths leave unassigned
+constexpr uint8_t OP_END_OF_BLOCK = 15;
+constexpr uint8_t OP_LITERAL = 16;
+constexpr uint8_t OP_INVALID = 99;
+
 struct DecodeEntry {
-  uint8_t op;    // 0-13 literal/length base or distance with op extra bits; 15 literal...
-  uint8_t bits;  // code bits used by this entry
+  uint8_t op;
+  uint8_t bits;  // input bits this entry consumes at its level
   union {
     uint16_t value;
-    DecodeEntry* next;  // sub-table
+    DecodeEntry* table;  // a link's sub-table; in a piece's header, the next piece
   };
 };
 using DecodeTable = DecodeEntry*;
 
+// Builds the table for the n code lengths (0 to 16; 0 means no code) of symbols 0 to
+// n - 1. Symbols below s are simple (op 16, or 15 for symbol 256); symbol v >= s takes op
+// from the low byte of extra[v - s] and value from base[v - s]. width is the top-level
+// lookup width wanted, and on return the one used (raised to the shortest length, lowered
+// to the longest). Results: 0 a complete code, a lone code of length 1, or no codes at all
+// (then table is null and width 0); 1 an incomplete code, built all the same and owned by
+// the caller; 2 over-subscribed, nothing allocated and table untouched. A piece that
+// cannot be allocated ends the operation through ShowFatal.
 int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base,
                      const uint16_t* extra, DecodeTable* table, int16_t* width);
+
+// Releases every piece of the chain; a null table does nothing.
 void FreeDecodeTable(DecodeTable table);

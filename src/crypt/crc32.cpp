@@ -1,0 +1,59 @@
+// CRC-32 of the zip format: the byte table, and the bulk update that runs data into
+// sfx.runningCrc.
+//
+// crcTable (in the shared state) is the classic 256-entry table, entry n being the
+// remainder of the single byte n; it serves every one-byte step, including the cipher's
+// key schedule. The bulk update takes eight bytes per step ("slicing by eight") with seven
+// further tables derived from crcTable: sliceTables[t][n] is the CRC contribution of byte
+// n when t zero bytes follow it, so eight lookups, one per byte, combine into the same
+// value that eight single-byte steps give.
+#include "crypt/crc32.h"
+
+#include "startup/sfx_state.h"
+
+namespace {
+
+constexpr uint32_t CRC_POLYNOMIAL = 0xEDB88320;  // reflected
+
+uint32_t sliceTables[7][256];  // derived from crcTable by MakeCrcTable
+
+inline uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+void MakeCrcTable() {
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t v = n;
+    for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ CRC_POLYNOMIAL : v >> 1;
+    sfx.crcTable[n] = v;
+  }
+  // One more zero byte after byte n: shift the previous contribution through the table.
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t v = sfx.crcTable[n];
+    for (int t = 0; t < 7; ++t) {
+      v = (v >> 8) ^ sfx.crcTable[v & 0xFF];
+      sliceTables[t][n] = v;
+    }
+  }
+}
+
+void UpdateCrc(const void* bytes, uint16_t count) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  const uint32_t* table = sfx.crcTable;
+  uint32_t crc = sfx.runningCrc;
+  size_t left = count;
+  while (left >= 8) {
+    uint32_t low = crc ^ Load32(p);
+    uint32_t high = Load32(p + 4);
+    crc = sliceTables[6][low & 0xFF] ^ sliceTables[5][(low >> 8) & 0xFF] ^
+          sliceTables[4][(low >> 16) & 0xFF] ^ sliceTables[3][low >> 24] ^
+          sliceTables[2][high & 0xFF] ^ sliceTables[1][(high >> 8) & 0xFF] ^
+          sliceTables[0][(high >> 16) & 0xFF] ^ table[high >> 24];
+    p += 8;
+    left -= 8;
+  }
+  while (left--) crc = (crc >> 8) ^ table[(crc ^ *p++) & 0xFF];
+  sfx.runningCrc = crc;
+}

@@ -1,0 +1,168 @@
+// The decode table builder: canonical Huffman codes laid out as a multi-level table.
+//
+// Codes are handled bit-reversed, so that bit 0 of a code is the first bit read and a
+// table is indexed directly by the low bits of the bit buffer. The top level covers the
+// lookup width l; a code longer than the bits decoded so far (depth) plus l opens a
+// sub-table one level deeper, sized to the codes that share its prefix: it grows from the
+// current code's remaining length while the codes of the following lengths would fill
+// it, up to l bits. A code of length k shorter than its table's index bits fills every
+// 2^(k - depth)-th entry from its own index. Codes that no symbol uses (the spare of an
+// incomplete code) are laid out like real ones as invalid entries, so a lookup never
+// meets an empty slot.
+#include "inflate/decode_table.h"
+
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+
+namespace {
+
+constexpr int MAX_LENGTH = 16;
+constexpr int MAX_SYMBOLS = 288;
+constexpr int MAX_LEVELS = MAX_LENGTH + 1;
+
+// One zero-filled piece of 2^bits + 1 entries, appended after last (null: the first).
+// Returns its first lookup entry, or null when the heap has no room.
+DecodeEntry* AllocatePiece(int bits, DecodeEntry* last) {
+  auto* piece = static_cast<DecodeEntry*>(
+      LocalAlloc(LMEM_ZEROINIT, ((size_t{1} << bits) + 1) * sizeof(DecodeEntry)));
+  if (!piece) return nullptr;
+  piece[0].table = nullptr;
+  if (last) last[-1].table = piece + 1;
+  return piece + 1;
+}
+
+}  // namespace
+
+int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base,
+                     const uint16_t* extra, DecodeTable* table, int16_t* width) {
+  uint16_t count[MAX_LENGTH + 1] = {};  // symbols per length
+  for (uint16_t v = 0; v < n; ++v) ++count[lengths[v]];
+  if (count[0] == n) {
+    *table = nullptr;
+    *width = 0;
+    return 0;
+  }
+
+  int shortest = 1, longest = MAX_LENGTH;
+  while (count[shortest] == 0) ++shortest;
+  while (count[longest] == 0) --longest;
+  int l = *width;
+  if (l < shortest) l = shortest;
+  if (l > longest) l = longest;
+  *width = static_cast<int16_t>(l);
+
+  // Kraft test, before anything is allocated. spare ends as the number of codes of the
+  // longest length that no symbol takes; they are laid out as invalid entries.
+  int32_t spare = int32_t{1} << shortest;
+  for (int k = shortest; k < longest; ++k) {
+    spare -= count[k];
+    if (spare < 0) return 2;
+    spare <<= 1;
+  }
+  spare -= count[longest];
+  if (spare < 0) return 2;
+  count[longest] = static_cast<uint16_t>(count[longest] + spare);
+
+  // Symbols sorted by length, equal lengths by symbol number: the canonical order.
+  uint16_t offset[MAX_LENGTH + 2];
+  offset[1] = 0;
+  for (int k = 1; k <= MAX_LENGTH; ++k) offset[k + 1] = static_cast<uint16_t>(offset[k] + count[k]);
+  uint16_t sorted[MAX_SYMBOLS];
+  for (uint16_t v = 0; v < n; ++v)
+    if (lengths[v]) sorted[offset[lengths[v]]++] = v;
+  uint16_t symbols = static_cast<uint16_t>(n - count[0]);  // real symbols, spare excluded
+
+  DecodeEntry* open[MAX_LEVELS];   // the table open at each level
+  int openBits[MAX_LEVELS];        // its index bits
+  uint32_t prefix[MAX_LEVELS];     // the code bits below its depth when it was opened
+  DecodeEntry* top = nullptr;      // first piece: the table's reference
+  DecodeEntry* last = nullptr;     // newest piece of the chain
+  uint32_t code = 0;               // the current code, bit-reversed
+  int level = -1;
+  int depth = -l;                  // code bits decoded by the levels above the current one
+  uint16_t next = 0;               // next symbol of sorted to take
+
+  for (int k = shortest; k <= longest; ++k) {
+    for (int left = count[k] - 1; left >= 0; --left) {
+      // Open tables until the code ends inside the current level.
+      while (k > depth + l) {
+        ++level;
+        depth += l;
+        int limit = longest - depth < l ? longest - depth : l;
+        int j = k - depth;
+        int32_t f = int32_t{1} << j;
+        if (f > left + 1) {
+          f -= left + 1;
+          for (int L = k + 1; j < limit; ++L) {
+            ++j;
+            f <<= 1;
+            if (f <= count[L]) break;
+            f -= count[L];
+          }
+        }
+        DecodeEntry* piece = AllocatePiece(j, last);
+        if (!piece) {
+          FreeDecodeTable(top);
+          ShowFatal("not enough memory");
+        }
+        last = piece;
+        if (!top) top = piece;
+        open[level] = piece;
+        openBits[level] = j;
+        if (level > 0) {
+          prefix[level] = code & ((uint32_t{1} << depth) - 1);
+          DecodeEntry& link =
+              open[level - 1][(code >> (depth - l)) & ((uint32_t{1} << openBits[level - 1]) - 1)];
+          link.op = static_cast<uint8_t>(16 + j);
+          link.bits = static_cast<uint8_t>(l);
+          link.table = piece;
+        } else {
+          prefix[0] = 0;
+        }
+      }
+
+      DecodeEntry entry{};
+      entry.bits = static_cast<uint8_t>(k - depth);
+      if (next >= symbols) {
+        entry.op = OP_INVALID;
+      } else {
+        uint16_t v = sorted[next++];
+        if (v < s) {
+          entry.op = v < 256 ? OP_LITERAL : OP_END_OF_BLOCK;
+          entry.value = v;
+        } else {
+          entry.op = static_cast<uint8_t>(extra[v - s] & 0xFF);
+          entry.value = base[v - s];
+        }
+      }
+      uint32_t size = uint32_t{1} << openBits[level];
+      for (uint32_t i = code >> depth; i < size; i += uint32_t{1} << (k - depth))
+        open[level][i] = entry;
+
+      // Advance the k-bit code, counting from its first bit read.
+      uint32_t bit = uint32_t{1} << (k - 1);
+      while (code & bit) {
+        code ^= bit;
+        bit >>= 1;
+      }
+      code ^= bit;
+
+      // Close the levels whose prefix has been used up.
+      while (level > 0 && (code & ((uint32_t{1} << depth) - 1)) != prefix[level]) {
+        --level;
+        depth -= l;
+      }
+    }
+  }
+
+  *table = top;
+  return (spare != 0 && longest != 1) ? 1 : 0;
+}
+
+void FreeDecodeTable(DecodeTable table) {
+  while (table) {
+    DecodeEntry* next = table[-1].table;
+    LocalFree(table - 1);
+    table = next;
+  }
+}

@@ -1,0 +1,241 @@
+// The stream and its blocks: block headers, stored blocks, and the code tables of fixed
+// and dynamic blocks, which DecodeCodes then uses for the block's data.
+//
+// Every field is read through the bit reader, least significant bit first. Once the input
+// has ended, the bit reader allows the look-ahead a valid stream needs at its end; a stream
+// that asks for more has run on past its input and is bad data, which bounds the work a
+// damaged stream can cause. The tables of the block being decoded are kept in blockTables
+// so that a block interrupted by an unwind (a write error or an abort in FlushOutput)
+// leaves nothing behind: the next stream releases them first.
+#include <cstring>
+
+#include "inflate/byte_source.h"
+#include "inflate/inflate.h"
+#include "startup/sfx_state.h"
+
+namespace {
+
+// RFC 1951, section 3.2.7: the order of the code-length code's lengths.
+const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+                                     11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// Literal/length symbols 257 to 287 (section 3.2.5); 286 and 287 may not occur.
+const uint16_t lengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
+                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+const uint16_t lengthExtraBits[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,  2, 2,
+                                      3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
+
+// Distance symbols 0 to 29.
+const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                   33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint16_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+const int16_t literalLookupBits = 9;
+const int16_t distanceLookupBits = 6;
+constexpr int16_t CODE_LENGTH_LOOKUP_BITS = 7;
+constexpr int16_t FIXED_LITERAL_LOOKUP_BITS = 7;
+constexpr int16_t FIXED_DISTANCE_LOOKUP_BITS = 5;
+
+constexpr int MAX_LITERAL_CODES = 286;
+constexpr int MAX_DISTANCE_CODES = 30;
+
+enum { LITERAL_TABLE, DISTANCE_TABLE, CODE_LENGTH_TABLE };
+DecodeTable blockTables[3];
+
+void ReleaseTable(int which) {
+  FreeDecodeTable(blockTables[which]);
+  blockTables[which] = nullptr;
+}
+
+void ReleaseBlockTables() {
+  for (int which = 0; which < 3; ++which) ReleaseTable(which);
+}
+
+// One n-bit field (n up to 16).
+uint16_t ReadBits(uint16_t n) {
+  EnsureBits(n);
+  uint16_t value = static_cast<uint16_t>(bitBuffer & bitMasks[n]);
+  SkipBits(n);
+  return value;
+}
+
+// Decodes with both of the block's tables and releases them.
+int DecodeBlockData(int16_t literalWidth, int16_t distanceWidth) {
+  int result = DecodeCodes(blockTables[LITERAL_TABLE], blockTables[DISTANCE_TABLE],
+                           literalWidth, distanceWidth);
+  ReleaseTable(LITERAL_TABLE);
+  ReleaseTable(DISTANCE_TABLE);
+  return result ? 1 : 0;
+}
+
+// Reads nl + nd code lengths with the code-length code; 0 or 1 (bad data).
+int ReadCodeLengths(uint16_t* lengths, int total, int16_t width) {
+  DecodeTable table = blockTables[CODE_LENGTH_TABLE];
+  if (!table) return 1;  // a code without codes: nothing can be looked up
+  uint16_t previous = 0;
+  int i = 0;
+  while (i < total) {
+    EnsureBits(static_cast<uint16_t>(width));
+    const DecodeEntry& entry = table[bitBuffer & bitMasks[width]];
+    if (entry.op != OP_LITERAL) return 1;  // a code that no symbol uses
+    SkipBits(entry.bits);
+    uint16_t symbol = entry.value;
+    int repeat;
+    uint16_t length;
+    if (symbol < 16) {
+      lengths[i++] = previous = symbol;
+      if (InputOverrun()) return 1;
+      continue;
+    } else if (symbol == 16) {
+      repeat = 3 + ReadBits(2);
+      length = previous;
+    } else if (symbol == 17) {
+      repeat = 3 + ReadBits(3);
+      length = previous = 0;
+    } else {
+      repeat = 11 + ReadBits(7);
+      length = previous = 0;
+    }
+    if (InputOverrun() || i + repeat > total) return 1;
+    while (repeat--) lengths[i++] = length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Inflate() {
+  ReleaseBlockTables();  // left behind by a stream that was unwound
+  bitBuffer = 0;
+  bitCount = 0;
+  windowPos = 0;
+  fetchesPastEnd = 0;
+  outputRefused = 0;
+  int last = 0;
+  do {
+    int result = InflateBlock(last);
+    if (result) return result;
+  } while (!last);
+  FlushWindow(windowPos);
+  return outputRefused ? 1 : 0;
+}
+
+int InflateBlock(int& last) {
+  last = ReadBits(1);
+  uint16_t type = ReadBits(2);
+  if (InputOverrun()) return 1;
+  switch (type) {
+    case 0: return InflateStored();
+    case 1: return InflateFixed();
+    case 2: return InflateDynamic();
+    default: return 2;
+  }
+}
+
+int InflateStored() {
+  SkipBits(bitCount & 7);
+  uint16_t length = ReadBits(16);
+  uint16_t complement = ReadBits(16);
+  if (InputOverrun() || complement != static_cast<uint16_t>(~length)) return 1;
+
+  // Whole bytes still in the bit buffer come first, then the input is copied in runs
+  // that stop at the window's end and at the end of the bytes at hand.
+  uint8_t* window = sfx.decodeWindow;
+  uint32_t pos = windowPos;
+  while (length) {
+    uint32_t run;
+    if (bitCount >= 8) {
+      window[pos] = static_cast<uint8_t>(bitBuffer);
+      SkipBits(8);
+      run = 1;
+    } else if (sfx.inputLeft == 0) {
+      uint16_t byte;
+      if (NextByte(byte) == 0) return 1;  // the block's data ends early
+      window[pos] = static_cast<uint8_t>(byte);
+      run = 1;
+    } else {
+      run = static_cast<uint16_t>(sfx.inputLeft);
+      if (run > length) run = length;
+      if (run > 32768 - pos) run = 32768 - pos;
+      std::memcpy(window + pos, sfx.inputNext, run);
+      sfx.inputNext += run;
+      sfx.inputLeft = static_cast<int16_t>(sfx.inputLeft - run);
+    }
+    pos += run;
+    length = static_cast<uint16_t>(length - run);
+    if (pos == 32768) {
+      FlushWindow(32768);
+      pos = 0;
+      if (outputRefused) return 1;
+    }
+  }
+  windowPos = static_cast<uint16_t>(pos);
+  return 0;
+}
+
+int InflateFixed() {
+  uint16_t lengths[288];
+  for (int i = 0; i < 144; ++i) lengths[i] = 8;
+  for (int i = 144; i < 256; ++i) lengths[i] = 9;
+  for (int i = 256; i < 280; ++i) lengths[i] = 7;
+  for (int i = 280; i < 288; ++i) lengths[i] = 8;
+  int16_t literalWidth = FIXED_LITERAL_LOOKUP_BITS;
+  int result = BuildDecodeTable(lengths, 288, 257, lengthBase, lengthExtraBits,
+                                &blockTables[LITERAL_TABLE], &literalWidth);
+  if (result) {
+    if (result == 1) ReleaseTable(LITERAL_TABLE);
+    return result;
+  }
+
+  // The fixed distance code is incomplete (codes 30 and 31 are invalid): accepted.
+  for (int i = 0; i < 30; ++i) lengths[i] = 5;
+  int16_t distanceWidth = FIXED_DISTANCE_LOOKUP_BITS;
+  result = BuildDecodeTable(lengths, 30, 0, distanceBase, distanceExtraBits,
+                            &blockTables[DISTANCE_TABLE], &distanceWidth);
+  if (result > 1) {
+    ReleaseTable(LITERAL_TABLE);
+    return result;
+  }
+  return DecodeBlockData(literalWidth, distanceWidth);
+}
+
+int InflateDynamic() {
+  int nl = 257 + ReadBits(5);
+  int nd = 1 + ReadBits(5);
+  int nb = 4 + ReadBits(4);
+  if (InputOverrun() || nl > MAX_LITERAL_CODES || nd > MAX_DISTANCE_CODES) return 1;
+
+  uint16_t lengths[MAX_LITERAL_CODES + MAX_DISTANCE_CODES];
+  for (int j = 0; j < 19; ++j) lengths[codeLengthOrder[j]] = j < nb ? ReadBits(3) : 0;
+  if (InputOverrun()) return 1;
+
+  int16_t width = CODE_LENGTH_LOOKUP_BITS;
+  int result = BuildDecodeTable(lengths, 19, 19, nullptr, nullptr,
+                                &blockTables[CODE_LENGTH_TABLE], &width);
+  if (result) {
+    if (result == 1) ReleaseTable(CODE_LENGTH_TABLE);
+    return result;
+  }
+  result = ReadCodeLengths(lengths, nl + nd, width);
+  ReleaseTable(CODE_LENGTH_TABLE);
+  if (result) return result;
+
+  int16_t literalWidth = literalLookupBits;
+  result = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
+                            lengthExtraBits, &blockTables[LITERAL_TABLE], &literalWidth);
+  if (result) {
+    if (result == 1) ReleaseTable(LITERAL_TABLE);
+    return result;
+  }
+  int16_t distanceWidth = distanceLookupBits;
+  result = BuildDecodeTable(lengths + nl, static_cast<uint16_t>(nd), 0, distanceBase,
+                            distanceExtraBits, &blockTables[DISTANCE_TABLE], &distanceWidth);
+  if (result) {
+    if (result == 1) ReleaseTable(DISTANCE_TABLE);
+    ReleaseTable(LITERAL_TABLE);
+    return result;
+  }
+  return DecodeBlockData(literalWidth, distanceWidth);
+}
