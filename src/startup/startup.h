@@ -13,3 +13,6 @@ void VerifyStubCrc(uint32_t length, uint32_t expectedCrc, const SfxHeader& heade
 void LoadMessages();
 void LoadConfig();
 void ParseCommandLine(char* commandLine);
+// The start-up options, the start-up text, the command line and the long-name question.
+// Returns 0 when the user chose not to go on: the program then ends at once.
+uint16_t ApplyStartupOptions(char* commandLine);
