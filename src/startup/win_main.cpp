@@ -1,9 +1,12 @@
 // WinMain: the program's life in its fixed order, and FreeStub, the final release.
+#include <cstring>
+
 #include "fileio/file_io.h"
 #include "fileio/names.h"
 #include "startup/fatal.h"
 #include "startup/sfx_state.h"
 #include "startup/startup.h"
+#include "ui/ui.h"
 
 void FreeStub() {
   if (sfx.decodeWindow) sfx.decodeWindow = static_cast<uint8_t*>(LocalFree(sfx.decodeWindow));
@@ -19,8 +22,39 @@ void FreeStub() {
   }
 }
 
+namespace {
+
+constexpr WORD WINDOWS_95_VERSION = 0x5F03;  // how Windows 95 presents itself
+constexpr uint8_t FLAG_A_3D_CONTROLS = 0x01;
+constexpr DWORD MAIN_TEMPLATE_SIZE = 344;
+constexpr DWORD TEMPLATE_BLOCK_SIZE = 1024;
+
+// Steps after the checks: the 3D look, the start-up options and the main dialog. Returns
+// false when the user declined to go on at the long-name question.
+bool RunDialogs(char* commandLine) {
+  if (sfx.versionWord == WINDOWS_95_VERSION) sfx.skip3dControls = 1;
+  SetupCtl3d((StubHeader().flagsA & FLAG_A_3D_CONTROLS) ? 1 : 0, sfx.instance);
+  if (!ApplyStartupOptions(commandLine)) return false;
+
+  // Without the block for the template the dialog is skipped silently.
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TEMPLATE_BLOCK_SIZE);
+  void* dialogTemplate = GlobalLock(block);
+  if (block && dialogTemplate) {
+    std::memcpy(dialogTemplate, MessageText(37), MAIN_TEMPLATE_SIZE);
+    DialogBoxIndirect(sfx.instance, block, nullptr, MainDlgProc);
+    GlobalUnlock(block);
+    GlobalFree(block);
+  } else if (block) {
+    GlobalFree(block);
+  }
+  ReleasePassword();
+  SetupCtl3d(0, sfx.instance);
+  return true;
+}
+
+}  // namespace
+
 int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
-  (void)commandLine;
   sfx.instance = instance;
   SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
   sfx.versionWord = static_cast<uint16_t>(GetVersion() & 0xFFFF);
@@ -38,10 +72,16 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
   GetLongPath(sfx.selfPath, sfx.selfPath);
   OemToAnsi(sfx.selfPath, sfx.selfPath);
 
+  bool goOn = true;
   int code = Catch(sfx.unwindPoint, [&] {
     InitStub();
+    goOn = RunDialogs(commandLine);
   });
-  if (code != 0) return 0;
+  // An unwind here, or a No to the long-name question, ends the program at once.
+  if (code != 0 || !goOn) {
+    ReleasePassword();
+    return 0;
+  }
 
   FreeStub();
   HGLOBAL handle = GlobalHandle(sfx.messageBuffer);

@@ -25,3 +25,10 @@ void ShowUnzipping();
 
 uint16_t AskPassword(HWND owner);
 BOOL PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Wipes and frees the password block, if one is held.
+void ReleasePassword();
+
+// Pieces of the main dialog shared by its files.
+void CenterDialog(HWND hwnd);          // centres a dialog on the screen
+BOOL UnzipCommand(HWND hwnd);          // the Unzip command (IDOK)
+void MeterTimer(HWND dialog);          // the meter timer's rule, at each tick

@@ -1,0 +1,44 @@
+// ApplyStartupOptions: the header's option bits, the start-up text, the command line and
+// the long-name question, in the order the program takes them before its dialog.
+#include "fileio/names.h"
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+#include "startup/startup.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr uint8_t FLAG_A_OVERWRITE = 0x02;
+constexpr uint8_t FLAG_A_WARN_SHORT_NAMES = 0x08;
+constexpr uint8_t FLAG_B_PASSWORD = 0x01;
+constexpr uint8_t FLAG_B_AUTO = 0x02;
+
+}  // namespace
+
+uint16_t ApplyStartupOptions(char* commandLine) {
+  SfxHeader header = StubHeader();
+  sfx.overwriteAll = (header.flagsA & FLAG_A_OVERWRITE) ? 1 : 0;
+  sfx.askPassword = (header.flagsB & FLAG_B_PASSWORD) ? 1 : 0;
+  RegisterMeterClass(sfx.instance);
+
+  // Shown before the command line is read, so an unattended run waits for it too.
+  if (sfx.introText) {
+    MessageBox(nullptr, sfx.introText, title, MB_OK);
+    sfx.introText = static_cast<char*>(LocalFree(sfx.introText));
+  }
+
+  if (header.flagsB & FLAG_B_AUTO) {
+    sfx.autoMode = 1;
+    ParseCommandLine(commandLine);
+    // An unattended run that replaces files goes to the TEMP folder, whatever was named.
+    if (sfx.autoMode == 1 && sfx.overwriteAll == 1) sfx.targetFolder[0] = 0;
+  } else {
+    ParseCommandLine(commandLine);
+  }
+
+  if (!VolumeHasLongNames() && (header.flagsA & FLAG_A_WARN_SHORT_NAMES)) {
+    if (MessageBox(nullptr, MessageText(13), title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return 0;
+  }
+  return 1;
+}

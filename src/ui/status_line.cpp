@@ -1,0 +1,44 @@
+// The status text ("Unzipping" and the file being written) and the meter timer's rule,
+// which lets the meter replace the status line only for a pass that is long enough.
+#include "fileio/names.h"
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int STATUS_TEXT_SIZE = 290;
+
+}  // namespace
+
+void FormatUnzipping(char* buffer, size_t size) {
+  wsprintfN(buffer, size, MessageText(28), PathFileName(sfx.entryNameAnsi));
+}
+
+// While the meter is shown it draws the same text itself at its next repaint.
+void ShowUnzipping() {
+  char text[STATUS_TEXT_SIZE];
+  FormatUnzipping(text, sizeof text);
+  if (sfx.meterShown) return;
+  SetDlgItemText(sfx.mainDialog, STATUS_ID, text);
+  InvalidateRect(GetDlgItem(sfx.mainDialog, STATUS_ID), nullptr, FALSE);
+}
+
+// Half a second into a pass: a pass that has not yet written a third of the total gets
+// the meter. While a message box or the password dialog is open over the dialog the
+// timer keeps running and decides at a later tick.
+void MeterTimer(HWND dialog) {
+  if (GetLastActivePopup(dialog) != dialog) return;
+  if (sfx.meterTimer) KillTimer(dialog, METER_TIMER_ID);
+  sfx.meterTimer = 0;
+
+  HWND meter = GetDlgItem(dialog, METER_ID);
+  if (!meter || !sfx.extracting) return;
+  if (sfx.bytesDone >= StubHeader().totalSize / 3) return;
+
+  HWND status = GetDlgItem(dialog, STATUS_ID);
+  if (status) ShowWindow(status, SW_HIDE);
+  sfx.meterShown = 1;
+  ShowWindow(meter, SW_SHOW);
+  InvalidateRect(meter, nullptr, FALSE);
+}

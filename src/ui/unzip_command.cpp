@@ -1,0 +1,108 @@
+// The Unzip command: reads the user's choices, sets up the progress display, asks for the
+// password, runs one extraction pass, reports it and may start the archive's command.
+//
+// From the first Unzip on, Close is the default button for the rest of the dialog's life.
+// The Unzip button is disabled while the command runs and enabled again on every way out.
+#include "extract/extract.h"
+#include "fileio/names.h"
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int OVERWRITE_ID = 102;
+constexpr int FOLDER_ID = 106;
+constexpr int RUN_ID = 111;
+constexpr int RESULT_SIZE = 300;
+
+void EnableUnzip(HWND hwnd, BOOL enable) { EnableWindow(GetDlgItem(hwnd, IDOK), enable); }
+
+// The meter starts empty; without a timer to decide later it replaces the status line now.
+void StartProgress(HWND hwnd) {
+  sfx.meterShown = 0;
+  HWND meter = GetDlgItem(hwnd, METER_ID);
+  if (!meter) return;
+  SendMessage(meter, METER_SETPOS, 0, 0);
+  SendMessage(meter, METER_SETRANGE, 100, 0);
+  sfx.meterTimer = static_cast<uint16_t>(SetTimer(hwnd, METER_TIMER_ID, 500, nullptr));
+  if (!sfx.meterTimer) {
+    HWND status = GetDlgItem(hwnd, STATUS_ID);
+    if (status) ShowWindow(status, SW_HIDE);
+    ShowWindow(meter, SW_SHOW);
+    sfx.meterShown = 1;
+  }
+}
+
+void EndProgress(HWND hwnd) {
+  HWND meter = GetDlgItem(hwnd, METER_ID);
+  if (meter) SendMessage(meter, METER_SETPOS, 100, 0);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (sfx.meterShown && meter) {
+    ShowWindow(meter, SW_HIDE);
+    ShowWindow(GetDlgItem(hwnd, STATUS_ID), SW_SHOW);
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (sfx.meterTimer) KillTimer(hwnd, METER_TIMER_ID);
+  sfx.meterTimer = 0;
+  SetDlgItemText(hwnd, STATUS_ID, "");
+}
+
+// After a successful pass: the count, then the command in the target folder.
+void ReportSuccess(HWND hwnd) {
+  char text[RESULT_SIZE];
+  wsprintfN(text, sizeof text, MessageText(15), static_cast<int>(static_cast<int16_t>(sfx.filesExtracted)));
+  SetDlgItemText(hwnd, STATUS_ID, text);
+  if (!sfx.autoMode) MessageBox(sfx.mainDialog, text, title, MB_OK);
+
+  if (SendDlgItemMessage(hwnd, RUN_ID, BM_GETCHECK, 0, 0)) {
+    if (SelectDriveAndDir(sfx.targetFolder) != 0) {
+      MessageBox(sfx.mainDialog, MessageText(9), title, MB_OK);
+    } else {
+      if (sfx.command[0]) RunCommand(sfx.command);
+      EndDialog(hwnd, 1);
+    }
+  }
+  if (sfx.autoMode) PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
+
+BOOL UnzipCommand(HWND hwnd) {
+  SendMessage(hwnd, DM_SETDEFID, IDCANCEL, 0);
+  SendDlgItemMessage(hwnd, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, 1);
+  SendDlgItemMessage(hwnd, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
+  EnableUnzip(hwnd, FALSE);
+
+  sfx.overwriteAll = SendDlgItemMessage(hwnd, OVERWRITE_ID, BM_GETCHECK, 0, 0) ? 1 : 0;
+  GetDlgItemText(hwnd, FOLDER_ID, sfx.targetFolder, PATH_SIZE);
+  AnsiToOem(sfx.targetFolder, sfx.targetFolder);
+  if (!sfx.targetFolder[0]) {
+    MessageBox(hwnd, MessageText(11), title, MB_ICONSTOP);
+    EnableUnzip(hwnd, TRUE);
+    return TRUE;
+  }
+
+  SetDlgItemText(hwnd, STATUS_ID, "");
+  StartProgress(hwnd);
+  sfx.bytesDone = 0;
+  sfx.bytesShown = 0;
+
+  if (!AskPassword(hwnd)) {
+    EnableUnzip(hwnd, TRUE);
+    return TRUE;
+  }
+
+  sfx.filesExtracted = 0;
+  int result = RunExtraction();
+  EndProgress(hwnd);
+
+  if (result != 0) {
+    SetDlgItemText(hwnd, STATUS_ID, MessageText(7));
+    EndDialog(hwnd, 1);
+  } else {
+    ReportSuccess(hwnd);
+  }
+  EnableUnzip(hwnd, TRUE);
+  return FALSE;
+}
