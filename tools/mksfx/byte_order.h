@@ -1,0 +1,39 @@
+// Little-endian fields of the zip records and the stub header, read and written by offset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline uint16_t Get16(const void* at) {
+  const uint8_t* p = static_cast<const uint8_t*>(at);
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+inline uint32_t Get32(const void* at) {
+  const uint8_t* p = static_cast<const uint8_t*>(at);
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline void Put16(void* at, uint16_t value) {
+  uint8_t* p = static_cast<uint8_t*>(at);
+  p[0] = value & 0xFF;
+  p[1] = value >> 8;
+}
+
+inline void Put32(void* at, uint32_t value) {
+  uint8_t* p = static_cast<uint8_t*>(at);
+  for (int i = 0; i < 4; ++i) p[i] = (value >> (8 * i)) & 0xFF;
+}
+
+inline void Append16(std::string& out, uint16_t value) {
+  char bytes[2];
+  Put16(bytes, value);
+  out.append(bytes, 2);
+}
+
+inline void Append32(std::string& out, uint32_t value) {
+  char bytes[4];
+  Put32(bytes, value);
+  out.append(bytes, 4);
+}

@@ -1,0 +1,90 @@
+// mksfx: the stub, the configuration block and a zip archive, written as one self-extracting file.
+//
+// The combined file is [stub][configuration block][archive]. The header fields are known
+// only once the archive is written, so the stub goes out first as read and is written again,
+// patched, at the end; its CRC covers the stub and the block and is computed last.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "archive_writer.h"
+#include "file_packer.h"
+#include "mksfx_error.h"
+#include "options.h"
+#include "output_file.h"
+#include "stub_image.h"
+#include "zip_input.h"
+
+#ifndef SFX_VERSION
+#define SFX_VERSION "0.0.0"
+#endif
+
+namespace {
+
+bool EndsWithZip(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".zip";
+}
+
+void Build(const Options& options, const char* argv0) {
+  bool zipInput = options.inputs.size() == 1 && EndsWithZip(options.inputs[0]);
+  if (zipInput && options.password)
+    throw MksfxError(EXIT_BAD_USAGE,
+                     "mksfx: --password encrypts files that mksfx packs; an existing .zip keeps "
+                     "its own encryption");
+
+  StubImage stub = LoadStub(options.stub ? *options.stub : DefaultStubPath(argv0));
+  std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
+
+  HeaderFields fields;
+  if (!config.empty()) fields.configOffset = static_cast<uint32_t>(stub.bytes.size());
+  uint64_t archiveStart = stub.bytes.size() + config.size();
+  if (archiveStart > 0xFFFFFFFF) Refuse("the stub is too large");
+  fields.archiveStart = static_cast<uint32_t>(archiveStart);
+
+  OutputFile out(options.output);
+  out.Write(stub.bytes);
+  out.Write(config);
+  ArchiveWriter writer(out);
+  std::string comment;
+  if (zipInput) comment = CopyZipArchive(options.inputs[0], writer);
+  else PackFiles(options.inputs, options.password, out, writer);
+  uint64_t endRecord = writer.Finish(comment);
+
+  if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
+  fields.totalSize = static_cast<uint32_t>(writer.TotalSize());
+  fields.flagsA = (options.controls3d ? FLAG_A_3D : 0) | (options.overwrite ? FLAG_A_OVERWRITE : 0) |
+                  (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0);
+  fields.flagsB = (writer.AnyEncrypted() ? FLAG_B_ENCRYPTED : 0) | (options.autoMode ? FLAG_B_AUTO : 0);
+  PatchHeader(stub, config, fields, options.stubCrc);
+  out.WriteAt(0, stub.bytes.data(), stub.bytes.size());
+  out.Commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    Options options = ParseOptions(argc, argv);
+    if (options.help) {
+      std::fputs(UsageText(), stdout);
+      return 0;
+    }
+    if (options.version) {
+      std::printf("mksfx %s\n", SFX_VERSION);
+      return 0;
+    }
+    Build(options, argv[0]);
+    return 0;
+  } catch (const MksfxError& error) {
+    std::string message = error.what();
+    if (message.rfind("mksfx: ", 0) != 0) message = "mksfx: " + message;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return error.code;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "mksfx: %s\n", error.what());
+    return EXIT_BAD_INPUT;
+  }
+}

@@ -1,0 +1,30 @@
+// The command line of mksfx.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+  std::string output;
+  std::optional<std::string> stub;
+  std::string folder;   // the default "Unzip To" folder
+  std::string command;  // run after unzipping
+  std::string intro;    // shown at start
+  std::optional<std::string> password;
+  bool overwrite = false;
+  bool autoMode = false;
+  bool warnShortNames = false;
+  bool controls3d = false;
+  bool stubCrc = true;
+  bool endCheck = true;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> inputs;
+};
+
+// Reads argv; a mistake throws MksfxError with EXIT_BAD_USAGE. The password argument is
+// blanked in argv once copied, so that it does not linger in the process listing.
+Options ParseOptions(int argc, char** argv);
+
+const char* UsageText();

@@ -1,0 +1,98 @@
+// Stub loading, the configuration block and the header patch with the stub's CRC written last.
+#include "stub_image.h"
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "byte_order.h"
+#include "mksfx_error.h"
+
+namespace {
+
+const char SIGNATURE[8] = {'Q', 'J', 'V', 0x01, 's', 'f', 'x', 0x02};
+constexpr size_t HEADER_SIZE = 30;
+constexpr size_t CONFIG_LIMIT = 1000;
+
+// Field offsets inside the header record.
+constexpr size_t STUB_CRC = 8, ARCHIVE_START = 12, CONFIG_OFFSET = 16, END_RECORD = 20,
+                 TOTAL_SIZE = 24, FLAGS_A = 28, FLAGS_B = 29;
+
+struct Field {
+  const char* option;
+  const std::string* text;
+  size_t limit;  // characters
+};
+
+}  // namespace
+
+StubImage LoadStub(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Refuse(path + ": cannot open the stub");
+  StubImage stub;
+  stub.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) Refuse(path + ": cannot read the stub");
+  size_t at = stub.bytes.find(std::string(SIGNATURE, sizeof SIGNATURE));
+  if (at == std::string::npos || at + HEADER_SIZE > stub.bytes.size())
+    Refuse(path + ": not a stub (no header record)");
+  stub.headerAt = at;
+  return stub;
+}
+
+std::string MakeConfigBlock(const std::string& folder, const std::string& command,
+                            const std::string& intro) {
+  const Field fields[] = {{"--folder", &folder, 261}, {"--run", &command, 99}, {"--intro", &intro, 513}};
+  for (const Field& field : fields) {
+    if (field.text->size() > field.limit)
+      Refuse(std::string(field.option) + ": longer than " + std::to_string(field.limit) +
+             " characters");
+    if (field.text->find('\0') != std::string::npos)
+      Refuse(std::string(field.option) + ": contains a NUL");
+  }
+  if (folder.empty() && command.empty() && intro.empty()) return "";
+
+  std::string strings = folder + '\0' + command + '\0' + '\0' + intro + '\0';
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    Refuse("zlib cannot start");
+  std::string block(deflateBound(&z, strings.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(strings.data());
+  z.avail_in = static_cast<uInt>(strings.size());
+  z.next_out = reinterpret_cast<Bytef*>(block.data());
+  z.avail_out = static_cast<uInt>(block.size());
+  int result = deflate(&z, Z_FINISH);
+  block.resize(z.total_out);
+  deflateEnd(&z);
+  if (result != Z_STREAM_END) Refuse("the configuration cannot be compressed");
+  if (block.size() > CONFIG_LIMIT)
+    Refuse("configuration: compresses to " + std::to_string(block.size()) +
+           " bytes, more than the 1000 the stub reads");
+  return block;
+}
+
+void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFields& fields,
+                 bool withCrc) {
+  char* header = stub.bytes.data() + stub.headerAt;
+  Put32(header + STUB_CRC, 0);
+  Put32(header + ARCHIVE_START, fields.archiveStart);
+  Put32(header + CONFIG_OFFSET, fields.configOffset);
+  Put32(header + END_RECORD, fields.endRecordOffset);
+  Put32(header + TOTAL_SIZE, fields.totalSize);
+  header[FLAGS_A] = static_cast<char>(fields.flagsA);
+  header[FLAGS_B] = static_cast<char>(fields.flagsB);
+  if (!withCrc) return;
+  // The CRC covers every byte before the archive: the stub and the block behind it.
+  uLong crc = crc32(0, nullptr, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(stub.bytes.data()), static_cast<uInt>(stub.bytes.size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(configBlock.data()), static_cast<uInt>(configBlock.size()));
+  Put32(header + STUB_CRC, static_cast<uint32_t>(crc));
+}
+
+std::string DefaultStubPath(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) self = std::filesystem::absolute(argv0, error);
+  return (self.parent_path() / "sfxstub").string();
+}

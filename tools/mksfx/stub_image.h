@@ -1,0 +1,43 @@
+// The stub file, its header record and the configuration block that follows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The fields of the header record that mksfx fills (offsets count from the file's start).
+struct HeaderFields {
+  uint32_t archiveStart = 0;
+  uint32_t configOffset = 0;
+  uint32_t endRecordOffset = 0;
+  uint32_t totalSize = 0;
+  uint8_t flagsA = 0;
+  uint8_t flagsB = 0;
+};
+
+constexpr uint8_t FLAG_A_3D = 0x01;
+constexpr uint8_t FLAG_A_OVERWRITE = 0x02;
+constexpr uint8_t FLAG_A_WARN_SHORT_NAMES = 0x08;
+constexpr uint8_t FLAG_B_ENCRYPTED = 0x01;
+constexpr uint8_t FLAG_B_AUTO = 0x02;
+
+struct StubImage {
+  std::string bytes;
+  size_t headerAt = 0;  // the first occurrence of the header's signature
+};
+
+// Reads the stub and finds its header record; refuses a file without one.
+StubImage LoadStub(const std::string& path);
+
+// The configuration block: folder, command, an unused empty string and the start-up
+// text, each NUL-terminated, as raw DEFLATE. Empty when all three texts are empty.
+// Refuses a text longer than its field or a block over 1000 bytes.
+std::string MakeConfigBlock(const std::string& folder, const std::string& command,
+                            const std::string& intro);
+
+// Writes the fields into the stub's header, then the CRC-32 of stub and block together
+// (the CRC field counted as zero) unless withCrc is false, which leaves it 0.
+void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFields& fields,
+                 bool withCrc);
+
+// The default stub: sfxstub in the folder of the running mksfx.
+std::string DefaultStubPath(const char* argv0);
