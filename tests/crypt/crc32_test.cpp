@@ -1,0 +1,69 @@
+// The CRC-32 of the zip format: the table, known check values, and the bulk update
+// against zlib's crc32 however the data is split.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+
+#include "crypt/crc32.h"
+#include "startup/sfx_state.h"
+
+namespace {
+
+uint32_t Check(const std::string& data, size_t piece) {
+  sfx.runningCrc = 0xFFFFFFFF;
+  for (size_t at = 0; at < data.size(); at += piece) {
+    size_t n = std::min(piece, data.size() - at);
+    UpdateCrc(data.data() + at, static_cast<uint16_t>(n));
+  }
+  return ~sfx.runningCrc;
+}
+
+TEST(Crc32, TableIsTheZipTable) {
+  MakeCrcTable();
+  EXPECT_EQ(sfx.crcTable[0], 0u);
+  EXPECT_EQ(sfx.crcTable[1], 0x77073096u);
+  EXPECT_EQ(sfx.crcTable[128], 0xEDB88320u);
+  EXPECT_EQ(sfx.crcTable[255], 0x2D02EF8Du);
+  static_assert(sizeof sfx.crcTable == 1024);
+}
+
+TEST(Crc32, KnownCheckValues) {
+  MakeCrcTable();
+  struct Case {
+    std::string data;
+    uint32_t crc;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0x352441C2},
+      {"123456789", 0xCBF43926},
+      {"The quick brown fox jumps over the lazy dog", 0x414FA339},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check(c.data, 65535), c.crc) << '"' << c.data << '"';
+}
+
+// The eight-byte steps must agree with the one-byte rule at every alignment and length,
+// and any split of the data must give the value of one call over all of it.
+TEST(Crc32, AnySplitMatchesZlib) {
+  MakeCrcTable();
+  std::mt19937 random(7);
+  std::string data(200000, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u, 65535u, 200000u}) {
+    std::string part = data.substr(3, length);  // odd start: unaligned loads
+    uint32_t expected = crc32(0, reinterpret_cast<const Bytef*>(part.data()),
+                              static_cast<uInt>(part.size()));
+    for (size_t piece : {1u, 3u, 8u, 13u, 2048u, 65535u})
+      EXPECT_EQ(Check(part, piece), expected) << "length " << length << " piece " << piece;
+  }
+}
+
+TEST(Crc32, UpdateWithNoBytesChangesNothing) {
+  MakeCrcTable();
+  sfx.runningCrc = 0x12345678;
+  UpdateCrc("x", 0);
+  EXPECT_EQ(sfx.runningCrc, 0x12345678u);
+}
+
+}  // namespace
