@@ -10,6 +10,8 @@ void SkipCentralHeader();
 void SkipEndRecord();
 void ReadEntryName(uint16_t count, char* name);
 void SetCursorShape(uintptr_t id);
+// Passes over count bytes of the archive by relative seeks that only ever move forward.
+void SkipArchiveBytes(uint32_t count);
 
 // --- one entry ---
 void ExtractEntry();
@@ -18,6 +20,8 @@ bool BuildOutputPath();
 bool CheckInUse(const char* path);
 bool MakeParentDirs();
 bool ConfirmOverwrite();
+// Forgets the folders that earlier entries proved to exist; every pass starts afresh.
+void ForgetKnownFolder();
 
 // --- output ---
 void ExtractFile();

@@ -1,0 +1,21 @@
+// The per-entry password test: reads the entry's encryption header and checks it against
+// the password typed for the pass.
+#include "crypt/traditional.h"
+#include "fileio/file_io.h"
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+
+namespace {
+constexpr uint16_t ENCRYPTION_HEADER = 12;
+}
+
+uint16_t CheckEntryPassword() {
+  if (!sfx.password) return 0;
+  // The header is counted in the compressed size; an entry too short to hold it is damaged,
+  // and counting 12 off its size would wrap around.
+  if (sfx.compressedLeft < ENCRYPTION_HEADER) ShowFatal(MessageText(25));
+  uint8_t header[ENCRYPTION_HEADER];
+  if (FileRead(sfx.archiveFile, header, ENCRYPTION_HEADER) != ENCRYPTION_HEADER) ShowReadError();
+  sfx.compressedLeft -= ENCRYPTION_HEADER;
+  return CheckEncryptionHeader(header) == 0 ? 1 : 0;
+}

@@ -1,0 +1,206 @@
+// One local file header: its name, its target path, and the chain of decisions that lets the
+// entry be written or passes over its data.
+//
+// Whatever the decisions, the entry is consumed whole: header, name, extra field, data and
+// data descriptor, so that the walk finds the next signature right behind it.
+#include <cstring>
+
+#include "crypt/traditional.h"
+#include "extract/extract.h"
+#include "fileio/file_io.h"
+#include "fileio/names.h"
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;  // 259: what the file services accept
+constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
+constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
+constexpr uint16_t DESCRIPTOR_SIZE = 16;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+uint32_t Long(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void ReadLocalHeader() {
+  uint8_t raw[26];
+  if (FileRead(sfx.archiveFile, raw, sizeof raw) != sizeof raw) ShowReadError();
+  LocalFileHeader& h = sfx.localHeader;
+  h.versionNeeded = Word(raw);
+  h.flags = Word(raw + 2);
+  h.method = Word(raw + 4);
+  h.modTime = Word(raw + 6);
+  h.modDate = Word(raw + 8);
+  h.crc32 = Long(raw + 10);
+  h.compressedSize = Long(raw + 14);
+  h.uncompressedSize = Long(raw + 18);
+  h.nameLength = Word(raw + 22);
+  h.extraLength = Word(raw + 24);
+}
+
+// True when name holds a component that is exactly ".." between separators or at an end.
+bool HasParentComponent(const char* name) {
+  const char* start = name;
+  for (const char* p = name;; ++p) {
+    if (*p == '\0' || IsSeparator(*p)) {
+      if (p - start == 2 && start[0] == '.' && start[1] == '.') return true;
+      if (*p == '\0') return false;
+      start = p + 1;
+    }
+  }
+}
+
+// The folder proven to exist by the previous entry of this pass, so that entries in the same
+// folder cost no look-ups of the folders above them.
+char knownFolder[PATH_SIZE];
+size_t knownLength;
+
+void SendMeterPosition() {
+  SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
+                     MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
+}
+
+}  // namespace
+
+void ForgetKnownFolder() {
+  knownFolder[0] = '\0';
+  knownLength = 0;
+}
+
+bool IsBadNameChar(uint8_t c) {
+  if (c <= 0x20 || c == 0x7F) return true;
+  switch (c) {
+    case '"': case '*': case '+': case ',': case '/': case ';': case '<':
+    case '=': case '>': case '?': case '[': case ']': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool BuildOutputPath() {
+  if (HasParentComponent(sfx.entryName)) return false;
+  // A name whose file part is empty or "." would name the folder itself, never a file.
+  const char* filePart = PathFileName(sfx.entryName);
+  if (filePart[0] == '\0' || (filePart[0] == '.' && filePart[1] == '\0')) return false;
+
+  const char* name = sfx.entryName;
+  char path[sizeof sfx.targetFolder + ENTRY_NAME_SIZE + 1];
+  size_t length = 0;
+  if (sfx.targetFolder[0] != '\0') {
+    length = strlen(sfx.targetFolder);
+    memcpy(path, sfx.targetFolder, length);
+    if (!IsSeparator(path[length - 1])) path[length++] = '\\';
+    if (IsSeparator(*name)) ++name;
+  } else {
+    // With no folder to prefix, a leading separator would make the name absolute.
+    while (IsSeparator(*name)) ++name;
+  }
+  size_t nameLength = strlen(name);
+  if (length + nameLength > MAX_PATH_LENGTH) ShowFatal(MessageText(25));
+  memcpy(path + length, name, nameLength + 1);
+  for (char* p = path; *p; ++p)
+    if (*p == '/') *p = '\\';
+  memcpy(sfx.entryName, path, length + nameLength + 1);
+  return true;
+}
+
+bool CheckInUse(const char* path) {
+  char moduleName[PATH_SIZE];
+  moduleName[0] = '\0';
+  HMODULE module = GetModuleHandle(path);
+  if (module) GetModuleFileName(module, moduleName, PATH_SIZE);
+  if (lstrcmpi(path, moduleName) != 0) return false;
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(6), sfx.entryName);
+  if (MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_OKCANCEL) == IDOK) return true;
+  Throw(sfx.unwindPoint, 1);
+}
+
+bool MakeParentDirs() {
+  char buffer[PATH_SIZE];
+  lstrcpyn(buffer, sfx.entryName, PATH_SIZE);
+  char* end = PathFileName(buffer);
+  size_t parentLength = end > buffer ? static_cast<size_t>(end - buffer - 1) : 0;
+
+  char* scan = IsSeparator(buffer[0]) ? buffer + 1 : buffer;
+  // Folders the previous entry proved to exist need no second look.
+  if (knownLength != 0 && knownLength <= parentLength && IsSeparator(buffer[knownLength]) &&
+      memcmp(buffer, knownFolder, knownLength) == 0)
+    scan = buffer + knownLength + 1;
+
+  for (char* p = scan; p < end; ++p) {
+    if (!IsSeparator(*p)) continue;
+    *p = '\0';
+    bool isDrive = p - buffer == 2 && buffer[1] == ':';
+    if (FileExists(buffer) != 0 && !isDrive && MakeDir(buffer) != 0) {
+      OemToAnsi(buffer, buffer);
+      wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(26), buffer);
+      ShowFatal(sfx.messageBuffer);
+    }
+    *p = '\\';
+  }
+
+  memcpy(knownFolder, buffer, parentLength);
+  knownFolder[parentLength] = '\0';
+  knownLength = parentLength;
+  return true;
+}
+
+bool ConfirmOverwrite() {
+  if (sfx.overwriteAll) return true;
+  if (FileExists(sfx.entryName) != 0) return true;
+  if (sfx.meterShown) {
+    SendMeterPosition();
+    InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
+  }
+  OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(10), sfx.entryNameAnsi);
+  int answer = MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_YESNOCANCEL);
+  if (answer == IDCANCEL) Throw(sfx.unwindPoint, 1);
+  return answer == IDYES;
+}
+
+void ExtractEntry() {
+  ReadLocalHeader();
+  const LocalFileHeader& h = sfx.localHeader;
+  EntryEncrypted() = (h.flags & FLAG_ENCRYPTED) ? 1 : 0;
+  sfx.entryHasDescriptor = (h.flags & FLAG_DESCRIPTOR) ? 1 : 0;
+  sfx.compressedLeft = h.compressedSize;
+  ReadEntryName(h.nameLength, sfx.entryName);
+  SkipArchiveBytes(h.extraLength);
+
+  size_t nameLength = strlen(sfx.entryName);
+  bool folderEntry = nameLength != 0 && IsSeparator(sfx.entryName[nameLength - 1]);
+  // Folder entries carry no data in the archives we read; one that does is passed over
+  // below like any entry that is not written.
+  if (folderEntry && sfx.compressedLeft == 0 && !sfx.entryHasDescriptor) return;
+
+  if (!folderEntry && !VolumeHasLongNames()) {
+    OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
+    for (char* p = sfx.entryNameAnsi; *p; ++p) {
+      if (*p == '/')
+        *p = '\\';
+      else if (IsBadNameChar(static_cast<uint8_t>(*p)))
+        *p = '_';
+    }
+    AnsiToOem(sfx.entryNameAnsi, sfx.entryName);
+  }
+
+  bool write = !folderEntry && BuildOutputPath() && !CheckInUse(sfx.entryName) &&
+               MakeParentDirs() && ConfirmOverwrite();
+  if (write) {
+    if (EntryEncrypted() && !CheckEntryPassword())
+      ShowFatal(MessageText(sfx.password ? 1 : 0));
+    ExtractFile();
+  }
+  // Whatever the byte source or the decision left unread of the data is passed over, so
+  // the walk stays in step even when a stream ends before its compressed size.
+  SkipArchiveBytes(sfx.compressedLeft);
+  if (sfx.entryHasDescriptor) SkipArchiveBytes(DESCRIPTOR_SIZE);
+}
