@@ -1,0 +1,332 @@
+// mksfx, run as a user runs it: archives made by real zip tools in, combined files out,
+// checked by unzip and 7-Zip, by a front-to-back walk like the stub's, and field by field.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/sfx_file.h"
+#include "support/temp_dir.h"
+#include "tools/zip_records.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t STUB_SIZE = 3000;
+constexpr size_t STUB_HEADER_AT = 1000;
+
+class MksfxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir.file("stub"), FakeStub(STUB_SIZE, {STUB_HEADER_AT}));
+    fs::create_directories(dir.file("data/sub"));
+    fs::create_directories(dir.file("data/emptydir"));
+    WriteFile(dir.file("data/a.txt"), "hello\n");
+    WriteFile(dir.file("data/empty"), "");
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    WriteFile(dir.file("data/sub/b.txt"), text);
+    dataSize = 6 + text.size();
+  }
+
+  // Runs a shell command inside the test folder.
+  CommandResult Shell(const std::string& command) {
+    return RunCapture("cd " + ShellQuote(dir.path()) + " && " + command);
+  }
+  CommandResult Mksfx(const std::string& arguments) {
+    return Shell(ShellQuote(MksfxPath()) + " " + arguments);
+  }
+  // Builds out.sfx from the arguments with the stand-in stub; fails the test otherwise.
+  std::string Build(const std::string& arguments) {
+    CommandResult result = Mksfx("-o out.sfx --stub stub " + arguments);
+    EXPECT_EQ(result.status, 0) << result.output;
+    return ReadFile(dir.file("out.sfx"));
+  }
+  // The checks every combined file must pass, whatever it holds.
+  void ExpectReadable(const std::string& combined, const std::string& password = "") {
+    std::string p = password.empty() ? "" : " -P " + password;
+    CommandResult unzip = Shell("unzip" + p + " -t out.sfx");
+    EXPECT_EQ(unzip.status, 0) << unzip.output;
+    EXPECT_EQ(unzip.output.find("warning"), std::string::npos) << unzip.output;
+    CommandResult sevenZip = Shell("7zz t" + (password.empty() ? "" : " -p" + password) + " out.sfx");
+    EXPECT_EQ(sevenZip.status, 0) << sevenZip.output;
+    EXPECT_EQ(sevenZip.output.find("Warning"), std::string::npos) << sevenZip.output;
+
+    std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->at, STUB_HEADER_AT);
+    Walk walk = WalkCombinedFile(combined, header->archiveStart);
+    EXPECT_EQ(walk.error, "");
+    EXPECT_EQ(header->endRecordOffset, walk.endRecordAt);
+    EXPECT_EQ(header->stubCrc, StubCrcOf(combined, header->archiveStart, header->at + 8));
+    EXPECT_EQ(combined.compare(0, STUB_HEADER_AT, ReadFile(dir.file("stub")), 0, STUB_HEADER_AT), 0)
+        << "the stub before its header is copied unchanged";
+  }
+  // The files unzip extracts from out.sfx equal the packed ones.
+  void ExpectExtractsData(const std::string& password = "") {
+    std::string p = password.empty() ? "" : " -P " + password;
+    CommandResult unzip = Shell("unzip -q" + p + " out.sfx -d x");
+    ASSERT_EQ(unzip.status, 0) << unzip.output;
+    for (const char* name : {"data/a.txt", "data/empty", "data/sub/b.txt"})
+      EXPECT_EQ(ReadFile(dir.file(std::string("x/") + name)), ReadFile(dir.file(name))) << name;
+    EXPECT_TRUE(fs::is_directory(dir.file("x/data/emptydir")));
+  }
+
+  TempDir dir;
+  uint32_t dataSize = 0;
+};
+
+struct ZipMaker {
+  const char* name;
+  const char* command;  // makes in.zip from the folder data
+};
+
+const ZipMaker plainMakers[] = {
+    {"zip", "zip -qr in.zip data"},
+    {"zip_streamed", "zip -qr - data > in.zip"},  // data descriptors on every entry
+    {"7zz", "7zz a -tzip -bd -bso0 in.zip data"},
+    {"bsdtar", "bsdtar -a -cf in.zip data"},
+    {"python_deflated",
+     "python3 -c \"import zipfile,os\nz=zipfile.ZipFile('in.zip','w',zipfile.ZIP_DEFLATED)\n"
+     "for r,ds,fs in os.walk('data'):\n [z.write(os.path.join(r,f)) for f in ds+fs]\nz.close()\""},
+    {"python_stored",
+     "python3 -c \"import zipfile,os\nz=zipfile.ZipFile('in.zip','w',zipfile.ZIP_STORED)\n"
+     "for r,ds,fs in os.walk('data'):\n [z.write(os.path.join(r,f)) for f in ds+fs]\nz.close()\""},
+};
+
+class PlainZipTest : public MksfxTest, public ::testing::WithParamInterface<ZipMaker> {};
+
+TEST_P(PlainZipTest, CombinedFileIsReadableAndItsHeaderDescribesIt) {
+  ASSERT_EQ(Shell(GetParam().command).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined);
+  ExpectExtractsData();
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->archiveStart, STUB_SIZE);
+  EXPECT_EQ(header->configOffset, 0u);
+  EXPECT_EQ(header->totalSize, dataSize);
+  EXPECT_EQ(header->flagsA, 0);
+  EXPECT_EQ(header->flagsB, 0);
+  // Only encrypted entries keep a data descriptor.
+  for (const WalkedEntry& entry : WalkCombinedFile(combined, header->archiveStart).entries)
+    EXPECT_EQ(entry.flags & 0x0008, 0) << entry.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, PlainZipTest, ::testing::ValuesIn(plainMakers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ZipMaker encryptedMakers[] = {
+    {"zip", "zip -qr -P secret in.zip data"},
+    {"7zz", "7zz a -tzip -bd -bso0 -psecret -mem=ZipCrypto in.zip data"},
+};
+
+class EncryptedZipTest : public MksfxTest, public ::testing::WithParamInterface<ZipMaker> {};
+
+TEST_P(EncryptedZipTest, KeepsEncryptionAndMarksTheArchive) {
+  ASSERT_EQ(Shell(GetParam().command).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined, "secret");
+  ExpectExtractsData("secret");
+  EXPECT_NE(Shell("unzip -P wrong -t out.sfx").status, 0);
+  EXPECT_EQ(FindSfxHeader(combined)->flagsB & 0x01, 0x01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, EncryptedZipTest, ::testing::ValuesIn(encryptedMakers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MksfxTest, PacksFilesAndFolders) {
+  std::string combined = Build("data");
+  ExpectReadable(combined);
+  ExpectExtractsData();
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  EXPECT_EQ(header->totalSize, dataSize);
+  EXPECT_EQ(header->flagsB, 0);
+  struct stat info;
+  ASSERT_EQ(stat(dir.file("out.sfx").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST_F(MksfxTest, PasswordEncryptsEveryPackedFileWithItsOwnHeader) {
+  WriteFile(dir.file("data/copy.txt"), "hello\n");  // same content as a.txt
+  std::string combined = Build("--password secret data");
+  ExpectReadable(combined, "secret");
+  ExpectExtractsData("secret");
+  EXPECT_NE(Shell("unzip -P wrong -t out.sfx").status, 0);
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  EXPECT_EQ(header->flagsB & 0x01, 0x01);
+  std::vector<std::string> data;
+  for (const WalkedEntry& entry : WalkCombinedFile(combined, header->archiveStart).entries) {
+    if (entry.name.back() == '/') continue;
+    EXPECT_EQ(entry.flags & 0x0001, 0x0001) << entry.name;
+    if (entry.name == "data/a.txt" || entry.name == "data/copy.txt")
+      data.push_back(combined.substr(entry.dataAt, entry.compressedSize));
+  }
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_NE(data[0], data[1]) << "each entry needs a fresh encryption header";
+}
+
+struct OptionCase {
+  const char* options;
+  uint8_t flagsA, flagsB;
+  bool stubCrc, endCheck;
+};
+
+class OptionTest : public MksfxTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(OptionTest, SetsTheHeaderFields) {
+  std::string combined = Build(std::string(GetParam().options) + " data");
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->flagsA, GetParam().flagsA);
+  EXPECT_EQ(header->flagsB, GetParam().flagsB);
+  EXPECT_EQ(header->stubCrc != 0, GetParam().stubCrc);
+  EXPECT_EQ(header->endRecordOffset != 0, GetParam().endCheck);
+  EXPECT_EQ(WalkCombinedFile(combined, header->archiveStart).error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
+                         ::testing::Values(OptionCase{"", 0, 0, true, true},
+                                           OptionCase{"--3d", 0x01, 0, true, true},
+                                           OptionCase{"--overwrite", 0x02, 0, true, true},
+                                           OptionCase{"--warn-short-names", 0x08, 0, true, true},
+                                           OptionCase{"--auto", 0, 0x02, true, true},
+                                           OptionCase{"--no-stub-crc", 0, 0, false, true},
+                                           OptionCase{"--no-end-check", 0, 0, true, false},
+                                           OptionCase{"--3d --overwrite --warn-short-names --auto "
+                                                      "--password=pw",
+                                                      0x0B, 0x03, true, true}));
+
+TEST_F(MksfxTest, ConfigurationBlockHoldsTheFourStrings) {
+  std::string combined = Build("--folder . --run 'notes.txt' --intro 'Hello\nthere' data");
+  ExpectReadable(combined);
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->configOffset, STUB_SIZE);
+  ASSERT_GT(header->archiveStart, header->configOffset);
+  EXPECT_LE(header->archiveStart - header->configOffset, 1000u);
+  bool ok = false;
+  std::string strings = InflateRaw(
+      combined.substr(header->configOffset, header->archiveStart - header->configOffset), ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(strings, std::string(".\0notes.txt\0\0Hello\nthere\0", 25));
+}
+
+struct LimitCase {
+  const char* option;
+  size_t length;
+  bool accepted;
+};
+
+class TextLimitTest : public MksfxTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(TextLimitTest, TextsUpToTheirFieldAreAcceptedLongerOnesRefused) {
+  CommandResult result = Mksfx("-o out.sfx --stub stub " + std::string(GetParam().option) + " " +
+                               std::string(GetParam().length, 'x') + " data");
+  if (GetParam().accepted) {
+    EXPECT_EQ(result.status, 0) << result.output;
+  } else {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(GetParam().option), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(dir.file("out.sfx")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, TextLimitTest,
+                         ::testing::Values(LimitCase{"--folder", 261, true},
+                                           LimitCase{"--folder", 262, false},
+                                           LimitCase{"--run", 99, true},
+                                           LimitCase{"--run", 100, false},
+                                           LimitCase{"--intro", 513, true},
+                                           LimitCase{"--intro", 514, false}));
+
+struct RefusalCase {
+  const char* name;
+  const char* setup;      // shell command run in the test folder first
+  const char* arguments;  // after "-o out.sfx"
+  int status;
+  const char* message;    // part of the one line on standard error
+};
+
+const RefusalCase refusals[] = {
+    {"not_a_zip", "echo hello > in.zip", "--stub stub in.zip", 1, "in.zip: not a zip archive"},
+    {"missing_input", "true", "--stub stub nothing", 1, "nothing: no such file"},
+    {"zip64", "zip -q -fz in.zip data/a.txt", "--stub stub in.zip", 1, "zip64"},
+    {"bzip2", "7zz a -tzip -bd -bso0 -mm=BZip2 in.zip data/sub/b.txt", "--stub stub in.zip", 1,
+     "data/sub/b.txt: compression method 12"},
+    {"aes", "7zz a -tzip -bd -bso0 -mem=AES256 -psecret in.zip data/a.txt", "--stub stub in.zip",
+     1, "data/a.txt: strong (AES) encryption"},
+    // Flag bit 6 set in the local and the central header by hand.
+    {"strong_flag",
+     "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\nz.writestr('s.txt','x')\n"
+     "z.close()\nb=bytearray(open('in.zip','rb').read())\n"
+     "for sig,off in ((b'PK\\x03\\x04',6),(b'PK\\x01\\x02',8)):\n i=b.find(sig); b[i+off]|=0x40\n"
+     "open('in.zip','wb').write(b)\"",
+     "--stub stub in.zip", 1, "s.txt: strong (AES) encryption"},
+    {"long_name_in_zip",
+     "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\nz.writestr('n'*261,'x')\"",
+     "--stub stub in.zip", 1, "name longer than 260 bytes"},
+    {"long_name_packed",
+     "mkdir -p long && cd long && for i in 1 2 3; do d=$(printf 'd%.0s' $(seq 1 120)); mkdir -p $d; cd $d; "
+     "done; echo x > f",
+     "--stub stub long", 1, "name longer than 260 bytes"},
+    {"stub_without_header", "echo not a stub > plain", "--stub plain data", 1,
+     "plain: not a stub"},
+    {"no_output", "true", "--stub stub", 2, "no output"},
+    {"unknown_option", "true", "--stub stub --frobnicate data", 2, "unknown option --frobnicate"},
+    {"missing_value", "true", "--stub stub data --folder", 2, "--folder needs a value"},
+    {"no_input", "true", "--stub stub", 2, "no input"},
+    {"password_for_a_zip", "zip -qr in.zip data", "--stub stub --password pw in.zip", 2,
+     "--password"},
+};
+
+class RefusalTest : public MksfxTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, RefusesWithOneLineAndLeavesNoFile) {
+  const RefusalCase& c = GetParam();
+  ASSERT_EQ(Shell(c.setup).status, 0);
+  std::string arguments = c.arguments;
+  if (std::string(c.name) != "no_output") arguments = "-o out.sfx " + arguments;
+  CommandResult result = Mksfx(arguments);
+  EXPECT_EQ(result.status, c.status) << result.output;
+  EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.rfind("mksfx: ", 0), 0u) << result.output;
+  if (c.status == 1) {
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  }
+  for (const auto& item : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(item.path().filename().string().rfind("out.sfx", 0), std::string::npos)
+        << "left behind: " << item.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTest, ::testing::ValuesIn(refusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MksfxTest, DefaultStubIsTheOneBesideMksfx) {
+  ASSERT_TRUE(fs::exists(SfxStubPath()));
+  CommandResult result = Mksfx("-o out.sfx data");
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::string stub = ReadFile(SfxStubPath());
+  std::string combined = ReadFile(dir.file("out.sfx"));
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->archiveStart, stub.size());
+  EXPECT_EQ(combined.compare(0, header->at, stub, 0, header->at), 0);
+  EXPECT_EQ(Shell("unzip -t out.sfx").status, 0);
+}
+
+TEST_F(MksfxTest, HelpAndVersion) {
+  CommandResult help = Mksfx("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Usage: mksfx -o OUT"), std::string::npos);
+  CommandResult version = Mksfx("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("mksfx ", 0), 0u) << version.output;
+}
+
+}  // namespace
