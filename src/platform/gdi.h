@@ -8,6 +8,7 @@ using HGDIOBJ = HGDIOBJ__*;
 using HFONT = HGDIOBJ;
 using COLORREF = DWORD;
 
+constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;

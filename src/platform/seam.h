@@ -19,6 +19,18 @@ struct MessageBoxCall {
   UINT style;
 };
 
+// One ExtTextOut as drawn: window-relative pixels and the colours in force.
+struct TextOutCall {
+  HWND hwnd;  // the window painted (null for a screen device context)
+  int x, y;
+  UINT options;  // ETO_OPAQUE, ETO_CLIPPED
+  UINT align;    // TA_CENTER etc.
+  RECT rect;     // the opaque / clipping rectangle
+  std::string text;
+  DWORD textColour;
+  DWORD backColour;
+};
+
 struct PlatformSeam {
   // --- system answers --------------------------------------------------------------
   std::optional<DWORD> version;   // GetVersion
@@ -43,6 +55,15 @@ struct PlatformSeam {
   std::function<int(const char* section, const char* key, char* buffer, int size)> profile;
   std::optional<short> shiftState;  // GetKeyState(VK_SHIFT)
   std::optional<bool> timersAvailable;  // false: SetTimer answers 0
+  std::optional<bool> fontsAvailable;   // false: CreateFontIndirect answers 0
+
+  // A virtual clock in milliseconds: when set, timers run on it (and a test moves it on)
+  // instead of the system's tick count.
+  std::optional<DWORD> clock;
+
+  // --- drawing -----------------------------------------------------------------------
+  std::vector<TextOutCall> textOuts;  // every ExtTextOut, in order
+  int gdiObjects = 0;                 // fonts and device contexts made and not yet deleted
 
   // --- the user --------------------------------------------------------------------
   // Every message box is recorded here. When answerMessageBox is set it chooses the

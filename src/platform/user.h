@@ -15,6 +15,8 @@ struct HDC__;
 using HDC = HDC__*;
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
+struct HMENU__;
+using HMENU = HMENU__*;  // for a child window: its control id
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
@@ -92,8 +94,11 @@ constexpr UINT BM_GETSTATE = 0x0402;
 constexpr UINT BM_SETSTATE = 0x0403;
 constexpr UINT BM_SETSTYLE = 0x0404;   // WM_USER + 4
 constexpr UINT EM_LIMITTEXT = 0x0415;  // WM_USER + 21
+constexpr UINT EM_SETSEL = 0x0401;    // WM_USER + 1; wParam 0, lParam start | end << 16
 constexpr UINT DM_GETDEFID = 0x0400;
 constexpr UINT DM_SETDEFID = 0x0401;
+constexpr WORD DC_HASDEFID = 0x534B;  // high word of a DM_GETDEFID answer that holds an id
+constexpr WORD BN_CLICKED = 0;        // WM_COMMAND: lParam = control | notification << 16
 
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 constexpr LRESULT DLGC_WANTTAB = 0x0002;
@@ -122,6 +127,7 @@ constexpr DWORD DS_MODALFRAME = 0x0080;
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+constexpr DWORD BS_TYPEMASK = 0x000F;
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
@@ -139,6 +145,8 @@ constexpr UINT MB_YESNO = 0x0004;
 constexpr UINT MB_ICONSTOP = 0x0010;
 constexpr UINT MB_ICONQUESTION = 0x0020;
 constexpr UINT MB_DEFBUTTON2 = 0x0100;
+constexpr UINT MB_DEFBUTTON3 = 0x0200;
+constexpr UINT MB_TYPEMASK = 0x000F;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -173,6 +181,11 @@ constexpr int VK_DELETE = 0x2E;
 
 // Classes and windows
 ATOM RegisterClass(const WNDCLASS* windowClass);
+// A top-level window's parent is its owner; a WS_CHILD window's menu is its control id.
+HWND CreateWindow(const char* className, const char* text, DWORD style, int x, int y,
+                  int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                  void* param);
+BOOL DestroyWindow(HWND hwnd);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 WORD GetWindowWord(HWND hwnd, int offset);
 WORD SetWindowWord(HWND hwnd, int offset, WORD value);
@@ -199,6 +212,10 @@ int GetSystemMetrics(int index);
 // Dialogs and message boxes
 int DialogBoxIndirect(HINSTANCE instance, HGLOBAL dialogTemplate, HWND owner, DLGPROC proc);
 BOOL EndDialog(HWND dialog, int result);
+// Keyboard navigation of a dialog (Tab, Enter, Escape, accelerators) for a message taken
+// from the queue; TRUE when the message was for the dialog and has been handled.
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 
 // Messages and timers
