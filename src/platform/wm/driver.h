@@ -9,7 +9,9 @@
 // units of the dialogs' 8-point font, a character cell of WM_CHAR_WIDTH x WM_CHAR_HEIGHT
 // pixels: x px = x du * 6 / 4, y px = y du * 13 / 8. A character-cell front end maps
 // one cell to 6 x 13 pixels (column = x / 6, row = y / 13) and so shows a dialog's text
-// where the template meant it.
+// where the template meant it. A dialog's frame is one cell wide on each side: its
+// client area starts WM_FRAME_X pixels right of and WM_FRAME_Y below the window's corner
+// (the top cell row holds the caption) and the window is 2 cells wider and higher.
 //
 // Drawing. The front end is told which windows changed (windowChanged) and, before the
 // window manager waits or polls, that now is the moment to bring the screen up to date
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/seam.h"
 #include "platform/user.h"
 
 // The base units of the dialog font, in pixels.
@@ -41,20 +44,13 @@ constexpr int WM_CHAR_HEIGHT = 13;
 // The virtual screen when no driver says otherwise.
 constexpr int WM_DEFAULT_SCREEN_WIDTH = 640;
 constexpr int WM_DEFAULT_SCREEN_HEIGHT = 480;
+constexpr int WM_FRAME_X = WM_CHAR_WIDTH;
+constexpr int WM_FRAME_Y = WM_CHAR_HEIGHT;
 // A wait without a due timer.
 constexpr DWORD WM_WAIT_FOREVER = 0xFFFFFFFF;
 
-// One ExtTextOut as it was drawn: window-relative pixels, the colours in force.
-struct WmTextOut {
-  HWND hwnd;
-  int x, y;
-  UINT options;  // ETO_OPAQUE, ETO_CLIPPED
-  UINT align;    // TA_CENTER etc.
-  RECT rect;     // the opaque / clipping rectangle
-  std::string text;
-  COLORREF textColour;
-  COLORREF backColour;
-};
+// One ExtTextOut as it was drawn (the seam records the same): window-relative pixels.
+using WmTextOut = TextOutCall;
 
 // What a window is, for drawing.
 enum class WmKind {
@@ -75,6 +71,10 @@ struct WmWindowView {
   DWORD style = 0;
   int id = 0;
   std::string text;       // as shown: an ES_PASSWORD edit shows one '*' per character
+  // Buttons and statics: the text with its '&' prefixes resolved ("&&" is one '&'), and
+  // the index in label of the character to underline, -1 for none (SS_NOPREFIX: none).
+  std::string label;
+  int underline = -1;
   RECT rect{};            // screen pixels, the whole window
   bool visible = false;   // itself and every ancestor visible
   bool enabled = false;   // itself enabled (a modal loop disables the owner)
@@ -83,7 +83,9 @@ struct WmWindowView {
   bool checked = false;   // a check box in the checked state
   bool pressed = false;   // a button held down by the mouse or the space bar
   bool isMessageBox = false;
+  UINT boxStyle = 0;      // a message box: its MB_ style (the icon to show)
   int caret = 0;          // edit: caret position in text
+  int selStart = 0, selEnd = 0;  // edit: the selection, [selStart, selEnd)
   int scroll = 0;         // edit: first character shown (ES_AUTOHSCROLL)
   std::vector<WmTextOut> drawing;  // Custom: the text outputs of its last paint
 };
@@ -98,7 +100,8 @@ struct WmDriver {
   // The screen in pixels.
   void (*screenSize)(int* width, int* height);
   // A window was created, destroyed, moved, shown or hidden, enabled, changed text or
-  // state, or has been painted. The handle may already be gone (WmDescribe false).
+  // state, or has been painted. The handle may already be gone (WmDescribe false); null
+  // means a change of no one window (the cursor).
   void (*windowChanged)(HWND hwnd);
   // Bring the screen up to date; called before every poll and wait.
   void (*present)();
@@ -124,12 +127,18 @@ uintptr_t WmCursor();  // the current cursor id (IDC_ARROW, IDC_WAIT: the busy m
 // makes the WM_CHAR / WM_SYSCHAR from the character.
 void WmKeyInput(int virtualKey, char character, bool alt, bool shift);
 // A click of the left button at screen pixels: the window under the point gets
-// WM_LBUTTONDOWN and WM_LBUTTONUP.
-void WmClickInput(int x, int y);
+// WM_LBUTTONDOWN and WM_LBUTTONUP (a disabled control's parent gets them instead; a click
+// on a window disabled by a modal loop is dropped).
+void WmClickInput(int x, int y, bool shift);
 // The system Close of a top-level window (its close box, or the window manager's close).
 void WmCloseInput(HWND topLevel);
 // The screen changed size (pixels).
 void WmResizeInput(int width, int height);
+
+// --- helpers for drawing ---------------------------------------------------------------
+// Breaks text into lines of at most columns characters the way a static control wraps:
+// at '\n', else at the last blank that fits, else inside a word that is too long.
+std::vector<std::string> WmWrapText(const std::string& text, int columns);
 
 // --- front-end registry ----------------------------------------------------------------
 void RegisterFrontEnd(const WmDriver* driver);

@@ -1,0 +1,93 @@
+// The BUTTON class: push buttons, default push buttons and automatic check boxes.
+//
+// A button is clicked by the mouse (press and release on it) or by the space bar while
+// it has the focus (press and release of the key); an automatic check box then toggles
+// its check. Either way the parent gets WM_COMMAND with BN_CLICKED.
+#include "platform/wm/wm_internal.h"
+
+void NotifyParent(HWND control, WORD code) {
+  Window* window = FindWindowRecord(control);
+  if (!window || !window->parent) return;
+  LPARAM lParam = static_cast<LPARAM>(reinterpret_cast<uintptr_t>(control) & 0xFFFF) |
+                  static_cast<LPARAM>(code) << 16;
+  SendMessage(window->parent, WM_COMMAND, static_cast<WPARAM>(window->id), lParam);
+}
+
+static bool IsCheckBox(const Window* window) {
+  return (window->style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+}
+
+void ClickButton(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return;
+  if (IsCheckBox(window)) window->checked = !window->checked;
+  window->invalid = true;
+  NotifyDriver(hwnd);
+  NotifyParent(hwnd, BN_CLICKED);
+}
+
+static void SetPressed(Window* window, bool pressed) {
+  if (window->pressed == pressed) return;
+  window->pressed = pressed;
+  window->invalid = true;
+  NotifyDriver(window->hwnd);
+}
+
+LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return 0;
+  switch (message) {
+    case WM_GETDLGCODE:
+      if (IsCheckBox(window)) return DLGC_BUTTON;
+      return DLGC_BUTTON | ((window->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON
+                                ? DLGC_DEFPUSHBUTTON
+                                : DLGC_UNDEFPUSHBUTTON);
+    case BM_GETCHECK:
+      return window->checked ? 1 : 0;
+    case BM_SETCHECK:
+      if (IsCheckBox(window) && window->checked != (wParam != 0)) {
+        window->checked = wParam != 0;
+        window->invalid = true;
+        NotifyDriver(hwnd);
+      }
+      return 0;
+    case BM_GETSTATE:
+      return (window->checked ? 1 : 0) | (window->pressed ? 4 : 0) | (focusWindow == hwnd ? 8 : 0);
+    case BM_SETSTATE:
+      SetPressed(window, wParam != 0);
+      return 0;
+    case BM_SETSTYLE:
+      window->style = (window->style & ~BS_TYPEMASK) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+      if (lParam) window->invalid = true;
+      NotifyDriver(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      if ((window = FindWindowRecord(hwnd))) SetPressed(window, true);
+      return 0;
+    case WM_LBUTTONUP:
+      if (window->pressed) {
+        SetPressed(window, false);
+        ClickButton(hwnd);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE) SetPressed(window, true);
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && window->pressed) {
+        SetPressed(window, false);
+        ClickButton(hwnd);
+      }
+      return 0;
+    case WM_KILLFOCUS:
+      SetPressed(window, false);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_ENABLE:
+      window->invalid = true;
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,118 @@
+// Dialog templates in the 3.x byte layout: parsing and building.
+//
+// Header: style (32 bits), number of controls (8), x, y, cx, cy (16 each), then the menu,
+// class and caption as NUL-terminated strings, and with DS_SETFONT the point size (16)
+// and the face name. Each control: x, y, cx, cy, id (16 each), style (32), the class (one
+// byte 0x80 BUTTON, 0x81 EDIT, 0x82 STATIC, or a NUL-terminated name), the text, and a
+// count of extra bytes followed by that many bytes. All numbers are little-endian.
+#include "platform/wm/wm_internal.h"
+
+namespace {
+
+struct Reader {
+  const BYTE* bytes;
+  size_t size;
+  size_t at = 0;
+  bool ok = true;
+
+  unsigned Take(int count) {
+    if (at + count > size) {
+      ok = false;
+      return 0;
+    }
+    unsigned value = 0;
+    for (int i = 0; i < count; ++i) value |= static_cast<unsigned>(bytes[at + i]) << (8 * i);
+    at += count;
+    return value;
+  }
+  int Signed16() { return static_cast<int16_t>(Take(2)); }
+  std::string Text() {
+    std::string text;
+    while (ok && at < size && bytes[at]) text += static_cast<char>(bytes[at++]);
+    if (at >= size) ok = false;
+    else ++at;  // the NUL
+    return text;
+  }
+};
+
+const char* const kPredefined[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR",
+                                   "COMBOBOX"};
+
+}  // namespace
+
+bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result) {
+  if (!bytes || !result) return false;
+  Reader in{bytes, size};
+  DialogTemplate dialog;
+  dialog.style = in.Take(4);
+  int count = static_cast<int>(in.Take(1));
+  dialog.x = in.Signed16();
+  dialog.y = in.Signed16();
+  dialog.cx = in.Signed16();
+  dialog.cy = in.Signed16();
+  dialog.menu = in.Text();
+  dialog.className = in.Text();
+  dialog.caption = in.Text();
+  if (dialog.style & DS_SETFONT) {
+    dialog.pointSize = static_cast<int>(in.Take(2));
+    dialog.faceName = in.Text();
+  }
+  for (int i = 0; i < count && in.ok; ++i) {
+    ControlTemplate control;
+    control.x = in.Signed16();
+    control.y = in.Signed16();
+    control.cx = in.Signed16();
+    control.cy = in.Signed16();
+    control.id = static_cast<int>(in.Take(2));
+    control.style = in.Take(4);
+    if (in.at < size && (bytes[in.at] & 0x80)) {
+      unsigned code = in.Take(1);
+      if (code - 0x80 >= std::size(kPredefined)) return false;
+      control.className = kPredefined[code - 0x80];
+    } else {
+      control.className = in.Text();
+    }
+    control.text = in.Text();
+    unsigned extra = in.Take(1);
+    in.at += extra;
+    if (in.at > size) in.ok = false;
+    dialog.controls.push_back(std::move(control));
+  }
+  if (!in.ok) return false;
+  *result = std::move(dialog);
+  return true;
+}
+
+std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog) {
+  std::vector<BYTE> out;
+  auto put = [&](unsigned value, int count) {
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
+  };
+  auto text = [&](const std::string& value) {
+    out.insert(out.end(), value.begin(), value.end());
+    out.push_back(0);
+  };
+  put(dialog.style, 4);
+  put(static_cast<unsigned>(dialog.controls.size()), 1);
+  for (int value : {dialog.x, dialog.y, dialog.cx, dialog.cy}) put(static_cast<unsigned>(value), 2);
+  text(dialog.menu);
+  text(dialog.className);
+  text(dialog.caption);
+  if (dialog.style & DS_SETFONT) {
+    put(static_cast<unsigned>(dialog.pointSize), 2);
+    text(dialog.faceName);
+  }
+  for (const ControlTemplate& control : dialog.controls) {
+    for (int value : {control.x, control.y, control.cx, control.cy, control.id})
+      put(static_cast<unsigned>(value), 2);
+    put(control.style, 4);
+    unsigned code = 0;
+    for (unsigned i = 0; i < 3; ++i)
+      if (control.className == kPredefined[i]) code = 0x80 + i;
+    if (code) put(code, 1);
+    else text(control.className);
+    text(control.text);
+    put(0, 1);
+  }
+  return out;
+}

@@ -1,0 +1,125 @@
+// Message boxes: an ordinary modal dialog built from a template in memory.
+//
+// The text is a static control (id 0xFFFF, no prefixes), the buttons follow the MB_ type
+// in a row below it, the default button is the first or the one MB_DEFBUTTON2/3 names
+// and has the focus. Escape and the system Close answer IDCANCEL where there is a Cancel
+// button, IDOK in a box with OK alone, and nothing in a Yes/No box. With a test seam
+// installed every box is recorded there, and answerMessageBox may answer it unseen.
+#include <algorithm>
+
+#include "platform/wm/wm_internal.h"
+
+namespace {
+
+struct ButtonSpec {
+  int id;
+  const char* text;
+};
+
+std::vector<ButtonSpec> ButtonsOf(UINT style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+size_t DefaultIndex(UINT style, size_t count) {
+  size_t index = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
+  return index < count ? index : 0;
+}
+
+// Layout in dialog units: a character is 4 wide and 8 high.
+constexpr int kMaxColumns = 56;
+constexpr int kMargin = 8;
+constexpr int kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 6;
+
+DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
+  std::string body = text ? text : "";
+  int longest = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i <= body.size(); ++i)
+    if (i == body.size() || body[i] == '\n') {
+      longest = std::max(longest, static_cast<int>(i - lineStart));
+      lineStart = i + 1;
+    }
+  int columns = std::min(longest, kMaxColumns);
+  int lines = static_cast<int>(WmWrapText(body, columns).size());
+  std::vector<ButtonSpec> buttons = ButtonsOf(style);
+  int count = static_cast<int>(buttons.size());
+  int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
+  int width = std::max(columns * 4, rowWidth) + 2 * kMargin;
+
+  DialogTemplate box;
+  box.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  box.cx = width;
+  box.cy = kMargin + lines * 8 + kMargin + kButtonHeight + kMargin;
+  box.caption = caption ? caption : "Error";
+  ControlTemplate label;
+  label.x = kMargin;
+  label.y = kMargin;
+  label.cx = width - 2 * kMargin;
+  label.cy = lines * 8;
+  label.id = MESSAGE_BOX_TEXT_ID;
+  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+  label.className = "STATIC";
+  label.text = body;
+  box.controls.push_back(label);
+  size_t defaultIndex = DefaultIndex(style, buttons.size());
+  int x = (width - rowWidth) / 2;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    ControlTemplate button;
+    button.x = x + static_cast<int>(i) * (kButtonWidth + kButtonGap);
+    button.y = kMargin + lines * 8 + kMargin;
+    button.cx = kButtonWidth;
+    button.cy = kButtonHeight;
+    button.id = buttons[i].id;
+    button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                   (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    button.className = "BUTTON";
+    button.text = buttons[i].text;
+    box.controls.push_back(button);
+  }
+  return box;
+}
+
+BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  UINT style = window->boxStyle;
+  std::vector<ButtonSpec> buttons = ButtonsOf(style);
+  if (message == WM_INITDIALOG) {
+    // Centred on the screen, the default button focused.
+    RECT rect;
+    GetWindowRect(hwnd, &rect);
+    int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
+    SetWindowPos(hwnd, nullptr, std::max(0, x), std::max(0, y), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    int id = buttons[DefaultIndex(style, buttons.size())].id;
+    SendMessage(hwnd, DM_SETDEFID, static_cast<WPARAM>(id), 0);
+    FocusControl(GetDlgItem(hwnd, id));
+    return FALSE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  int id = static_cast<int>(wParam);
+  bool offered = std::any_of(buttons.begin(), buttons.end(),
+                             [&](const ButtonSpec& button) { return button.id == id; });
+  if (offered) EndDialog(hwnd, id);
+  else if (id == IDCANCEL && (style & MB_TYPEMASK) == MB_OK) EndDialog(hwnd, IDOK);
+  return TRUE;
+}
+
+}  // namespace
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
+  return unwind_guard::Entry([&]() -> int {
+    if (PlatformSeam* seam = CurrentSeam()) {
+      MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
+      seam->messageBoxes.push_back(call);
+      if (seam->answerMessageBox) return seam->answerMessageBox(call);
+    }
+    DialogTemplate box = BuildBox(text, caption, style);
+    return RunModalDialog(box, owner, MessageBoxProc, 0, true, style);
+  });
+}

@@ -1,0 +1,310 @@
+// The message queue: posted and sent messages, timers, painting order, input from front ends.
+//
+// PeekMessage answers, in this order: a posted message (input is posted too); then, when
+// nothing is posted, WM_PAINT for a visible window that needs painting; then WM_TIMER for
+// a timer that is due. WM_PAINT stays until the window is painted (BeginPaint validates
+// it); a timer is due again one interval after its WM_TIMER was taken.
+#include <algorithm>
+
+#include "platform/wm/wm_internal.h"
+
+namespace {
+
+std::deque<MSG>& Queue() {
+  static std::deque<MSG> queue;
+  return queue;
+}
+
+struct Timer {
+  HWND hwnd;
+  UINT id;
+  UINT interval;
+  DWORD due;
+};
+
+std::vector<Timer>& Timers() {
+  static std::vector<Timer> timers;
+  return timers;
+}
+
+// The modifiers that came with the key or click being handled (GetKeyState).
+bool keyShift = false;
+
+constexpr WPARAM MK_SHIFT = 0x0004;
+// Key messages carry their modifiers in the high byte of lParam.
+constexpr LPARAM INPUT_ALT = LPARAM{1} << 29;
+constexpr LPARAM INPUT_SHIFT = LPARAM{1} << 30;
+
+bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
+  if (hwnd && msg.hwnd != hwnd) return false;
+  if ((first || last) && (msg.message < first || msg.message > last)) return false;
+  return true;
+}
+
+bool IsInput(UINT message) {
+  return (message >= WM_KEYDOWN && message <= WM_SYSCHAR) ||
+         (message >= WM_MOUSEMOVE && message <= WM_LBUTTONDBLCLK);
+}
+
+// The first visible window that needs painting, parents before their children.
+HWND FindInvalid(HWND hwnd) {
+  std::vector<HWND> pending(TopLevelOrder().rbegin(), TopLevelOrder().rend());
+  while (!pending.empty()) {
+    HWND next = pending.back();
+    pending.pop_back();
+    Window* window = FindWindowRecord(next);
+    if (!window || !(window->style & WS_VISIBLE)) continue;
+    if (window->invalid && (!hwnd || hwnd == next)) return next;
+    for (auto child = window->children.rbegin(); child != window->children.rend(); ++child)
+      pending.push_back(*child);
+  }
+  return nullptr;
+}
+
+MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg{};
+  msg.hwnd = hwnd;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = WmNow();
+  return msg;
+}
+
+}  // namespace
+
+DWORD WmNow() {
+  PlatformSeam* seam = CurrentSeam();
+  if (seam && seam->clock) return *seam->clock;
+  return GetTickCount();
+}
+
+void ForgetWindowMessages(HWND hwnd) {
+  auto& queue = Queue();
+  queue.erase(std::remove_if(queue.begin(), queue.end(),
+                             [&](const MSG& msg) { return msg.hwnd == hwnd; }),
+              queue.end());
+  auto& timers = Timers();
+  timers.erase(std::remove_if(timers.begin(), timers.end(),
+                              [&](const Timer& timer) { return timer.hwnd == hwnd; }),
+               timers.end());
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd && !FindWindowRecord(hwnd)) return FALSE;
+  Queue().push_back(Make(hwnd, message, wParam, lParam));
+  return TRUE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return unwind_guard::Entry([&]() -> LRESULT {
+    Window* window = FindWindowRecord(hwnd);
+    return window ? CallProc(window, message, wParam, lParam) : 0;
+  });
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND control = GetDlgItem(dialog, id);
+  return control ? SendMessage(control, message, wParam, lParam) : 0;
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  auto take = [&](bool poll) -> bool {
+    auto& queue = Queue();
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+      if (!Matches(*it, hwnd, first, last)) continue;
+      *msg = *it;
+      if (remove & PM_REMOVE) queue.erase(it);
+      if (IsInput(msg->message)) {
+        keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
+                                                : (msg->lParam & INPUT_SHIFT) != 0;
+      }
+      return true;
+    }
+    if (poll) {
+      const WmDriver* driver = CurrentFrontEnd();
+      if (driver && driver->present) driver->present();
+      if (driver && driver->poll) driver->poll();
+    }
+    return false;
+  };
+  if (take(true) || take(false)) return TRUE;
+
+  if (!first || (first <= WM_PAINT && last >= WM_PAINT)) {
+    if (HWND invalid = FindInvalid(hwnd)) {
+      *msg = Make(invalid, WM_PAINT, 0, 0);
+      return TRUE;
+    }
+  }
+  if (!first || (first <= WM_TIMER && last >= WM_TIMER)) {
+    DWORD now = WmNow();
+    for (Timer& timer : Timers()) {
+      if (hwnd && timer.hwnd != hwnd) continue;
+      if (static_cast<int32_t>(now - timer.due) < 0) continue;
+      *msg = Make(timer.hwnd, WM_TIMER, timer.id, 0);
+      if (remove & PM_REMOVE) timer.due = now + timer.interval;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  // The character the key types travels in bits 16-23 (where the scan code would be).
+  char character = static_cast<char>((msg->lParam >> 16) & 0xFF);
+  if (!character) return FALSE;
+  UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  MSG typed = Make(msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
+  Queue().push_front(typed);  // the character comes before anything queued later
+  return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  if (msg->message == WM_TIMER) {
+    // A timer killed after its message was taken is not delivered.
+    bool alive = std::any_of(Timers().begin(), Timers().end(), [&](const Timer& timer) {
+      return timer.hwnd == msg->hwnd && timer.id == msg->wParam;
+    });
+    if (!alive) return 0;
+  }
+  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, void*) {
+  PlatformSeam* seam = CurrentSeam();
+  if (seam && seam->timersAvailable && !*seam->timersAvailable) return 0;
+  if (hwnd && !FindWindowRecord(hwnd)) return 0;
+  if (!hwnd) {
+    // A timer without a window gets an id of its own.
+    static UINT nextId = 0x7000;
+    id = ++nextId;
+  }
+  DWORD due = WmNow() + milliseconds;
+  for (Timer& timer : Timers())
+    if (timer.hwnd == hwnd && timer.id == id) {
+      timer.interval = milliseconds;
+      timer.due = due;
+      return id ? id : 1;
+    }
+  Timers().push_back({hwnd, id, milliseconds, due});
+  return id ? id : 1;
+}
+
+BOOL KillTimer(HWND hwnd, UINT id) {
+  auto& timers = Timers();
+  auto it = std::find_if(timers.begin(), timers.end(),
+                         [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+  if (it == timers.end()) return FALSE;
+  timers.erase(it);
+  return TRUE;
+}
+
+DWORD TimeToNextTimer() {
+  DWORD now = WmNow();
+  DWORD best = WM_WAIT_FOREVER;
+  for (const Timer& timer : Timers()) {
+    int32_t left = static_cast<int32_t>(timer.due - now);
+    DWORD wait = left < 0 ? 0 : static_cast<DWORD>(left);
+    best = std::min(best, wait);
+  }
+  return best;
+}
+
+bool WaitForUser(HWND active) {
+  PlatformSeam* seam = CurrentSeam();
+  if (seam && seam->idle) return seam->idle(active);
+  const WmDriver* driver = CurrentFrontEnd();
+  if (driver && driver->wait) {
+    if (driver->present) driver->present();
+    return driver->wait(TimeToNextTimer(), active);
+  }
+  return false;
+}
+
+short GetKeyState(int virtualKey) {
+  PlatformSeam* seam = CurrentSeam();
+  if (virtualKey == VK_SHIFT) {
+    if (seam && seam->shiftState) return *seam->shiftState;
+    return keyShift ? static_cast<short>(0x8000) : 0;
+  }
+  return 0;
+}
+
+// --- input from the front end -----------------------------------------------------------
+
+HWND WmActiveWindow() {
+  // The frontmost visible, enabled top-level window takes the keys.
+  auto& order = TopLevelOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Window* window = FindWindowRecord(*it);
+    if (window && (window->style & WS_VISIBLE) && !(window->style & WS_DISABLED)) return *it;
+  }
+  return nullptr;
+}
+
+void WmKeyInput(int virtualKey, char character, bool alt, bool shift) {
+  HWND active = WmActiveWindow();
+  if (!active) return;
+  HWND target = focusWindow && TopLevelOf(focusWindow) == active ? focusWindow : active;
+  if (!character) {
+    // Keys that type a character even when the front end did not say which.
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+      character = static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');
+    else if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == VK_SPACE)
+      character = static_cast<char>(virtualKey);
+    else if (virtualKey == VK_BACK || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE)
+      character = static_cast<char>(virtualKey);
+  }
+  LPARAM flags = 1 | (alt ? INPUT_ALT : 0) | (shift ? INPUT_SHIFT : 0);
+  LPARAM down = flags | (static_cast<LPARAM>(static_cast<BYTE>(character)) << 16);
+  PostMessage(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(virtualKey), down);
+  PostMessage(target, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags | (LPARAM{3} << 30));
+}
+
+void WmClickInput(int x, int y, bool shift) {
+  // The deepest visible window under the point, from the front of the z order.
+  auto& order = TopLevelOrder();
+  auto inside = [&](Window* window) {
+    RECT rect = ScreenRect(window);
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+  };
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Window* window = FindWindowRecord(*it);
+    if (!window || !(window->style & WS_VISIBLE) || !inside(window)) continue;
+    if (window->style & WS_DISABLED) return;  // a modal loop holds it: the click is lost
+    bool deeper = true;
+    while (deeper) {
+      deeper = false;
+      for (auto child = window->children.rbegin(); child != window->children.rend(); ++child) {
+        Window* candidate = FindWindowRecord(*child);
+        if (candidate && (candidate->style & WS_VISIBLE) && inside(candidate)) {
+          if (candidate->style & WS_DISABLED) break;  // its parent takes the click
+          window = candidate;
+          deeper = true;
+          break;
+        }
+      }
+    }
+    POINT origin = ClientOrigin(window);
+    LPARAM where = static_cast<LPARAM>(static_cast<WORD>(x - origin.x)) |
+                   (static_cast<LPARAM>(static_cast<WORD>(y - origin.y)) << 16);
+    WPARAM keys = shift ? MK_SHIFT : 0;
+    Queue().push_back(Make(window->hwnd, WM_LBUTTONDOWN, keys, where));
+    Queue().push_back(Make(window->hwnd, WM_LBUTTONUP, keys, where));
+    return;
+  }
+}
+
+void WmCloseInput(HWND topLevel) {
+  Window* window = FindWindowRecord(topLevel);
+  if (window && !window->parent) PostMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void WmResizeInput(int, int) {
+  // The driver answers the new size from now on; every window is drawn again.
+  for (HWND hwnd : TopLevelOrder())
+    if (Window* window = FindWindowRecord(hwnd)) window->invalid = true;
+  NotifyDriver(nullptr);
+}

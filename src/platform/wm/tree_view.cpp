@@ -1,0 +1,77 @@
+// What front ends read of the window tree: windows in order, each described for drawing.
+#include "platform/wm/wm_internal.h"
+
+std::vector<HWND> WmTopLevelWindows() { return TopLevelOrder(); }
+
+std::vector<HWND> WmChildWindows(HWND parent) {
+  Window* window = FindWindowRecord(parent);
+  return window ? window->children : std::vector<HWND>{};
+}
+
+bool WmDescribe(HWND hwnd, WmWindowView* view) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window || !view) return false;
+  WmWindowView out;
+  out.hwnd = hwnd;
+  out.parent = window->parent;
+  out.owner = window->owner;
+  out.className = window->windowClass->name;
+  out.style = window->style;
+  out.id = window->id;
+  out.kind = window->windowClass->kind;
+  DWORD type = window->style & BS_TYPEMASK;
+  if (out.kind == WmKind::PushButton && type == BS_AUTOCHECKBOX) out.kind = WmKind::CheckBox;
+  out.text = window->text;
+  if (out.kind == WmKind::Edit && (window->style & ES_PASSWORD))
+    out.text.assign(window->text.size(), '*');
+  if (out.kind == WmKind::PushButton || out.kind == WmKind::CheckBox ||
+      (out.kind == WmKind::Static && !(window->style & SS_NOPREFIX))) {
+    out.label = StripPrefix(window->text, &out.underline, nullptr);
+  } else {
+    out.label = window->text;
+  }
+  out.rect = ScreenRect(window);
+  out.visible = EffectivelyVisible(window);
+  out.enabled = !(window->style & WS_DISABLED);
+  out.focused = GetFocus() == hwnd;
+  out.isDefault = out.kind == WmKind::PushButton && type == BS_DEFPUSHBUTTON;
+  out.checked = window->checked;
+  out.pressed = window->pressed;
+  out.isMessageBox = window->isMessageBox;
+  out.boxStyle = window->boxStyle;
+  out.caret = window->caret;
+  out.selStart = window->selStart;
+  out.selEnd = window->selEnd;
+  out.scroll = window->scroll;
+  out.drawing = window->drawing;
+  *view = std::move(out);
+  return true;
+}
+
+std::vector<std::string> WmWrapText(const std::string& text, int columns) {
+  size_t width = columns > 0 ? static_cast<size_t>(columns) : 1;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos
+                                                                        : end - start);
+    do {
+      if (paragraph.size() <= width) {
+        lines.push_back(paragraph);
+        break;
+      }
+      size_t cut = paragraph.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) {
+        lines.push_back(paragraph.substr(0, width));
+        paragraph.erase(0, width);
+      } else {
+        lines.push_back(paragraph.substr(0, cut));
+        paragraph.erase(0, cut + 1);
+      }
+    } while (!paragraph.empty());
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}

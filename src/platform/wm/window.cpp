@@ -1,0 +1,414 @@
+// Window classes and windows: creation, destruction, words, texts, visibility, geometry.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/wm/wm_internal.h"
+
+namespace {
+
+std::map<uintptr_t, std::unique_ptr<Window>>& Windows() {
+  static std::map<uintptr_t, std::unique_ptr<Window>> windows;
+  return windows;
+}
+
+std::vector<std::unique_ptr<WindowClass>>& Classes() {
+  static std::vector<std::unique_ptr<WindowClass>> classes;
+  return classes;
+}
+
+uintptr_t nextHandle = 0x100;
+
+bool SameName(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Window* FindWindowRecord(HWND hwnd) {
+  auto found = Windows().find(reinterpret_cast<uintptr_t>(hwnd));
+  if (found == Windows().end() || found->second->destroying) return nullptr;
+  return found->second.get();
+}
+
+std::vector<HWND>& TopLevelOrder() {
+  static std::vector<HWND> order;
+  return order;
+}
+
+const WindowClass* FindClass(const char* name) {
+  RegisterBuiltInClasses();
+  for (const auto& windowClass : Classes())
+    if (SameName(windowClass->name, name)) return windowClass.get();
+  return nullptr;
+}
+
+static ATOM AddClass(const WNDCLASS& description, WmKind kind) {
+  if (!description.lpszClassName || !description.lpfnWndProc) return 0;
+  for (const auto& windowClass : Classes())
+    if (SameName(windowClass->name, description.lpszClassName)) return 0;  // exists
+  auto windowClass = std::make_unique<WindowClass>();
+  windowClass->name = description.lpszClassName;
+  windowClass->style = description.style;
+  windowClass->proc = description.lpfnWndProc;
+  windowClass->wndExtra = std::max(0, description.cbWndExtra);
+  windowClass->cursor = description.hCursor;
+  windowClass->kind = kind;
+  Classes().push_back(std::move(windowClass));
+  return static_cast<ATOM>(0xC000 + Classes().size());
+}
+
+void RegisterBuiltInClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto add = [](const char* name, WNDPROC proc, WmKind kind, int extra) {
+    WNDCLASS description{};
+    description.lpszClassName = name;
+    description.lpfnWndProc = proc;
+    description.cbWndExtra = extra;
+    AddClass(description, kind);
+  };
+  add("BUTTON", ButtonWndProc, WmKind::PushButton, 0);
+  add("EDIT", EditWndProc, WmKind::Edit, 0);
+  add("STATIC", StaticWndProc, WmKind::Static, 0);
+  add(DIALOG_CLASS, DialogWndProc, WmKind::Dialog, 0);
+}
+
+ATOM RegisterClass(const WNDCLASS* windowClass) {
+  RegisterBuiltInClasses();
+  return windowClass ? AddClass(*windowClass, WmKind::Custom) : 0;
+}
+
+LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = window->windowClass->proc;
+  HWND hwnd = window->hwnd;
+  return unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); });
+}
+
+void NotifyDriver(HWND hwnd) {
+  const WmDriver* driver = CurrentFrontEnd();
+  if (driver && driver->windowChanged) driver->windowChanged(hwnd);
+}
+
+HWND CreateWindow(const char* className, const char* text, DWORD style, int x, int y,
+                  int width, int height, HWND parent, HMENU menu, HINSTANCE, void* param) {
+  return unwind_guard::Entry([&]() -> HWND {
+    const WindowClass* windowClass = className ? FindClass(className) : nullptr;
+    if (!windowClass) return nullptr;
+    Window* parentWindow = parent ? FindWindowRecord(parent) : nullptr;
+    if (parent && !parentWindow) return nullptr;
+    if ((style & WS_CHILD) && !parentWindow) return nullptr;
+
+    auto record = std::make_unique<Window>();
+    Window* window = record.get();
+    window->hwnd = reinterpret_cast<HWND>(nextHandle++);
+    window->windowClass = windowClass;
+    window->style = style & ~WS_VISIBLE;  // shown once it is made
+    window->text = text ? text : "";
+    window->rect = {x, y, x + width, y + height};
+    window->extra.assign(static_cast<size_t>(windowClass->wndExtra), 0);
+    if (style & WS_CHILD) {
+      window->parent = parent;
+      window->id = static_cast<int>(reinterpret_cast<uintptr_t>(menu));
+      parentWindow->children.push_back(window->hwnd);
+    } else {
+      window->owner = parent ? TopLevelOf(parent) : nullptr;
+      TopLevelOrder().push_back(window->hwnd);
+    }
+    HWND hwnd = window->hwnd;
+    Windows()[reinterpret_cast<uintptr_t>(hwnd)] = std::move(record);
+
+    if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
+        unwind_guard::Pending()) {
+      DestroyWindow(hwnd);
+      return nullptr;
+    }
+    if ((window = FindWindowRecord(hwnd)) == nullptr) return nullptr;
+    NotifyDriver(hwnd);
+    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
+  });
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  return unwind_guard::Entry([&]() -> BOOL {
+    Window* window = FindWindowRecord(hwnd);
+    if (!window) return FALSE;
+    // Owned popups go first, then the window itself, its children after it.
+    for (HWND other : std::vector<HWND>(TopLevelOrder())) {
+      Window* owned = FindWindowRecord(other);
+      if (owned && owned->owner == hwnd) DestroyWindow(other);
+    }
+    LoseFocusInside(hwnd);
+    CallProc(window, WM_DESTROY, 0, 0);
+    for (HWND child : std::vector<HWND>(window->children)) DestroyWindow(child);
+    window->destroying = true;
+    ForgetWindowMessages(hwnd);
+    if (Window* parent = FindWindowRecord(window->parent)) {
+      auto& siblings = parent->children;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
+      parent->invalid = true;
+    }
+    auto& order = TopLevelOrder();
+    order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
+    Windows().erase(reinterpret_cast<uintptr_t>(hwnd));
+    NotifyDriver(hwnd);
+    return TRUE;
+  });
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return 0;
+  switch (message) {
+    case WM_SETTEXT:
+      window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      window->invalid = true;
+      NotifyDriver(hwnd);
+      return TRUE;
+    case WM_GETTEXT: {
+      if (wParam == 0 || !lParam) return 0;
+      size_t count = std::min(window->text.size(), static_cast<size_t>(wParam) - 1);
+      char* buffer = reinterpret_cast<char*>(lParam);
+      std::memcpy(buffer, window->text.data(), count);
+      buffer[count] = '\0';
+      return static_cast<LRESULT>(count);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(window->text.size());
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(hwnd, &paint);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// --- words and relations ----------------------------------------------------------------
+
+WORD GetWindowWord(HWND hwnd, int offset) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extra.size()) return 0;
+  return static_cast<WORD>(window->extra[offset] | window->extra[offset + 1] << 8);
+}
+
+WORD SetWindowWord(HWND hwnd, int offset, WORD value) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extra.size()) return 0;
+  WORD old = GetWindowWord(hwnd, offset);
+  window->extra[offset] = static_cast<BYTE>(value & 0xFF);
+  window->extra[offset + 1] = static_cast<BYTE>(value >> 8);
+  return old;
+}
+
+HWND GetParent(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return nullptr;
+  return window->parent ? window->parent : window->owner;
+}
+
+HWND TopLevelOf(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  while (window && window->parent) window = FindWindowRecord(window->parent);
+  return window ? window->hwnd : nullptr;
+}
+
+bool IsAncestor(HWND ancestor, HWND hwnd) {
+  for (Window* window = FindWindowRecord(hwnd); window; window = FindWindowRecord(window->parent))
+    if (window->hwnd == ancestor) return true;
+  return false;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  Window* window = FindWindowRecord(dialog);
+  if (!window) return nullptr;
+  for (HWND child : window->children)
+    if (FindWindowRecord(child)->id == id) return child;
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  return window ? window->id : 0;
+}
+
+BOOL IsWindow(HWND hwnd) { return FindWindowRecord(hwnd) != nullptr; }
+
+bool EffectivelyVisible(const Window* window) {
+  for (; window; window = FindWindowRecord(window->parent))
+    if (!(window->style & WS_VISIBLE)) return false;
+  return true;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  return window && EffectivelyVisible(window);
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  return window && !(window->style & WS_DISABLED);
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  return unwind_guard::Entry([&]() -> BOOL {
+    Window* window = FindWindowRecord(hwnd);
+    if (!window) return FALSE;
+    BOOL wasVisible = (window->style & WS_VISIBLE) != 0;
+    bool show = command != SW_HIDE;
+    if (show == static_cast<bool>(wasVisible)) return wasVisible;
+    CallProc(window, WM_SHOWWINDOW, show, 0);
+    if (!(window = FindWindowRecord(hwnd))) return wasVisible;
+    if (show) {
+      window->style |= WS_VISIBLE;
+      // Everything that comes into view needs painting.
+      std::vector<Window*> pending{window};
+      while (!pending.empty()) {
+        Window* next = pending.back();
+        pending.pop_back();
+        next->invalid = true;
+        for (HWND child : next->children) pending.push_back(FindWindowRecord(child));
+      }
+    } else {
+      window->style &= ~WS_VISIBLE;
+      LoseFocusInside(hwnd);
+      if (Window* parent = FindWindowRecord(window->parent)) parent->invalid = true;
+    }
+    NotifyDriver(hwnd);
+    return wasVisible;
+  });
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  return unwind_guard::Entry([&]() -> BOOL {
+    Window* window = FindWindowRecord(hwnd);
+    if (!window) return FALSE;
+    BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
+    if (static_cast<bool>(enable) == !wasDisabled) return wasDisabled;
+    if (enable) {
+      window->style &= ~WS_DISABLED;
+    } else {
+      window->style |= WS_DISABLED;
+      LoseFocusInside(hwnd);  // a disabled window cannot keep the keyboard
+    }
+    window->invalid = true;
+    CallProc(window, WM_ENABLE, enable ? 1 : 0, 0);
+    NotifyDriver(hwnd);
+    return wasDisabled;
+  });
+}
+
+// --- texts ---------------------------------------------------------------------------------
+
+void SetWindowText(HWND hwnd, const char* text) {
+  SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+}
+
+int GetWindowText(HWND hwnd, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  return static_cast<int>(
+      SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+void SetDlgItemText(HWND dialog, int id, const char* text) {
+  if (HWND control = GetDlgItem(dialog, id)) SetWindowText(control, text);
+}
+
+int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 0;
+  }
+  return GetWindowText(control, buffer, size);
+}
+
+// --- geometry ----------------------------------------------------------------------------
+
+static RECT ClientInset(const Window* window) {
+  // Dialogs and captioned windows have a one-cell frame; controls draw inside themselves.
+  if (!window->parent && (window->style & (WS_CAPTION | DS_MODALFRAME)))
+    return {WM_FRAME_X, WM_FRAME_Y, WM_FRAME_X, WM_FRAME_Y};
+  return {0, 0, 0, 0};
+}
+
+POINT ClientOrigin(const Window* window) {
+  POINT origin{window->rect.left, window->rect.top};
+  if (Window* parent = FindWindowRecord(window->parent)) {
+    POINT base = ClientOrigin(parent);
+    origin.x += base.x;
+    origin.y += base.y;
+  }
+  RECT inset = ClientInset(window);
+  return {origin.x + inset.left, origin.y + inset.top};
+}
+
+RECT ScreenRect(const Window* window) {
+  POINT base{0, 0};
+  if (Window* parent = FindWindowRecord(window->parent)) base = ClientOrigin(parent);
+  return {base.x + window->rect.left, base.y + window->rect.top, base.x + window->rect.right,
+          base.y + window->rect.bottom};
+}
+
+RECT ClientRect(const Window* window) {
+  RECT inset = ClientInset(window);
+  int width = window->rect.right - window->rect.left - inset.left - inset.right;
+  int height = window->rect.bottom - window->rect.top - inset.top - inset.bottom;
+  return {0, 0, std::max(0, width), std::max(0, height)};
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window || !rect) return FALSE;
+  *rect = ScreenRect(window);
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window || !rect) return FALSE;
+  *rect = ClientRect(window);
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  RECT& rect = window->rect;
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (!(flags & SWP_NOSIZE)) width = std::max(0, cx), height = std::max(0, cy);
+  if (!(flags & SWP_NOMOVE)) rect.left = x, rect.top = y;
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  window->invalid = true;
+  if (Window* parent = FindWindowRecord(window->parent)) parent->invalid = true;
+  NotifyDriver(hwnd);
+  return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  int width = WM_DEFAULT_SCREEN_WIDTH, height = WM_DEFAULT_SCREEN_HEIGHT;
+  const WmDriver* driver = CurrentFrontEnd();
+  if (driver && driver->screenSize) driver->screenSize(&width, &height);
+  if (index == SM_CXSCREEN) return width;
+  if (index == SM_CYSCREEN) return height;
+  return 0;
+}

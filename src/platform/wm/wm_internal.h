@@ -1,0 +1,132 @@
+// The window manager's own state: classes, windows, the queue, timers, focus and painting.
+//
+// Invariants. A window lives in the table from CreateWindow until DestroyWindow; handles
+// are never reused, so a stale handle is simply no window. A child's rect is relative to
+// its parent's client area, a top-level window's rect is in screen pixels. Top-level
+// windows are kept in z order (the last is in front); children in creation order, which
+// is also the tab order of a dialog.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/seam.h"
+#include "platform/wm/driver.h"
+#include "platform/wm/unwind_guard.h"
+
+struct WindowClass {
+  std::string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int wndExtra = 0;
+  HCURSOR cursor = nullptr;
+  WmKind kind = WmKind::Custom;  // the built-in classes say what they are
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  HWND parent = nullptr;  // children only
+  HWND owner = nullptr;   // top-level windows only
+  const WindowClass* windowClass = nullptr;
+  DWORD style = 0;
+  int id = 0;
+  std::string text;
+  RECT rect{};  // see the invariants above
+  std::vector<BYTE> extra;
+  std::vector<HWND> children;
+  bool invalid = false;
+  bool destroying = false;
+
+  // Dialogs.
+  DLGPROC dialogProc = nullptr;
+  LPARAM dialogParam = 0;
+  bool isDialog = false;
+  bool isMessageBox = false;
+  UINT boxStyle = 0;
+  int defId = 0;         // set by DM_SETDEFID; 0 = the BS_DEFPUSHBUTTON control
+  bool ended = false;    // EndDialog was called
+  int result = 0;
+  HWND savedFocus = nullptr;  // the focus to restore when the dialog is active again
+
+  // Controls.
+  bool checked = false;
+  bool pressed = false;
+  int limit = 30000;  // edit: most characters
+  int caret = 0, selStart = 0, selEnd = 0, scroll = 0;
+
+  std::vector<TextOutCall> drawing;  // the text outputs of the last paint
+};
+
+// --- windows (window.cpp) --------------------------------------------------------------
+Window* FindWindowRecord(HWND hwnd);
+const WindowClass* FindClass(const char* name);
+std::vector<HWND>& TopLevelOrder();
+RECT ScreenRect(const Window* window);        // the whole window in screen pixels
+POINT ClientOrigin(const Window* window);     // its client area's corner in screen pixels
+RECT ClientRect(const Window* window);        // (0, 0, width, height)
+bool EffectivelyVisible(const Window* window);
+HWND TopLevelOf(HWND hwnd);
+bool IsAncestor(HWND ancestor, HWND hwnd);  // hwnd is ancestor or inside it
+void NotifyDriver(HWND hwnd);
+// A procedure call under the unwind guard.
+LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- the built-in classes --------------------------------------------------------------
+void RegisterBuiltInClasses();
+LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+constexpr const char* DIALOG_CLASS = "#32770";
+constexpr int MESSAGE_BOX_TEXT_ID = 0xFFFF;
+
+// A click of a button: a check box toggles; the parent hears BN_CLICKED.
+void ClickButton(HWND button);
+// Sends the parent of a control WM_COMMAND for it (id, and lParam = handle | code << 16).
+void NotifyParent(HWND control, WORD code);
+// Resolves '&' prefixes: the shown text and the index of the underlined character.
+std::string StripPrefix(const std::string& text, int* underline, char* mnemonic);
+
+// --- focus and keyboard state (focus.cpp) -----------------------------------------------
+extern HWND focusWindow;
+void LoseFocusInside(HWND hwnd);  // the focus leaves hwnd and its descendants
+void SetKeyModifiers(bool alt, bool shift);
+
+// --- the queue (message_queue.cpp) -----------------------------------------------------
+DWORD WmNow();
+// Removes every queued message for hwnd and its timers (the window is going away).
+void ForgetWindowMessages(HWND hwnd);
+// The time until the next timer is due, or WM_WAIT_FOREVER.
+DWORD TimeToNextTimer();
+// The program waits for the user: the test script's idle hook, else the front end, else
+// nobody. False when there is nobody (any more) to wait for.
+bool WaitForUser(HWND active);
+
+// --- dialogs (dialog.cpp, dialog_template.cpp) -----------------------------------------
+struct ControlTemplate {
+  int x = 0, y = 0, cx = 0, cy = 0, id = 0;
+  DWORD style = 0;
+  std::string className;
+  std::string text;
+};
+struct DialogTemplate {
+  DWORD style = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  std::string menu, className, caption;
+  int pointSize = 0;
+  std::string faceName;
+  std::vector<ControlTemplate> controls;
+};
+// Parses a 3.x dialog template of at most size bytes; false when it is cut short.
+bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result);
+// Builds one (for the message box).
+std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog);
+// Runs a dialog modally: create, disable the owner, loop until EndDialog, tear down.
+int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param,
+                   bool isMessageBox, UINT boxStyle);
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+HWND NextTabStop(HWND dialog, HWND from, bool backwards);
+void FocusControl(HWND control);  // focus given by the dialog manager (edits: select all)
