@@ -1,0 +1,231 @@
+// The combined file made by mksfx, run with the batch front end: the switches, the
+// author's defaults, the start-up text, the command, passwords and damaged files. The
+// exit code is 0 on every path; what happened is read from the files and the lines the
+// batch front end prints for each message box.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/sfx_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kReadme = "A small text file.\nIts second line.\n";
+const std::string kMarker = "MIDDLE-OF-THE-DATA";
+
+std::string Data() {
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += "line " + std::to_string(i * 7919 % 10007) + "\n";
+  return data.substr(0, data.size() / 2) + kMarker + data.substr(data.size() / 2);
+}
+
+class BatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(temp.file("src/sub"));
+    fs::create_directories(temp.file("tmp"));
+    WriteFile(temp.file("src/readme.txt"), kReadme);
+    WriteFile(temp.file("src/sub/data.txt"), Data());
+    // A date the stub must give back: zip stores it, the stub sets it on the written file.
+    ASSERT_EQ(RunCommand("touch -t 202001021234.56 " + ShellQuote(temp.file("src/readme.txt"))), 0);
+  }
+
+  // Zips the source files with Info-ZIP (level is its option: -0 stores) and packs the
+  // archive into the combined file with the given mksfx options.
+  void Pack(const std::string& options, const std::string& level = "-6") {
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(temp.file("src")) + " && zip -q -r -D " + level +
+                         " ../in.zip ."),
+              0);
+    CommandResult made = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(setup()) + " " +
+                                    options + " " + ShellQuote(temp.file("in.zip")));
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+
+  // Runs the combined file from the temporary folder as a script would.
+  CommandResult Run(const std::string& arguments, const std::string& input = "") {
+    WriteFile(temp.file("input"), input);
+    return RunCapture("cd " + ShellQuote(temp.path()) + " && FERROX_UI=batch TEMP=" +
+                      ShellQuote(temp.file("tmp")) + " ./setup " + arguments + " < input");
+  }
+
+  std::string setup() const { return temp.file("setup"); }
+
+  // Both files are there with their contents, and the text file with its date.
+  void ExpectExtracted(const std::string& folder) {
+    EXPECT_EQ(ReadFile(folder + "/readme.txt"), kReadme);
+    EXPECT_EQ(ReadFile(folder + "/sub/data.txt"), Data());
+    struct stat original{}, written{};
+    ASSERT_EQ(stat(temp.file("src/readme.txt").c_str(), &original), 0);
+    ASSERT_EQ(stat((folder + "/readme.txt").c_str(), &written), 0);
+    EXPECT_EQ(written.st_mtime, original.st_mtime);
+  }
+
+  void ExpectNothingExtracted(const std::string& folder) {
+    EXPECT_FALSE(fs::exists(folder + "/readme.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/sub/data.txt"));
+  }
+
+  TempDir temp;
+};
+
+constexpr char kSuccessLine[] = "Ferrox Self-Extractor: 2 file(s) unzipped successfully";
+
+struct ModeCase {
+  const char* options;    // mksfx options besides the folder
+  const char* arguments;  // on the stub's command line; FOLDER stands for the target
+  bool successBox;        // the dialog waited for the user and reported the count
+};
+
+class BatchModes : public BatchRun, public ::testing::WithParamInterface<ModeCase> {};
+
+// Unattended runs close without a box; a waiting dialog is "pressed" by the batch user
+// and reports the count. Either way every file arrives.
+TEST_P(BatchModes, ExtractsIntoTheFolder) {
+  const ModeCase& c = GetParam();
+  std::string folder = temp.file("out");
+  std::string arguments = c.arguments;
+  size_t at = arguments.find("FOLDER");
+  if (at != std::string::npos) arguments.replace(at, 6, ShellQuote(folder));
+  Pack(std::string(c.options) + " --folder " + ShellQuote(folder));
+  CommandResult run = Run(arguments);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectExtracted(folder);
+  EXPECT_EQ(run.output.find(kSuccessLine) != std::string::npos, c.successBox) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, BatchModes,
+                         ::testing::Values(ModeCase{"", "", true},
+                                           ModeCase{"", "/AUTO", false},
+                                           ModeCase{"", "-auto FOLDER", false},
+                                           ModeCase{"--auto", "", false},
+                                           ModeCase{"--auto", "/NOAUTO", true}));
+
+// /AUTO names the folder over the configured one.
+TEST_F(BatchRun, AutoWithAFolder) {
+  Pack("--folder " + ShellQuote(temp.file("configured")));
+  std::string folder = temp.file("my folder");
+  CommandResult run = Run("/AUTO \"" + folder + "\"");
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectExtracted(folder);
+  ExpectNothingExtracted(temp.file("configured"));
+}
+
+// The author's unattended default with overwriting sends the files to TEMP, whatever
+// folder was configured or named.
+TEST_F(BatchRun, AuthorDefaultWithOverwriteUsesTemp) {
+  Pack("--auto --overwrite --folder " + ShellQuote(temp.file("configured")));
+  CommandResult run = Run("/AUTO " + ShellQuote(temp.file("named")));
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectExtracted(temp.file("tmp"));
+  ExpectNothingExtracted(temp.file("configured"));
+  ExpectNothingExtracted(temp.file("named"));
+}
+
+TEST_F(BatchRun, StartupTextComesFirst) {
+  Pack("--intro 'Hello from the author.' --folder " + ShellQuote(temp.file("out")));
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.rfind("Ferrox Self-Extractor: Hello from the author.", 0), 0u) << run.output;
+  ExpectExtracted(temp.file("out"));
+}
+
+// The command starts detached once the pass is done, with the target folder current:
+// the file it makes lands there.
+TEST_F(BatchRun, CommandRunsInTheTargetFolder) {
+  std::string folder = temp.file("out");
+  Pack("--run 'touch command-ran' --folder " + ShellQuote(folder));
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectExtracted(folder);
+  // Waiting for the detached program to finish, not measuring it.
+  for (int i = 0; i < 400 && !fs::exists(folder + "/command-ran"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(folder + "/command-ran"));
+  EXPECT_FALSE(fs::exists(temp.file("command-ran")));
+}
+
+struct PasswordCase {
+  const char* input;    // standard input: the typed line, or nothing (Cancel)
+  bool extracted;
+  const char* message;  // a box line expected in the output, or ""
+};
+
+class BatchPasswords : public BatchRun, public ::testing::WithParamInterface<PasswordCase> {};
+
+// The packed files are encrypted; the password dialog reads its line from standard input.
+TEST_P(BatchPasswords, ReadsThePasswordFromInput) {
+  const PasswordCase& c = GetParam();
+  std::string folder = temp.file("out");
+  CommandResult made = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(setup()) +
+                                  " --password secret --folder " + ShellQuote(folder) + " " +
+                                  ShellQuote(temp.file("src/readme.txt")) + " " +
+                                  ShellQuote(temp.file("src/sub")));
+  ASSERT_EQ(made.status, 0) << made.output;
+  CommandResult run = Run("/AUTO", c.input);
+  EXPECT_EQ(run.status, 0) << run.output;
+  if (c.extracted) {
+    EXPECT_EQ(ReadFile(folder + "/readme.txt"), kReadme);
+    EXPECT_EQ(ReadFile(folder + "/sub/data.txt"), Data());
+  } else {
+    ExpectNothingExtracted(folder);
+  }
+  EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("secret"), std::string::npos) << "the password was shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, BatchPasswords,
+    ::testing::Values(PasswordCase{"secret\n", true, ""},
+                      PasswordCase{"wrong\n", false,
+                                   "Ferrox Self-Extractor: Incorrect password specified"},
+                      PasswordCase{"", false, ""}));
+
+struct DamageCase {
+  const char* name;
+  const char* message;  // the start of the stop box's text
+};
+
+class BatchDamage : public BatchRun, public ::testing::WithParamInterface<DamageCase> {};
+
+// A damaged file is reported in one line and ends the program without a crash.
+TEST_P(BatchDamage, ReportsAndEnds) {
+  const DamageCase& c = GetParam();
+  std::string folder = temp.file("out");
+  Pack("--folder " + ShellQuote(folder), "-0");
+  std::string bytes = ReadFile(setup());
+  std::string damage = c.name;
+  if (damage == "data") {
+    size_t at = bytes.find(kMarker);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x01;
+  } else if (damage == "truncated") {
+    bytes.resize(bytes.size() - 40);
+  } else {
+    std::optional<SfxFileHeader> header = FindSfxHeader(bytes);
+    ASSERT_TRUE(header);
+    bytes[header->archiveStart / 2] ^= 0x01;
+  }
+  WriteFile(setup(), bytes);
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(std::string("Ferrox Self-Extractor: ") + c.message),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(folder + "/sub/data.txt") && ReadFile(folder + "/sub/data.txt") == Data());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BatchDamage,
+    ::testing::Values(DamageCase{"data", "ZIP damaged: file "},
+                      DamageCase{"truncated", "Zip file is damaged, truncated, or has been changed"},
+                      DamageCase{"stub", "Ferrox Self-Extractor header corrupt."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
