@@ -1,0 +1,238 @@
+// The DOS services over POSIX: the path anchor's refusals, DOS error codes, finds and
+// the volume and path-form queries, on real files in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/kernel.h"
+#include "support/scoped_seam.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DosRegs Call(WORD ax, const std::string& path, WORD bx = 0, WORD cx = 0, WORD dx = 0, void* es = nullptr) {
+  DosRegs regs;
+  regs.ax = ax;
+  regs.bx = bx;
+  regs.cx = cx;
+  regs.dx = dx;
+  regs.ds = const_cast<char*>(path.c_str());
+  regs.es = es;
+  regs.carry = (ax >> 8) == 0x71;
+  DOS3Call(regs);
+  return regs;
+}
+
+// The DOS code of a failed call, 0 for success; a handle that came back is closed.
+WORD Outcome(const DosRegs& regs, WORD ax) {
+  if (regs.carry) return regs.ax;
+  if (ax == 0x3C00 || (ax >> 8) == 0x3D || ax == 0x716C) {
+    DosRegs close;
+    close.ax = 0x3E00;
+    close.bx = regs.ax;
+    DOS3Call(close);
+  }
+  return 0;
+}
+
+class DosPosixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target = dir.file("target");
+    outside = dir.file("outside");
+    fs::create_directories(target + "/real");
+    fs::create_directories(outside);
+    WriteFile(outside + "/victim", "precious");
+    fs::create_directory_symlink(outside, target + "/linkdir");
+    fs::create_symlink(outside + "/victim", target + "/linkfile");
+    fs::create_symlink(outside + "/nothing", target + "/dangling");
+    fs::create_directory_symlink(target, dir.file("anchorlink"));
+    ASSERT_EQ(mkfifo((target + "/pipe").c_str(), 0600), 0);
+  }
+  void TearDown() override { SetPathAnchor(""); }
+  TempDir dir;
+  std::string target, outside;
+};
+
+TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
+  struct Case {
+    const char* anchor;  // relative to the temporary folder; "" none
+    const char* path;
+    WORD ax;
+    WORD dx;  // action of 716Ch
+    WORD code;
+  };
+  const Case cases[] = {
+      {"target", "target/real/new.txt", 0x3C00, 0, 0},
+      {"target", "target\\real\\backslash.txt", 0x3C00, 0, 0},
+      {"target", "target/linkdir/new.txt", 0x3C00, 0, 5},
+      {"target", "target/linkdir/new.txt", 0x716C, 0x12, 5},
+      {"target", "target/linkfile", 0x3C00, 0, 5},
+      {"target", "target/linkfile", 0x716C, 0x12, 5},
+      {"target", "target/linkfile", 0x3D02, 0, 5},
+      {"target", "target/dangling", 0x3C00, 0, 5},
+      {"target", "target/real/../../outside/escape", 0x3C00, 0, 5},
+      {"target", "target/pipe", 0x3C00, 0, 5},
+      {"target", "target/real", 0x3C00, 0, 5},
+      {"target", "target/missing/new.txt", 0x3C00, 0, 3},
+      {"target", "target/linkdir/sub", 0x3900, 0, 5},
+      {"target", "target/linkdir/sub", 0x7139, 0, 5},
+      {"target", "target/real/sub", 0x7139, 0, 0},
+      {"target", "target/linkfile", 0x3D00, 0, 0},  // reading may follow a link
+      {"anchorlink", "anchorlink/real/via-link.txt", 0x3C00, 0, 0},
+      {"", "target/linkdir/unanchored.txt", 0x3C00, 0, 0},
+      {"", "target/linkfile", 0x3C00, 0, 5},
+      {"", "target/linkfile", 0x716C, 0x12, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.anchor << " " << c.path << " " << std::hex << c.ax);
+    std::string anchor = *c.anchor ? dir.file(c.anchor) : "";
+    for (char& ch : anchor)
+      if (ch == '/') ch = '\\';  // the anchor arrives in the OEM form
+    SetPathAnchor(anchor.c_str());
+    DosRegs regs = Call(c.ax, dir.file(c.path), 0x0002, 0, c.dx);
+    EXPECT_EQ(Outcome(regs, c.ax), c.code);
+    EXPECT_EQ(ReadFile(outside + "/victim"), "precious");
+    EXPECT_FALSE(fs::exists(outside + "/nothing"));
+    EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+    EXPECT_FALSE(fs::exists(outside + "/escape"));
+    EXPECT_FALSE(fs::exists(outside + "/sub"));
+  }
+  EXPECT_TRUE(fs::is_regular_file(target + "/real/new.txt"));
+  EXPECT_TRUE(fs::is_regular_file(target + "/real/backslash.txt"));
+  EXPECT_TRUE(fs::is_regular_file(target + "/real/via-link.txt"));
+  EXPECT_TRUE(fs::is_directory(target + "/real/sub"));
+  EXPECT_TRUE(fs::is_regular_file(outside + "/unanchored.txt"));
+}
+
+TEST_F(DosPosixTest, FindsReportLinksAsFound) {
+  SetPathAnchor(target.c_str());
+  unsigned char record[318];
+  for (const char* name : {"linkfile", "dangling", "linkdir"}) {
+    EXPECT_FALSE(Call(0x714E, target + "/" + name, 0, 0x0010, 0, record).carry) << name;
+    EXPECT_FALSE(Call(0x4E00, target + "/" + name, 0, 0x0010).carry) << name;
+  }
+}
+
+TEST_F(DosPosixTest, ErrorCodesAreThoseOfDos) {
+  struct Case {
+    WORD ax, bx;
+    std::string path;
+    WORD code;
+  };
+  const Case cases[] = {
+      {0x3D00, 0, target + "/missing", 2},
+      {0x3D00, 0, target + "/missing/file", 3},
+      {0x3D00, 0, target + "/real", 5},
+      {0x3E00, 999, "", 6},
+      {0x3F00, 0, "", 6},  // standard input is not a handle of ours
+      {0x4000, 1, "", 6},
+      {0x5701, 2, "", 6},
+      {0x3900, 0, target + "/real", 5},
+      {0x3900, 0, target + "/missing/sub", 3},
+      {0x3B00, 0, target + "/missing", 3},
+      {0x4E00, 0, target + "/missing", 2},
+      {0x4E00, 0, target + "/nope/x", 3},
+      {0x4E00, 0, target + "/*.none", 0x12},
+      {0x714E, 0, target + "/missing", 2},
+      {0x71A1, 4242, "", 6},
+      {0x7147, 0, "", DOS_UNSUPPORTED},
+      {0x6C00, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    unsigned char record[318];
+    DosRegs regs = Call(c.ax, c.path, c.bx, 0, 0, record);
+    EXPECT_TRUE(regs.carry) << std::hex << c.ax << " " << c.path;
+    EXPECT_EQ(regs.ax, c.code) << std::hex << c.ax << " " << c.path;
+  }
+}
+
+TEST_F(DosPosixTest, FindAttributesAndResultRecords) {
+  WriteFile(target + "/real/notes.txt", "12345");
+  unsigned char record[318];
+  // A folder is found only when its attribute is allowed; a required bit must be present.
+  EXPECT_TRUE(Call(0x714E, target + "/real", 0, 0x0000, 0, record).carry);
+  DosRegs folder = Call(0x714E, target + "/real", 0, 0x0010, 0, record);
+  ASSERT_FALSE(folder.carry);
+  EXPECT_EQ(record[0], 0x10);
+  EXPECT_FALSE(Call(0x71A1, "", folder.ax).carry);
+  EXPECT_TRUE(Call(0x71A1, "", folder.ax).carry);  // closed once only
+  EXPECT_TRUE(Call(0x714E, target + "/real/notes.txt", 0, 0x1010, 0, record).carry);
+
+  DosRegs found = Call(0x714E, target + "\\real\\*.txt", 0, 0x0010, 0, record);
+  ASSERT_FALSE(found.carry);
+  EXPECT_STREQ(reinterpret_cast<char*>(record + 44), "notes.txt");
+  EXPECT_EQ(record[32], 5);  // low size word
+  Call(0x71A1, "", found.ax);
+
+  unsigned char area[43];
+  DosRegs set;
+  set.ax = 0x1A00;
+  set.ds = area;
+  DOS3Call(set);
+  ASSERT_FALSE(Call(0x4E00, target + "/real/notes.txt", 0, 0).carry);
+  EXPECT_EQ(area[21], 0x20);
+  EXPECT_EQ(area[26], 5);
+  EXPECT_STREQ(reinterpret_cast<char*>(area + 30), "notes.txt");
+  EXPECT_TRUE(Call(0x4E00, target + "/real", 0, 0).carry);  // folders need 10h
+  set.ds = nullptr;  // back to the default area
+  DOS3Call(set);
+}
+
+TEST_F(DosPosixTest, LongOpenActionsAndAnswers) {
+  std::string name = target + "/real/actions";
+  DosRegs created = Call(0x716C, name, 0x42, 0, 0x12);
+  ASSERT_FALSE(created.carry);
+  EXPECT_EQ(created.cx, 2);
+  Outcome(created, 0x716C);
+  DosRegs opened = Call(0x716C, name, 0x40, 0, 0x01);
+  ASSERT_FALSE(opened.carry);
+  EXPECT_EQ(opened.cx, 1);
+  Outcome(opened, 0x716C);
+  DosRegs replaced = Call(0x716C, name, 0x42, 0, 0x12);
+  EXPECT_EQ(replaced.cx, 3);
+  Outcome(replaced, 0x716C);
+  // Open only, without create, on a missing file.
+  EXPECT_EQ(Call(0x716C, target + "/real/absent", 0x40, 0, 0x01).ax, 2);
+}
+
+TEST_F(DosPosixTest, VolumeAndPathFormQueries) {
+  char fsName[16] = {};
+  char root[] = "C:\\";
+  DosRegs regs;
+  regs.ax = 0x71A0;
+  regs.ds = root;
+  regs.es = fsName;
+  regs.cx = sizeof fsName;
+  regs.carry = true;
+  DOS3Call(regs);
+  EXPECT_FALSE(regs.carry);
+  EXPECT_EQ(regs.bx & 0x4000, 0x4000);
+  EXPECT_LT(strlen(fsName), sizeof fsName);
+
+  for (WORD form : {1, 2}) {
+    char result[260] = "junk";
+    DosRegs r = Call(0x7160, "\\home\\me\\Long Name.zip", 0, form, 0, result);
+    EXPECT_FALSE(r.carry);
+    EXPECT_STREQ(result, "\\home\\me\\Long Name.zip");
+  }
+}
+
+TEST_F(DosPosixTest, SeamAnswersFirstAndEveryCallIsRecorded) {
+  ScopedSeam seam;
+  seam.FailDos(0x3C, 4);
+  std::string name = target + "/real/never";
+  DosRegs regs = Call(0x3C00, name);
+  EXPECT_TRUE(regs.carry);
+  EXPECT_EQ(regs.ax, 4);
+  EXPECT_FALSE(fs::exists(name));
+  Call(0x3D00, target + "/missing");  // not answered by a rule: the real service
+  EXPECT_EQ(seam->dosCalls, (std::vector<WORD>{0x3C00, 0x3D00}));
+}
+
+}  // namespace
