@@ -58,10 +58,3 @@ size_t ScopedSeam::CountCalls(WORD function) const {
   return static_cast<size_t>(std::count_if(seam_.dosCalls.begin(), seam_.dosCalls.end(),
                                            [function](WORD ax) { return Matches(function, ax); }));
 }
-
-std::vector<WORD> ScopedSeam::CallsWithout(std::initializer_list<BYTE> ignored) const {
-  std::vector<WORD> calls;
-  for (WORD ax : seam_.dosCalls)
-    if (std::find(ignored.begin(), ignored.end(), static_cast<BYTE>(ax >> 8)) == ignored.end()) calls.push_back(ax);
-  return calls;
-}

@@ -35,8 +35,6 @@ class ScopedSeam {
 
   // How many calls with this function (as above) were made so far.
   size_t CountCalls(WORD function) const;
-  // The recorded AX values whose AH is not one of the ignored functions.
-  std::vector<WORD> CallsWithout(std::initializer_list<BYTE> ignored) const;
 
  private:
   static bool Matches(WORD function, WORD ax);
