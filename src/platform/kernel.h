@@ -100,6 +100,8 @@ HINSTANCE LoadLibrary(const char* name);    // a value below 32 is a failure
 FARPROC GetProcAddress(HMODULE module, const char* name);  // null when missing
 UINT WinExec(const char* commandLine, UINT show);  // 31 or less is an error code
 const char* GetDOSEnvironment();  // NAME=value strings, ended by an empty string
+// On POSIX there is no Windows folder: the answer is the temporary folder (TMPDIR, else
+// "/tmp"), the stub's last resort for a default target folder.
 UINT GetWindowsDirectory(char* buffer, UINT size);
 int GetProfileString(const char* section, const char* key, const char* fallback,
                      char* buffer, int size);  // characters copied
