@@ -1,6 +1,7 @@
 // The fixture of the dialog tests: shared state, the stub's texts, the header.
 #include "ui/ui_fixture.h"
 
+#include "crypt/crc32.h"
 #include "startup/fatal.h"
 #include "startup/startup.h"
 #include "fileio/file_io.h"
@@ -31,6 +32,7 @@ void StubTest::SetUp() {
   sfx.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_SIZE));
   sfx.messageBuffer = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, MESSAGE_BUFFER_SIZE));
   LoadMessages();
+  MakeCrcTable();
 }
 
 void StubTest::TearDown() {
