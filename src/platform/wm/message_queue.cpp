@@ -79,6 +79,12 @@ DWORD WmNow() {
   return GetTickCount();
 }
 
+void ForgetAllMessages() {
+  Queue().clear();
+  Timers().clear();
+  keyShift = false;
+}
+
 void ForgetWindowMessages(HWND hwnd) {
   auto& queue = Queue();
   queue.erase(std::remove_if(queue.begin(), queue.end(),

@@ -8,17 +8,16 @@ State& Current() {
   return state;
 }
 
-void Enter() { ++Current().depth; }
+void Enter() { ++Current().entries.back(); }
 
 void Leave() {
   State& state = Current();
-  --state.depth;
-  if (state.pending && state.pendingDepth > state.depth) {
+  if (--state.entries.back() == 0 && state.pending && state.pendingLevel == state.Level()) {
     state.pending = false;
     throw UnwindSignal{state.code};
   }
 }
 
-void Abandon() { --Current().depth; }
+void Abandon() { --Current().entries.back(); }
 
 }  // namespace unwind_guard

@@ -17,41 +17,62 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/kernel.h"
 
 namespace unwind_guard {
 
+// Calls between the two sides nest: the program calls an entry point, which calls a
+// procedure (program code again), which may call entry points, and so on. A level is one
+// stretch of the dialog manager between two procedure calls; entries counts the entry
+// points running in the current level, and only the outermost of them, the one the
+// program called, hands a held signal back.
 struct State {
-  int depth = 0;        // entry points of the dialog manager now running
-  bool pending = false; // a signal is held for the entry point at pendingDepth
-  int pendingDepth = 0;
+  std::vector<int> entries{0};  // per level: entry points running in it
+  bool pending = false;         // a signal is held for the level pendingLevel
+  size_t pendingLevel = 0;
   int code = 0;
+  size_t Level() const { return entries.size() - 1; }
 };
 State& Current();
 
-// Marks the start of an entry point that the program called.
+// Marks the start of an entry point.
 void Enter();
-// Its end: raises the held signal when it belongs to this entry point.
+// Its end: raises the held signal when this entry point is the one the program called.
 void Leave();
-// Its end by an exception of another kind: only the depth is given back.
+// Its end by an exception: only the count is given back.
 void Abandon();
 
-inline bool Pending() { return Current().pending; }
+// True while a signal is held for the code now running: its modal loops must end.
+inline bool Pending() {
+  const State& state = Current();
+  return state.pending && state.pendingLevel == state.Level();
+}
 
-// Calls a procedure; an unwind from it is held and 0 is answered.
+// Calls a procedure; an unwind from it is held and a zero value answered.
 template <class Call>
 auto Invoke(Call&& call) -> decltype(call()) {
+  State& state = Current();
+  state.entries.push_back(0);
   try {
-    return call();
+    auto result = call();
+    state.entries.pop_back();
+    // A signal held inside that call with no entry point there to raise it (one guarded
+    // call directly inside another) now belongs to this level.
+    if (state.pending && state.pendingLevel > state.Level()) state.pendingLevel = state.Level();
+    return result;
   } catch (const UnwindSignal& signal) {
-    State& state = Current();
+    state.entries.pop_back();
     if (!state.pending) {  // the first signal wins; later ones are part of its unwinding
       state.pending = true;
-      state.pendingDepth = state.depth;
+      state.pendingLevel = state.Level();
       state.code = signal.code;
     }
     return decltype(call())();
+  } catch (...) {
+    state.entries.pop_back();
+    throw;
   }
 }
 

@@ -165,6 +165,17 @@ BOOL DestroyWindow(HWND hwnd) {
   });
 }
 
+void WmReset() {
+  while (!TopLevelOrder().empty()) {
+    HWND last = TopLevelOrder().back();
+    if (!DestroyWindow(last)) TopLevelOrder().pop_back();
+  }
+  Windows().clear();
+  focusWindow = nullptr;
+  ForgetAllMessages();
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) return 0;

@@ -98,6 +98,7 @@ void SetKeyModifiers(bool alt, bool shift);
 DWORD WmNow();
 // Removes every queued message for hwnd and its timers (the window is going away).
 void ForgetWindowMessages(HWND hwnd);
+void ForgetAllMessages();
 // The time until the next timer is due, or WM_WAIT_FOREVER.
 DWORD TimeToNextTimer();
 // The program waits for the user: the test script's idle hook, else the front end, else
