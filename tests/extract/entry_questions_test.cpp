@@ -1,0 +1,188 @@
+// The decisions about one entry that the system or the user answers: files in use,
+// existing files, folders that cannot be made, names without long-name support.
+#include <filesystem>
+
+#include "extract/pass_fixture.h"
+#include "extract/zip_builder.h"
+#include "startup/sfx_state.h"
+
+namespace {
+
+// Three entries with data descriptors, so that every way of passing over an entry must also
+// pass over its descriptor for the walk to find the next record.
+std::vector<ZipEntrySpec> Entries() {
+  return {{"a.txt", "new a", 8, 8}, {"b.txt", "new b", 0, 8}, {"c.txt", "new c", 8, 8}};
+}
+
+std::string OemPath(const std::string& ansi) {
+  char buffer[PATH_SIZE];
+  AnsiToOem(ansi.c_str(), buffer);
+  return buffer;
+}
+
+struct OverwriteCase {
+  int answer;
+  int code;
+  std::string a, b, c;  // contents afterwards ("" when missing)
+};
+
+class Overwrite : public PassTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(Overwrite, TheAnswerDecidesForTheExistingFile) {
+  const OverwriteCase& c = GetParam();
+  std::filesystem::create_directories(target);
+  WriteFile(Out("b.txt"), "old b");
+  answer = [&](const MessageBoxCall&) { return c.answer; };
+  UseArchiveBytes(BuildZip(Entries()).bytes);
+  EXPECT_EQ(Run(), c.code);
+  ASSERT_EQ(seam.messageBoxes.size(), 1u);
+  EXPECT_EQ(seam.messageBoxes[0].text, Text(10, Shown("b.txt")));
+  EXPECT_EQ(seam.messageBoxes[0].caption, "Ferrox Self-Extractor");
+  EXPECT_EQ(seam.messageBoxes[0].style, static_cast<UINT>(MB_YESNOCANCEL));
+  auto contents = [&](const std::string& f) {
+    return std::filesystem::exists(Out(f)) ? ReadFile(Out(f)) : std::string();
+  };
+  EXPECT_EQ(contents("a.txt"), c.a);
+  EXPECT_EQ(contents("b.txt"), c.b);
+  EXPECT_EQ(contents("c.txt"), c.c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Overwrite,
+                         ::testing::Values(OverwriteCase{IDYES, 0, "new a", "new b", "new c"},
+                                           OverwriteCase{IDNO, 0, "new a", "old b", "new c"},
+                                           OverwriteCase{IDCANCEL, 1, "new a", "old b", ""}));
+
+class Questions : public PassTest {};
+
+TEST_F(Questions, OverwriteAllReplacesWithoutAsking) {
+  std::filesystem::create_directories(target);
+  WriteFile(Out("b.txt"), "old b");
+  sfx.overwriteAll = 1;
+  UseArchiveBytes(BuildZip(Entries()).bytes);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(seam.messageBoxes.empty());
+  EXPECT_EQ(ReadFile(Out("b.txt")), "new b");
+}
+
+TEST_F(Questions, SecondPassAfterCancelStartsAgainFromTheArchiveStart) {
+  std::filesystem::create_directories(target);
+  WriteFile(Out("b.txt"), "old b");
+  answer = [](const MessageBoxCall&) { return IDCANCEL; };
+  UseArchiveBytes(std::string(99, 'S') + BuildZip(Entries()).bytes, 99);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(sfx.extracting, 0);
+  EXPECT_EQ(sfx.outputFile, 0);
+  sfx.overwriteAll = 1;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(sfx.filesExtracted, 3);
+  EXPECT_EQ(ReadFile(Out("c.txt")), "new c");
+}
+
+struct InUseCase {
+  int answer;
+  int code;
+  std::vector<std::string> written;
+};
+
+class InUse : public PassTest, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(InUse, ALoadedModuleIsNeverWritten) {
+  const InUseCase& c = GetParam();
+  std::string busy = OemPath(Out("b.txt"));
+  seam.moduleHandle = [&](const char* name) -> HMODULE {
+    return lstrcmpi(name, busy.c_str()) == 0 ? reinterpret_cast<HMODULE>(&seam) : nullptr;
+  };
+  seam.moduleFileName = busy;
+  answer = [&](const MessageBoxCall&) { return c.answer; };
+  UseArchiveBytes(BuildZip(Entries()).bytes);
+  EXPECT_EQ(Run(), c.code);
+  ASSERT_EQ(seam.messageBoxes.size(), 1u);
+  EXPECT_EQ(seam.messageBoxes[0].text, Text(6, busy));
+  EXPECT_EQ(seam.messageBoxes[0].style, static_cast<UINT>(MB_OKCANCEL));
+  EXPECT_EQ(FilesBelow(target), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, InUse,
+                         ::testing::Values(InUseCase{IDOK, 0, {"a.txt", "c.txt"}},
+                                           InUseCase{IDCANCEL, 1, {"a.txt"}}));
+
+TEST_F(Questions, EncryptedEntryPassedOverNeedsNoPassword) {
+  std::filesystem::create_directories(target);
+  WriteFile(Out("secret.txt"), "old");
+  ZipEntrySpec e{"secret.txt", "", 0, 1};
+  e.raw = std::string(40, 'E');  // never read: the entry is passed over
+  answer = [](const MessageBoxCall&) { return IDNO; };
+  UseArchiveBytes(BuildZip({e, {"after.txt", "x"}}).bytes);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(10, Shown("secret.txt"))});
+  EXPECT_EQ(ReadFile(Out("secret.txt")), "old");
+  EXPECT_EQ(ReadFile(Out("after.txt")), "x");
+}
+
+// Folders are made from the outermost in, the target folder first; those that exist are left
+// alone; one that cannot be made ends the pass naming it.
+TEST_F(Questions, FoldersAreMadeOutermostFirst) {
+  std::vector<std::string> made;
+  seam.dos = [&](DosRegs& regs) {
+    if (regs.ax == 0x7139 || (regs.ax >> 8) == 0x39) made.push_back(static_cast<char*>(regs.ds));
+    return false;
+  };
+  SetTarget(temp.file("new/out"));
+  UseArchiveBytes(BuildZip({{"a/b/f1", "1"}, {"a/b/f2", "2"}, {"a/c/f3", "3"}}).bytes);
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> expected;
+  for (const char* folder : {"new", "new/out", "new/out/a", "new/out/a/b", "new/out/a/c"})
+    expected.push_back(OemPath(temp.file(folder)));
+  EXPECT_EQ(made, expected);
+  EXPECT_EQ(FilesBelow(target), (std::vector<std::string>{"a/b/f1", "a/b/f2", "a/c/f3"}));
+}
+
+TEST_F(Questions, FolderThatCannotBeMadeEndsThePass) {
+  seam.dos = [&](DosRegs& regs) {
+    if (regs.ax != 0x7139 && (regs.ax >> 8) != 0x39) return false;
+    regs.ax = 3;  // path not found
+    regs.carry = true;
+    return true;
+  };
+  UseArchiveBytes(BuildZip({{"a/f", "1"}}).bytes);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(26, target)});
+}
+
+struct ShortNameCase {
+  std::string stored;
+  std::string withoutLongNames;
+  std::string withLongNames;
+};
+
+class ShortNames : public PassTest, public ::testing::WithParamInterface<ShortNameCase> {};
+
+TEST_P(ShortNames, BadCharactersBecomeUnderscoresOnlyWithoutLongNames) {
+  const ShortNameCase& c = GetParam();
+  for (bool longNames : {false, true}) {
+    SCOPED_TRACE(longNames ? "long names" : "short names");
+    std::filesystem::remove_all(target);
+    seam.dos = [&](DosRegs& regs) {
+      if (longNames || regs.ax != 0x71A0) return false;
+      regs.ax = DOS_UNSUPPORTED;
+      regs.carry = true;
+      return true;
+    };
+    UseArchiveBytes(BuildZip({{c.stored, "data"}}).bytes);
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(FilesBelow(target),
+              std::vector<std::string>{longNames ? c.withLongNames : c.withoutLongNames});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShortNames,
+    ::testing::Values(ShortNameCase{"my file+x,y;z=[1].txt", "my_file_x_y_z__1_.txt",
+                                    "my file+x,y;z=[1].txt"},
+                      ShortNameCase{"dir one/sub;2\\f<g>|h?.txt", "dir_one/sub_2/f_g__h_.txt",
+                                    "dir one/sub;2/f<g>|h?.txt"},
+                      ShortNameCase{"caf\xE9 \x7F!#$%&'()-@^_`{}~.txt",
+                                    "caf\xE9__!#$%&'()-@^_`{}~.txt",
+                                    "caf\xE9 \x7F!#$%&'()-@^_`{}~.txt"}));
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The output side: pieces and their accounting, dates, the CRC comparison, and the files
+// left behind by every way a write or a read can fail.
+#include <filesystem>
+
+#include "extract/extract.h"
+#include "extract/pass_fixture.h"
+#include "extract/zip_builder.h"
+#include "inflate/inflate.h"
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+
+namespace {
+
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+std::string Formatted24(const std::string& shown, uint32_t computed, uint32_t expected) {
+  char buffer[MESSAGE_BUFFER_SIZE];
+  wsprintfN(buffer, sizeof buffer, MessageText(24), shown.c_str(), computed, expected);
+  return buffer;
+}
+
+struct StoredCase {
+  size_t size;
+  size_t writes;      // FileWrite calls for the entry
+  uint32_t counted;   // bytesDone afterwards: the final partial piece is not counted
+};
+
+class StoredSizes : public PassTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredSizes, WrittenInPiecesCountedAndDated) {
+  const StoredCase& c = GetParam();
+  ZipEntrySpec e{"f.bin", Pattern(c.size)};
+  UseArchiveBytes(BuildZip({e}).bytes);
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ReadFile(Out("f.bin")), e.data);
+  EXPECT_EQ(ModTime(Out("f.bin")), DosTimeToEpoch(e.date, e.time));
+  EXPECT_EQ(DosCallCount(0x40), c.writes);
+  EXPECT_EQ(sfx.bytesDone, c.counted);
+  EXPECT_EQ(sfx.filesExtracted, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, StoredSizes,
+                         ::testing::Values(StoredCase{0, 0, 0}, StoredCase{2048, 1, 2048},
+                                           StoredCase{2049, 2, 2048},
+                                           StoredCase{10000, 5, 8192}));
+
+TEST(MeterPercent, IsTheTruncatedShareWithoutOverflow) {
+  struct Row {
+    uint32_t done, total;
+    uint16_t percent;
+  };
+  for (Row r : {Row{65536, 1000000, 6}, Row{131072, 1000000, 13}, Row{999999, 1000000, 99},
+                Row{1000000, 1000000, 100}, Row{0xFFFFFFFF, 0xFFFFFFFF, 100},
+                Row{0x80000000, 0xFFFFFFFF, 50}, Row{12345, 0, 0}})
+    EXPECT_EQ(MeterPercent(r.done, r.total), r.percent) << r.done << " of " << r.total;
+}
+
+class Output : public PassTest {};
+
+TEST_F(Output, MeterMovesOncePer65536CountedBytes) {
+  StubHeaderData().totalSize = 1000000;
+  UseArchiveBytes(BuildZip({{"a.bin", Pattern(100000)}, {"b.bin", Pattern(100000)}}).bytes);
+  ASSERT_EQ(Run(), 0);
+  // 48 full pieces of each entry are counted; the meter last moved at the piece that
+  // crossed 3 x 65536.
+  EXPECT_EQ(sfx.bytesDone, 2u * 48 * 2048);
+  EXPECT_EQ(sfx.bytesShown, 96u * 2048);
+}
+
+TEST_F(Output, MemoryModeOnlyEmptiesTheBuffer) {
+  sfx.memoryOutput = 1;
+  sfx.outputCount = 100;
+  sfx.runningCrc = 0x1234;
+  FlushOutput();
+  EXPECT_EQ(sfx.outputCount, 0);
+  EXPECT_EQ(sfx.bytesDone, 0u);
+  EXPECT_EQ(sfx.runningCrc, 0x1234u);
+  EXPECT_TRUE(seam.dosCalls.empty());
+}
+
+TEST_F(Output, UnsupportedMethodLeavesAnEmptyFile) {
+  ZipEntrySpec e{"odd.bin", "shrunk data", 12};
+  UseArchiveBytes(BuildZip({e, {"after.txt", "x"}}).bytes);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(23)});
+  EXPECT_EQ(FilesBelow(target), std::vector<std::string>{"odd.bin"});
+  EXPECT_EQ(ReadFile(Out("odd.bin")), "");
+  EXPECT_EQ(sfx.outputFile, 0);
+}
+
+TEST_F(Output, DamagedStreamIsWrittenAsFarAsItDecodesThenBadCrc) {
+  // A stored block of 40000 bytes, then a block of the reserved type 3. The decoder passes
+  // its window on when it is full, so the first 32768 bytes reach the file.
+  const uint16_t length = 40000;
+  std::string good = Pattern(length);
+  std::string stream;
+  stream += '\0';
+  stream += static_cast<char>(length & 0xFF);
+  stream += static_cast<char>(length >> 8);
+  stream += static_cast<char>(~length & 0xFF);
+  stream += static_cast<char>((~length >> 8) & 0xFF);
+  stream += good;
+  stream += '\x07';
+  ZipEntrySpec e{"damaged.bin", good + "and the rest that never arrives", 8};
+  e.raw = stream;
+  UseArchiveBytes(BuildZip({e}).bytes);
+  EXPECT_EQ(Run(), 2);
+  std::string written = good.substr(0, 32768);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Formatted24(Shown("damaged.bin"),
+                                                             ZipCrc(written), ZipCrc(e.data))});
+  EXPECT_TRUE(ReadFile(Out("damaged.bin")) == written);
+  EXPECT_EQ(ModTime(Out("damaged.bin")), DosTimeToEpoch(e.date, e.time));
+  EXPECT_EQ(sfx.filesExtracted, 1);
+}
+
+TEST_F(Output, WrongCrcKeepsTheWholeFile) {
+  ZipEntrySpec e{"f.txt", Pattern(3000), 8};
+  e.crc = 0xDEADBEEF;
+  UseArchiveBytes(BuildZip({e, {"after.txt", "x"}}).bytes);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                            Formatted24(Shown("f.txt"), ZipCrc(e.data), 0xDEADBEEF)});
+  EXPECT_EQ(ReadFile(Out("f.txt")), e.data);
+  EXPECT_EQ(FilesBelow(target), std::vector<std::string>{"f.txt"});
+}
+
+TEST_F(Output, FullDiskEndsThePassAndKeepsWhatWasWritten) {
+  int writes = 0;
+  seam.dos = [&](DosRegs& regs) {
+    if ((regs.ax >> 8) != 0x40 || regs.cx == 0 || ++writes <= 2) return false;
+    regs.ax = static_cast<WORD>(regs.cx - 1);  // the disk took one byte less
+    regs.carry = false;
+    return true;
+  };
+  UseArchiveBytes(BuildZip({{"big.bin", Pattern(20000), 8}, {"after.txt", "x"}}).bytes);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(29, Shown("big.bin"))});
+  EXPECT_EQ(ReadFile(Out("big.bin")), Pattern(4096));
+  EXPECT_EQ(sfx.outputFile, 0);
+}
+
+TEST_F(Output, FailedReadOfTheDataIsAReadError) {
+  int reads = 0;
+  seam.dos = [&](DosRegs& regs) {
+    if ((regs.ax >> 8) != 0x3F || regs.cx != 2048 || ++reads < 2) return false;
+    regs.ax = 5;
+    regs.carry = true;
+    return true;
+  };
+  UseArchiveBytes(BuildZip({{"big.bin", Pattern(5000)}}).bytes);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ReadErrorText()});
+  EXPECT_EQ(ReadFile(Out("big.bin")), Pattern(2048));
+  EXPECT_EQ(sfx.outputFile, 0);
+}
+
+TEST_F(Output, UncreatableFileIsReported) {
+  std::filesystem::create_directories(Out("taken.txt"));  // a folder where the file goes
+  sfx.overwriteAll = 1;
+  UseArchiveBytes(BuildZip({{"taken.txt", "x"}}).bytes);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(22, Shown("taken.txt"))});
+}
+
+}  // namespace
