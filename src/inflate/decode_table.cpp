@@ -89,7 +89,10 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
         ++level;
         depth += l;
         int limit = longest - depth < l ? longest - depth : l;
-        int j = k - depth;
+        // A code more than l bits beyond this level's depth passes through it to a deeper
+        // one, so the table takes l bits (its links consume l bits each); a wider one would
+        // hold a single link where every entry that shares the link's l bits needs one.
+        int j = k - depth < limit ? k - depth : limit;
         int32_t f = int32_t{1} << j;
         if (f > left + 1) {
           f -= left + 1;

@@ -1,0 +1,107 @@
+// Streams made by zlib from real and random data, at every level and with every block
+// strategy, decode to the original through both the file path (2048-byte pieces in and
+// out) and memory mode; and streams from other real tools decode too.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <tuple>
+
+#include "inflate/inflate_harness.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+uint32_t ZlibCrc(const std::string& data) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+using Params = std::tuple<Sample, int, int>;  // data, level, strategy
+
+class Roundtrip : public ::testing::TestWithParam<Params> {
+ protected:
+  DecoderBuffers buffers;
+};
+
+// 150 KB: several windows and many input pieces.
+TEST_P(Roundtrip, FileMode) {
+  auto [kind, level, strategy] = GetParam();
+  std::string data = MakeSample(kind, 150000);
+  InflateRun run = InflateFile(Deflate(data, level, strategy));
+  ASSERT_EQ(run.result, 0);
+  ASSERT_EQ(run.output.size(), data.size());
+  EXPECT_TRUE(run.output == data);
+  EXPECT_EQ(run.crc, ZlibCrc(data));
+  EXPECT_EQ(run.flushes, static_cast<int>(data.size() / 2048));
+}
+
+// Memory mode takes at most 65535 input bytes; 45000 output bytes still wrap the window.
+TEST_P(Roundtrip, MemoryMode) {
+  auto [kind, level, strategy] = GetParam();
+  std::string data = MakeSample(kind, 45000);
+  InflateRun run = InflateMemory(Deflate(data, level, strategy), data.size());
+  ASSERT_EQ(run.result, 0);
+  EXPECT_TRUE(run.output == data);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Params>& info) {
+  static const char* strategies[] = {"default", "filtered", "huffman", "rle", "fixed"};
+  return std::string(SampleName(std::get<0>(info.param))) + "_level" +
+         std::to_string(std::get<1>(info.param)) + "_" + strategies[std::get<2>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zlib, Roundtrip,
+    ::testing::Combine(::testing::Values(Sample::Text, Sample::Binary, Sample::Random,
+                                         Sample::Repetitive, Sample::Sources),
+                       ::testing::Values(0, 1, 6, 9),
+                       ::testing::Values(Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE)),
+    CaseName);
+
+// A small memory level makes zlib end blocks often: many dynamic headers in one stream.
+TEST(RoundtripBlocks, ManySmallBlocks) {
+  DecoderBuffers buffers;
+  std::string data = MakeSample(Sample::Sources, 120000);
+  InflateRun run = InflateFile(Deflate(data, 9, Z_DEFAULT_STRATEGY, 1));
+  ASSERT_EQ(run.result, 0);
+  EXPECT_TRUE(run.output == data);
+}
+
+uint16_t Get16(const std::string& d, size_t at) {
+  return static_cast<uint16_t>(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8);
+}
+uint32_t Get32(const std::string& d, size_t at) {
+  return Get16(d, at) | uint32_t(Get16(d, at + 2)) << 16;
+}
+
+// Other encoders choose codes differently from zlib (7-Zip's optimal parser, Info-ZIP's
+// own deflate): the first entry's raw stream of their archives must decode as well.
+TEST(RoundtripTools, ArchivesOfOtherTools) {
+  DecoderBuffers buffers;
+  TempDir dir;
+  std::string data = MakeSample(Sample::Text, 100000) + MakeSample(Sample::Binary, 60000);
+  WriteFile(dir.file("data.bin"), data);
+  const char* commands[] = {
+      "zip -q -1 a.zip data.bin",
+      "zip -q -9 a.zip data.bin",
+      "7zz a -bd -tzip -mm=Deflate -mx=9 a.zip data.bin >/dev/null",
+      "7zz a -bd -tzip -mm=Deflate -mx=1 a.zip data.bin >/dev/null",
+      "bsdtar --format zip -cf a.zip data.bin",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    std::remove(dir.file("a.zip").c_str());
+    ASSERT_EQ(RunCommand("cd " + dir.path() + " && " + command), 0);
+    std::string zip = ReadFile(dir.file("a.zip"));
+    ASSERT_EQ(Get16(zip, 8), 8) << "not deflated";
+    size_t start = 30 + Get16(zip, 26) + Get16(zip, 28);
+    uint32_t size = Get32(zip, 18);
+    if (Get16(zip, 6) & 8) size = static_cast<uint32_t>(zip.size() - start);  // sizes follow
+    InflateRun run = InflateFile(zip.substr(start, size));
+    ASSERT_EQ(run.result, 0);
+    EXPECT_TRUE(run.output == data);
+    EXPECT_EQ(run.crc, ZlibCrc(data));
+  }
+}
+
+}  // namespace
