@@ -1,0 +1,155 @@
+// The cell grid and its rendering as VT100 escape sequences.
+#include "platform/tty/cell_grid.h"
+
+#include <algorithm>
+
+namespace {
+
+// The length of the UTF-8 sequence starting at text[pos], or 0 when it is none.
+size_t Utf8Length(std::string_view text, size_t pos) {
+  unsigned char lead = static_cast<unsigned char>(text[pos]);
+  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5 || length == 0 || pos + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+void AppendNumber(std::string* out, int value) { *out += std::to_string(value); }
+
+void MoveTo(std::string* out, int column, int row) {
+  *out += "\x1b[";
+  AppendNumber(out, row + 1);
+  *out += ';';
+  AppendNumber(out, column + 1);
+  *out += 'H';
+}
+
+void SetAttributes(std::string* out, uint8_t attr) {
+  *out += "\x1b[0";
+  if (attr & CELL_BOLD) *out += ";1";
+  if (attr & CELL_FAINT) *out += ";2";
+  if (attr & CELL_UNDERLINE) *out += ";4";
+  if (attr & CELL_INVERSE) *out += ";7";
+  *out += 'm';
+}
+
+}  // namespace
+
+std::vector<size_t> CharacterStarts(std::string_view text) {
+  std::vector<size_t> starts;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    starts.push_back(pos);
+    size_t length = static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : Utf8Length(text, pos);
+    pos += length ? length : 1;
+  }
+  return starts;
+}
+
+CellGrid::CellGrid(int columns, int rows)
+    : columns_(std::max(0, columns)), rows_(std::max(0, rows)),
+      cells_(static_cast<size_t>(columns_) * static_cast<size_t>(rows_)) {}
+
+void CellGrid::SetOrigin(int column, int row) {
+  originColumn_ = column;
+  originRow_ = row;
+}
+
+Cell* CellGrid::Slot(int column, int row) {
+  column -= originColumn_;
+  row -= originRow_;
+  if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return nullptr;
+  return &cells_[static_cast<size_t>(row) * columns_ + column];
+}
+
+void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr) {
+  Cell* cell = Slot(column, row);
+  if (!cell) return;
+  Cell made;
+  made.attr = attr;
+  unsigned char lead = character.empty() ? ' ' : static_cast<unsigned char>(character[0]);
+  size_t length = lead < 0x80 ? 1 : Utf8Length(character, 0);
+  if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
+    made.bytes[0] = '?';  // control bytes and broken sequences never reach the terminal
+  } else if (length == 1) {
+    made.bytes[0] = static_cast<char>(lead);
+  } else {
+    std::copy_n(character.data(), length, made.bytes);
+    made.length = static_cast<uint8_t>(length);
+  }
+  *cell = made;
+}
+
+int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int limit) {
+  std::vector<size_t> starts = CharacterStarts(text);
+  for (size_t i = 0; i < starts.size() && column < limit; ++i, ++column) {
+    size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    Put(column, row, text.substr(starts[i], end - starts[i]), attr);
+  }
+  return column;
+}
+
+void CellGrid::Fill(const CellRect& rect, char character, uint8_t attr) {
+  for (int row = rect.top; row < rect.bottom; ++row)
+    for (int column = rect.left; column < rect.right; ++column)
+      Put(column, row, std::string_view(&character, 1), attr);
+}
+
+void CellGrid::AddAttribute(const CellRect& rect, uint8_t attr) {
+  for (int row = rect.top; row < rect.bottom; ++row)
+    for (int column = rect.left; column < rect.right; ++column)
+      if (Cell* cell = Slot(column, row)) cell->attr |= attr;
+}
+
+const Cell& CellGrid::At(int column, int row) const {
+  static const Cell blank;
+  if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return blank;
+  return cells_[static_cast<size_t>(row) * columns_ + column];
+}
+
+void CellGrid::PutOnScreen(int column, int row, char character, uint8_t attr) {
+  Put(column + originColumn_, row + originRow_, std::string_view(&character, 1), attr);
+}
+
+std::string CellGrid::RowText(int row) const {
+  std::string text;
+  for (int column = 0; column < columns_; ++column) {
+    const Cell& cell = At(column, row);
+    text.append(cell.bytes, cell.length);
+  }
+  return text;
+}
+
+std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int cursorColumn,
+                         int cursorRow) {
+  bool whole = !before || before->columns() != after.columns() ||
+               before->rows() != after.rows();
+  std::string out;
+  uint8_t attr = 0;
+  if (whole) out += "\x1b[0m\x1b[H\x1b[2J";
+  // Where the terminal's cursor is; -1 when unknown.
+  int atColumn = whole ? 0 : -1, atRow = whole ? 0 : -1;
+  bool attrKnown = whole;
+  for (int row = 0; row < after.rows(); ++row) {
+    for (int column = 0; column < after.columns(); ++column) {
+      const Cell& cell = after.At(column, row);
+      if (whole ? cell == Cell{} : cell == before->At(column, row)) continue;
+      if (atColumn != column || atRow != row) MoveTo(&out, column, row);
+      if (!attrKnown || cell.attr != attr) {
+        SetAttributes(&out, cell.attr);
+        attr = cell.attr;
+        attrKnown = true;
+      }
+      out.append(cell.bytes, cell.length);
+      // Autowrap is off, so the cursor stays in the last column once it gets there.
+      atColumn = std::min(column + 1, after.columns() - 1);
+      atRow = row;
+      if (column + 1 >= after.columns()) atColumn = -1;
+    }
+  }
+  if (!attrKnown || attr != 0) out += "\x1b[0m";
+  MoveTo(&out, std::clamp(cursorColumn, 0, std::max(0, after.columns() - 1)),
+         std::clamp(cursorRow, 0, std::max(0, after.rows() - 1)));
+  return out;
+}

@@ -1,0 +1,198 @@
+// The terminal front end: draws the window tree in a text terminal and feeds it the keys,
+// clicks and size changes that the terminal reports.
+//
+// Drawing is lazy: a change of any window marks the screen stale, and the next present
+// paints the whole tree into a fresh grid and sends only the cells that differ from what
+// the terminal shows. Input is read without blocking at every poll (so a key during a pass
+// reaches the dialog's drain) and with blocking in a modal loop's wait. An ESC with nothing
+// after it is the Escape key once no further byte has come for ESCAPE_DELAY_MS.
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tty/key_decoder.h"
+#include "platform/tty/terminal_mode.h"
+#include "platform/tty/window_painter.h"
+#include "platform/wm/driver.h"
+
+namespace {
+
+constexpr int ESCAPE_DELAY_MS = 40;
+constexpr int IN_FD = 0;
+
+struct TtyState {
+  std::optional<CellGrid> shown;  // what the terminal shows; none: unknown, draw it whole
+  bool stale = true;
+  std::vector<tty::HitArea> hits;
+  int originColumn = 0, originRow = 0;
+  std::string input;              // bytes read and not yet decoded
+  long long pendingSince = 0;     // when the undecoded bytes arrived (ms)
+};
+
+TtyState state;
+
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void ScreenSize(int* width, int* height) {
+  int columns, rows;
+  tty::TerminalSize(&columns, &rows);
+  *width = columns * WM_CHAR_WIDTH;
+  *height = rows * WM_CHAR_HEIGHT;
+}
+
+// Ctrl-C during a pass: a click on the dialog that takes the keys, at the corner of its
+// client area, where no control of ours lies; the pass's drain turns it into the question.
+void DeliverInterrupt() {
+  WmWindowView view;
+  if (!WmDescribe(WmActiveWindow(), &view)) return;
+  WmClickInput(view.rect.left + WM_FRAME_X, view.rect.top + WM_FRAME_Y, false);
+}
+
+// Signals that arrived since the last look. True when they produced input.
+bool TakeSignals() {
+  bool delivered = false;
+  if (tty::TakeResize()) {
+    state.shown.reset();
+    state.stale = true;
+    int width, height;
+    ScreenSize(&width, &height);
+    WmResizeInput(width, height);
+    delivered = true;
+  }
+  if (tty::TakeInterrupt()) {
+    DeliverInterrupt();
+    delivered = true;
+  }
+  return delivered;
+}
+
+void Deliver(const TtyEvent& event) {
+  if (event.type == TtyEvent::Type::Key) {
+    WmKeyInput(event.virtualKey, event.character, event.alt, event.shift);
+    return;
+  }
+  POINT pixel{};
+  HWND closeBox = nullptr;
+  if (!tty::ClickTarget(state.hits, event.column + state.originColumn, event.row + state.originRow,
+                        &pixel, &closeBox))
+    return;
+  if (closeBox) WmCloseInput(closeBox);
+  else WmClickInput(pixel.x, pixel.y, event.shift);
+}
+
+// Decodes what has been read; an unfinished sequence older than the escape delay is
+// taken as complete. True when some event was delivered.
+bool DecodeInput(bool forceEnd) {
+  if (state.input.empty()) return false;
+  bool atEnd = forceEnd || NowMs() - state.pendingSince >= ESCAPE_DELAY_MS;
+  std::vector<TtyEvent> events;
+  size_t used = DecodeTerminalInput(state.input, atEnd, &events);
+  state.input.erase(0, used);
+  if (!state.input.empty() && used > 0) state.pendingSince = NowMs();
+  for (const TtyEvent& event : events) Deliver(event);
+  return !events.empty();
+}
+
+// Reads what the terminal has sent. False at the end of input (the terminal is gone).
+bool ReadAvailable() {
+  char buffer[256];
+  for (;;) {
+    pollfd fd{IN_FD, POLLIN, 0};
+    int ready = ::poll(&fd, 1, 0);
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0) return true;
+    if (fd.revents & (POLLERR | POLLNVAL)) return false;
+    ssize_t count = read(IN_FD, buffer, sizeof buffer);
+    if (count < 0) return errno == EINTR || errno == EAGAIN;
+    if (count == 0) return false;
+    if (state.input.empty()) state.pendingSince = NowMs();
+    state.input.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+bool Usable() { return tty::TerminalUsable(); }
+
+bool Start() {
+  state = TtyState{};
+  return tty::EnterTerminal();
+}
+
+void Stop() {
+  tty::LeaveTerminal();
+  state = TtyState{};
+}
+
+void WindowChanged(HWND) { state.stale = true; }
+
+void Present() {
+  if (!state.stale) return;
+  state.stale = false;
+  int columns, rows;
+  tty::TerminalSize(&columns, &rows);
+  tty::PaintedScreen screen = tty::PaintScreen(columns, rows);
+  std::string bytes = RenderUpdate(state.shown ? &*state.shown : nullptr, screen.grid,
+                                   screen.cursorColumn, screen.cursorRow);
+  tty::WriteTerminal(bytes.data(), bytes.size());
+  state.originColumn = screen.grid.originColumn();
+  state.originRow = screen.grid.originRow();
+  if (!screen.hits.empty()) tty::SetDialogShown();
+  state.hits = std::move(screen.hits);
+  state.shown = std::move(screen.grid);
+}
+
+void Poll() {
+  TakeSignals();
+  ReadAvailable();
+  DecodeInput(false);
+}
+
+bool Wait(DWORD timeoutMs, HWND) {
+  if (TakeSignals()) return true;
+  if (!ReadAvailable()) return false;
+  if (DecodeInput(false)) return true;
+  long long deadline = timeoutMs == WM_WAIT_FOREVER ? -1 : NowMs() + timeoutMs;
+  for (;;) {
+    long long now = NowMs();
+    int wait = deadline < 0 ? -1 : static_cast<int>(std::max(0LL, deadline - now));
+    if (!state.input.empty()) {
+      // An unfinished sequence: give the rest of it a moment to come.
+      int rest = static_cast<int>(std::max(0LL, state.pendingSince + ESCAPE_DELAY_MS - now));
+      if (wait < 0 || rest < wait) wait = rest;
+    }
+    pollfd fd{IN_FD, POLLIN, 0};
+    tty::SetWaitingForUser(true);
+    int ready = ::poll(&fd, 1, wait);
+    tty::SetWaitingForUser(false);
+    if (ready < 0) {
+      if (errno != EINTR) return false;
+      TakeSignals();
+      return true;  // a signal: the loop looks at its queue again
+    }
+    if (ready > 0) {
+      if (fd.revents & (POLLERR | POLLNVAL)) return false;
+      if (!ReadAvailable()) return false;
+      if (DecodeInput(false)) return true;
+      continue;
+    }
+    if (!state.input.empty() && DecodeInput(true)) return true;
+    if (deadline >= 0 && NowMs() >= deadline) return true;
+  }
+}
+
+const WmDriver DRIVER = {
+    "tty", Usable, Start, Stop, ScreenSize, WindowChanged, Present, Poll, Wait,
+};
+
+}  // namespace
+
+const WmDriver* TtyFrontEnd() { return &DRIVER; }

@@ -1,0 +1,41 @@
+// Draws the window manager's tree of windows into a grid of character cells.
+//
+// Every visible top-level window is drawn from the back to the front: a frame with its
+// caption (in inverse video while it takes the keys; faint, with faint contents, while a
+// modal box covers it or it is disabled), a close box "[X]" for a window with a system
+// menu, and its controls in the cells that LayoutControls gives them. A message box names
+// its icon in the caption. When a window is larger than the terminal, the view follows the
+// window that takes the keys and the control with the focus, and the edges where the
+// window goes on beyond the terminal carry '<', '>', '^' or 'v'.
+#pragma once
+
+#include <vector>
+
+#include "platform/tty/cell_grid.h"
+#include "platform/user.h"
+
+namespace tty {
+
+// A place on the screen that a click can hit, in virtual cells, the frontmost first.
+struct HitArea {
+  CellRect cells;
+  HWND hwnd = nullptr;
+  RECT pixels{};           // the window's rectangle in screen pixels
+  bool closeBox = false;   // the "[X]" of a top-level window
+};
+
+struct PaintedScreen {
+  CellGrid grid;
+  int cursorColumn = 0, cursorRow = 0;  // terminal cells
+  std::vector<HitArea> hits;
+};
+
+// Draws the current tree on a terminal of columns x rows cells.
+PaintedScreen PaintScreen(int columns, int rows);
+
+// The screen pixel that a click on the virtual cell (column, row) is delivered at, and the
+// window whose close box it hit (null for none). False when the cell shows no window.
+bool ClickTarget(const std::vector<HitArea>& hits, int column, int row, POINT* pixel,
+                 HWND* closeBox);
+
+}  // namespace tty
