@@ -66,14 +66,16 @@ void DialogTest::UseSelfPath() {
 void DialogTest::UseZip(const std::map<std::string, std::string>& files,
                         const std::string& zipOptions) {
   uint32_t total = 0;
+  std::string names;  // in the map's order, which becomes the archive's
   for (const auto& [name, contents] : files) {
+    names += " '" + name + "'";
     fs::create_directories(fs::path(temp.file("src/" + name)).parent_path());
     WriteFile(temp.file("src/" + name), contents);
     total += static_cast<uint32_t>(contents.size());
   }
   std::string archive = temp.file("archive.zip");
-  ASSERT_EQ(RunCommand(std::string("cd '") + temp.file("src") + "' && zip -q -r -D " + zipOptions +
-                       " '" + archive + "' ."),
+  ASSERT_EQ(RunCommand(std::string("cd '") + temp.file("src") + "' && zip -q -D " + zipOptions + " '" +
+                       archive + "'" + names),
             0);
   sfx.archiveFile = FileOpen(archive.c_str(), OPEN_READ);
   ASSERT_GT(sfx.archiveFile, 0);

@@ -23,7 +23,7 @@ class DialogTest : public StubTest {
   std::vector<std::function<void(HWND active)>> steps;
   size_t stepsRun = 0;
 
-  // Zips files (name -> contents) with Info-ZIP and makes the archive the program's own
+  // Zips files (name -> contents, in name order) with Info-ZIP and makes the archive the program's own
   // file, with the header's total size set to the sum of the contents.
   void UseZip(const std::map<std::string, std::string>& files, const std::string& zipOptions = "");
   // Makes the program's own file name "setup" in the temporary folder (an empty file).
