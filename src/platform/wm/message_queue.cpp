@@ -1,7 +1,7 @@
 // The message queue: posted and sent messages, timers, painting order, input from front ends.
 //
-// PeekMessage answers, in this order: a posted message (input is posted too); then, when
-// nothing is posted, WM_PAINT for a visible window that needs painting; then WM_TIMER for
+// PeekMessage answers, in this order: a posted message; then input from the front end
+// (keys and clicks, in the order made); then, when there is neither, WM_PAINT for a visible window that needs painting; then WM_TIMER for
 // a timer that is due. WM_PAINT stays until the window is painted (BeginPaint validates
 // it); a timer is due again one interval after its WM_TIMER was taken.
 #include <algorithm>
@@ -13,6 +13,20 @@ namespace {
 std::deque<MSG>& Queue() {
   static std::deque<MSG> queue;
   return queue;
+}
+
+// Input waits here until a loop takes it. A key's window is the one with the focus at that
+// moment (so keys typed ahead follow the focus as earlier keys move it); a click's window
+// is found where it was made.
+std::deque<MSG>& Input() {
+  static std::deque<MSG> input;
+  return input;
+}
+
+HWND KeyTarget() {
+  HWND active = WmActiveWindow();
+  if (!active) return nullptr;
+  return focusWindow && TopLevelOf(focusWindow) == active ? focusWindow : active;
 }
 
 struct Timer {
@@ -39,11 +53,6 @@ bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
   if (hwnd && msg.hwnd != hwnd) return false;
   if ((first || last) && (msg.message < first || msg.message > last)) return false;
   return true;
-}
-
-bool IsInput(UINT message) {
-  return (message >= WM_KEYDOWN && message <= WM_SYSCHAR) ||
-         (message >= WM_MOUSEMOVE && message <= WM_LBUTTONDBLCLK);
 }
 
 // The first visible window that needs painting, parents before their children.
@@ -81,6 +90,7 @@ DWORD WmNow() {
 
 void ForgetAllMessages() {
   Queue().clear();
+  Input().clear();
   Timers().clear();
   keyShift = false;
 }
@@ -90,6 +100,10 @@ void ForgetWindowMessages(HWND hwnd) {
   queue.erase(std::remove_if(queue.begin(), queue.end(),
                              [&](const MSG& msg) { return msg.hwnd == hwnd; }),
               queue.end());
+  auto& input = Input();
+  input.erase(std::remove_if(input.begin(), input.end(),
+                             [&](const MSG& msg) { return msg.hwnd == hwnd; }),
+              input.end());
   auto& timers = Timers();
   timers.erase(std::remove_if(timers.begin(), timers.end(),
                               [&](const Timer& timer) { return timer.hwnd == hwnd; }),
@@ -121,10 +135,21 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
       if (!Matches(*it, hwnd, first, last)) continue;
       *msg = *it;
       if (remove & PM_REMOVE) queue.erase(it);
-      if (IsInput(msg->message)) {
-        keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
-                                                : (msg->lParam & INPUT_SHIFT) != 0;
+      return true;
+    }
+    auto& input = Input();
+    while (!input.empty()) {
+      MSG next = input.front();
+      if (!next.hwnd) next.hwnd = KeyTarget();
+      if (!next.hwnd || !FindWindowRecord(next.hwnd)) {  // nobody to take it
+        input.pop_front();
+        continue;
       }
+      if (!Matches(next, hwnd, first, last)) break;
+      *msg = next;
+      if (remove & PM_REMOVE) input.pop_front();
+      keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
+                                              : (msg->lParam & INPUT_SHIFT) != 0;
       return true;
     }
     if (poll) {
@@ -251,9 +276,6 @@ HWND WmActiveWindow() {
 }
 
 void WmKeyInput(int virtualKey, char character, bool alt, bool shift) {
-  HWND active = WmActiveWindow();
-  if (!active) return;
-  HWND target = focusWindow && TopLevelOf(focusWindow) == active ? focusWindow : active;
   if (!character) {
     // Keys that type a character even when the front end did not say which.
     if (virtualKey >= 'A' && virtualKey <= 'Z')
@@ -265,8 +287,9 @@ void WmKeyInput(int virtualKey, char character, bool alt, bool shift) {
   }
   LPARAM flags = 1 | (alt ? INPUT_ALT : 0) | (shift ? INPUT_SHIFT : 0);
   LPARAM down = flags | (static_cast<LPARAM>(static_cast<BYTE>(character)) << 16);
-  PostMessage(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(virtualKey), down);
-  PostMessage(target, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags | (LPARAM{3} << 30));
+  Input().push_back(Make(nullptr, alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
+                         static_cast<WPARAM>(virtualKey), down));
+  Input().push_back(Make(nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags));
 }
 
 void WmClickInput(int x, int y, bool shift) {
@@ -297,8 +320,8 @@ void WmClickInput(int x, int y, bool shift) {
     LPARAM where = static_cast<LPARAM>(static_cast<WORD>(x - origin.x)) |
                    (static_cast<LPARAM>(static_cast<WORD>(y - origin.y)) << 16);
     WPARAM keys = shift ? MK_SHIFT : 0;
-    Queue().push_back(Make(window->hwnd, WM_LBUTTONDOWN, keys, where));
-    Queue().push_back(Make(window->hwnd, WM_LBUTTONUP, keys, where));
+    Input().push_back(Make(window->hwnd, WM_LBUTTONDOWN, keys, where));
+    Input().push_back(Make(window->hwnd, WM_LBUTTONUP, keys, where));
     return;
   }
 }

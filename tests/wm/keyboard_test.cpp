@@ -1,0 +1,274 @@
+// Keyboard and mouse in dialogs: Enter and the default button, Escape, Close, Tab order,
+// accelerators, check boxes, and the edit field's limit, selection and password display.
+#include <gtest/gtest.h>
+
+#include "platform/wm/driver.h"
+#include "support/dialog_bytes.h"
+#include "support/scripted_user.h"
+
+namespace {
+
+constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr uint32_t kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                  DS_MODALFRAME | DS_SETFONT;
+constexpr int kLabel = 10, kEdit = 11, kCheck = 12, kRaw = 13, kOther = 14, kHidden = 15,
+              kPassword = 16;
+
+// A form: label, edit, check box, a label without prefixes, the buttons (OK default),
+// a hidden button and a password field that is no tab stop.
+std::vector<uint8_t> Form() {
+  return DialogBytes(kDialogStyle, 0, 0, 200, 100, "Form")
+      .Control(kLabel, 0x82, kChild | SS_LEFT, 4, 4, 60, 8, "&Name:")
+      .Control(kEdit, 0x81, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 4, 14, 100, 12, "")
+      .Control(kCheck, 0x80, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 4, 30, 100, 10, "&Keep")
+      .Control(kRaw, 0x82, kChild | SS_LEFT | SS_NOPREFIX, 4, 44, 60, 8, "&Raw")
+      .Control(IDOK, 0x80, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 150, 4, 40, 14, "&Go")
+      .Control(kOther, 0x80, kChild | WS_TABSTOP, 150, 22, 40, 14, "&Other")
+      .Control(kHidden, 0x80, (kChild & ~WS_VISIBLE) | WS_TABSTOP, 150, 40, 40, 14, "&Hidden")
+      .Control(IDCANCEL, 0x80, kChild | WS_TABSTOP, 150, 58, 40, 14, "Cancel")
+      .Control(kPassword, 0x81, kChild | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 4, 60, 60, 12,
+               "")
+      .Bytes();
+}
+
+struct FormSetup {
+  std::vector<int> commands;
+  int newDefault = 0;   // DM_SETDEFID and BM_SETSTYLE at WM_INITDIALOG
+  int disabled = 0;     // control disabled at WM_INITDIALOG
+} setup;
+
+BOOL FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    if (setup.newDefault) {
+      SendMessage(hwnd, DM_SETDEFID, static_cast<WPARAM>(setup.newDefault), 0);
+      SendDlgItemMessage(hwnd, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, 1);
+      SendDlgItemMessage(hwnd, setup.newDefault, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
+    }
+    if (setup.disabled) EnableWindow(GetDlgItem(hwnd, setup.disabled), FALSE);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  int id = static_cast<int>(wParam);
+  if (id == kEdit) return TRUE;  // the field's change notices are no command
+  setup.commands.push_back(id);
+  if (id == IDOK || id == IDCANCEL || id == kOther) EndDialog(hwnd, id);
+  return TRUE;
+}
+
+class KeyboardTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    setup = FormSetup{};
+  }
+  // Runs the form with one step per entry; returns the dialog's result.
+  int Run(std::vector<ScriptedUser::Step> steps) {
+    ScriptedUser user(seam);
+    for (auto& step : steps) user.Then(step);
+    return RunDialog(Form(), nullptr, FormProc);
+  }
+};
+
+struct KeyCase {
+  const char* name;
+  int newDefault;
+  int disabled;
+  std::vector<ScriptedUser::Step> steps;
+  int result;
+  std::vector<int> commands;
+};
+
+ScriptedUser::Step Key(int key, bool shift = false, bool alt = false) {
+  return [=](HWND) { SendKey(key, shift, alt); };
+}
+ScriptedUser::Step Keys(std::vector<int> keys) {
+  return [=](HWND) {
+    for (int key : keys) SendKey(key);
+  };
+}
+
+TEST_F(KeyboardTest, KeysEndTheFormWithTheRightCommand) {
+  const std::vector<KeyCase> cases = {
+      {"enter in the edit presses the default button", 0, 0, {Key(VK_RETURN)}, IDOK, {IDOK}},
+      {"escape is IDCANCEL", 0, 0, {Key(VK_ESCAPE)}, IDCANCEL, {IDCANCEL}},
+      {"the system close is IDCANCEL", 0, 0, {[](HWND dialog) { CloseWindow(dialog); }},
+       IDCANCEL, {IDCANCEL}},
+      {"enter on the check box still presses the default", 0, 0, {Keys({VK_TAB, VK_RETURN})},
+       IDOK, {IDOK}},
+      {"enter on a focused push button presses it", 0, 0,
+       {Keys({VK_TAB, VK_TAB, VK_TAB, VK_RETURN})}, kOther, {kOther}},
+      {"DM_SETDEFID moves the default", kOther, 0, {Key(VK_RETURN)}, kOther, {kOther}},
+      {"a disabled default ignores enter", 0, IDOK, {Key(VK_RETURN), Key(VK_ESCAPE)}, IDCANCEL,
+       {IDCANCEL}},
+      {"alt and a button's letter press it", 0, 0, {Key('O', false, true)}, kOther, {kOther}},
+      {"a plain letter in the edit is typed, not an accelerator", 0, 0,
+       {Key('O'), Key(VK_ESCAPE)}, IDCANCEL, {IDCANCEL}},
+      {"a plain letter off the edit is an accelerator", 0, 0, {Keys({VK_TAB, 'O'})}, kOther,
+       {kOther}},
+      {"a disabled button's accelerator does nothing", 0, kOther,
+       {Key('O', false, true), Key(VK_ESCAPE)}, IDCANCEL, {IDCANCEL}},
+      {"a hidden button's accelerator does nothing", 0, 0,
+       {Key('H', false, true), Key(VK_ESCAPE)}, IDCANCEL, {IDCANCEL}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    setup = FormSetup{};
+    setup.newDefault = c.newDefault;
+    setup.disabled = c.disabled;
+    EXPECT_EQ(Run(c.steps), c.result);
+    EXPECT_EQ(setup.commands, c.commands);
+  }
+}
+
+TEST_F(KeyboardTest, DefaultButtonLookFollowsDmSetDefId) {
+  setup.newDefault = kOther;
+  bool okDefault = true, otherDefault = false;
+  Run({[&](HWND dialog) {
+    WmWindowView ok, other;
+    WmDescribe(GetDlgItem(dialog, IDOK), &ok);
+    WmDescribe(GetDlgItem(dialog, kOther), &other);
+    okDefault = ok.isDefault;
+    otherDefault = other.isDefault;
+    EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), kOther | (LRESULT{DC_HASDEFID} << 16));
+  }});
+  EXPECT_FALSE(okDefault);
+  EXPECT_TRUE(otherDefault);
+}
+
+TEST_F(KeyboardTest, TabVisitsEnabledVisibleTabStopsInTemplateOrder) {
+  struct TabCase {
+    const char* name;
+    int disabled;
+    bool backwards;
+    std::vector<int> focus;  // after each Tab
+  };
+  const std::vector<TabCase> cases = {
+      {"forward, wrapping, past the hidden button and the non-tab-stop field", 0, false,
+       {kCheck, IDOK, kOther, IDCANCEL, kEdit}},
+      {"backwards from the first", 0, true, {IDCANCEL, kOther, IDOK, kCheck, kEdit}},
+      {"a disabled control is passed over", kCheck, false, {IDOK, kOther, IDCANCEL, kEdit}},
+  };
+  for (const TabCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    setup = FormSetup{};
+    setup.disabled = c.disabled;
+    std::vector<int> seen;
+    auto look = [&](HWND) { seen.push_back(GetDlgCtrlID(GetFocus())); };
+    std::vector<ScriptedUser::Step> steps{look};
+    for (size_t i = 0; i < c.focus.size(); ++i) {
+      steps.push_back(Key(VK_TAB, c.backwards));
+      steps.push_back(look);
+    }
+    Run(steps);
+    std::vector<int> expected{kEdit};
+    expected.insert(expected.end(), c.focus.begin(), c.focus.end());
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+TEST_F(KeyboardTest, AcceleratorOfALabelFocusesTheNextTabStop) {
+  int focused = 0, afterRaw = 0;
+  Run({Keys({VK_TAB, VK_TAB}),  // focus on OK
+       [](HWND) { SendKey('N', false, true); },
+       [&](HWND) {
+         focused = GetDlgCtrlID(GetFocus());
+         SendKey(VK_TAB);
+         SendKey('R', false, true);  // the label without prefixes has no accelerator
+       },
+       [&](HWND) { afterRaw = GetDlgCtrlID(GetFocus()); }});
+  EXPECT_EQ(focused, kEdit);
+  EXPECT_EQ(afterRaw, kCheck);
+}
+
+TEST_F(KeyboardTest, CheckBoxTogglesBySpaceClickAndAccelerator) {
+  std::vector<LRESULT> states;
+  auto look = [&](HWND dialog) { states.push_back(SendDlgItemMessage(dialog, kCheck, BM_GETCHECK, 0, 0)); };
+  Run({[](HWND) { SendKey(VK_TAB); SendKey(VK_SPACE); },
+       look,
+       [](HWND dialog) { Click(GetDlgItem(dialog, kCheck)); },
+       look,
+       [](HWND) { SendKey('K', false, true); },
+       look,
+       [](HWND dialog) { SendDlgItemMessage(dialog, kCheck, BM_SETCHECK, 1, 0); },
+       look});
+  EXPECT_EQ(states, (std::vector<LRESULT>{1, 0, 1, 1}));
+  // Every toggle by the user told the dialog; BM_SETCHECK did not.
+  EXPECT_EQ(setup.commands, (std::vector<int>{kCheck, kCheck, kCheck, IDCANCEL}));
+}
+
+TEST_F(KeyboardTest, ClickOnAButtonPressesIt) {
+  EXPECT_EQ(Run({[](HWND dialog) { Click(GetDlgItem(dialog, kOther)); }}), kOther);
+}
+
+TEST_F(KeyboardTest, ClickOnADisabledButtonDoesNothing) {
+  setup.disabled = kOther;
+  EXPECT_EQ(Run({[](HWND dialog) { Click(GetDlgItem(dialog, kOther)); }}), IDCANCEL);
+  EXPECT_EQ(setup.commands, std::vector<int>{IDCANCEL});
+}
+
+TEST_F(KeyboardTest, EditLimitSelectionAndBackspace) {
+  std::string afterLimit, afterReplace, afterBackspace;
+  Run({[](HWND dialog) {
+         SendDlgItemMessage(dialog, kEdit, EM_LIMITTEXT, 5, 0);
+         TypeText("abcdefgh");
+       },
+       [&](HWND dialog) {
+         char text[32];
+         GetDlgItemText(dialog, kEdit, text, sizeof text);
+         afterLimit = text;
+         // Tab away and back: the dialog selects the whole text, typing replaces it.
+         SendKey(VK_TAB);
+         SendKey(VK_TAB, true);
+         TypeText("xy");
+       },
+       [&](HWND dialog) {
+         char text[32];
+         GetDlgItemText(dialog, kEdit, text, sizeof text);
+         afterReplace = text;
+         SendKey(VK_BACK);
+       },
+       [&](HWND dialog) {
+         char text[32];
+         GetDlgItemText(dialog, kEdit, text, sizeof text);
+         afterBackspace = text;
+       }});
+  EXPECT_EQ(afterLimit, "abcde");
+  EXPECT_EQ(afterReplace, "xy");
+  EXPECT_EQ(afterBackspace, "x");
+}
+
+TEST_F(KeyboardTest, PasswordFieldShowsStarsAndGivesBackTheText) {
+  std::string shown;
+  char text[8] = {};
+  int copied = -1;
+  Run({[](HWND dialog) {
+         SetFocus(GetDlgItem(dialog, kPassword));
+         TypeText("Secret12");
+       },
+       [&](HWND dialog) {
+         WmWindowView view;
+         WmDescribe(GetDlgItem(dialog, kPassword), &view);
+         shown = view.text;
+         copied = GetDlgItemText(dialog, kPassword, text, sizeof text);
+       }});
+  EXPECT_EQ(shown, "********");
+  // The buffer takes size - 1 characters and the NUL.
+  EXPECT_EQ(copied, 7);
+  EXPECT_STREQ(text, "Secret1");
+}
+
+TEST_F(KeyboardTest, FieldWithoutAutoScrollTakesNoMoreThanItShows) {
+  std::vector<uint8_t> bytes = DialogBytes(kDialogStyle, 0, 0, 100, 40, "")
+                                   .Control(kEdit, 0x81, kChild | WS_TABSTOP | WS_BORDER, 0, 0, 16, 12, "")
+                                   .Bytes();
+  int length = -1;
+  ScriptedUser user(seam);
+  user.Then([](HWND) { TypeText("abcdefgh"); }).Then([&](HWND dialog) {
+    char text[16];
+    length = GetDlgItemText(dialog, kEdit, text, sizeof text);
+  });
+  RunDialog(bytes, nullptr, FormProc);
+  EXPECT_EQ(length, 4);  // 16 units are 24 pixels: four cells of 6
+}
+
+}  // namespace
