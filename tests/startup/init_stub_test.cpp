@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,8 @@ const Damage damages[] = {
     {"last_byte_before_archive", [](const SfxFileHeader& h) -> size_t { return h.archiveStart - 1; }},
 };
 
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
 class DamageTest : public InitStubTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamageTest, FailsTheStubCheck) {
@@ -192,6 +195,8 @@ const Cut cuts[] = {
     {"without_end_check", "--no-end-check",
      [](const SfxFileHeader& h) -> size_t { return h.archiveStart + 50; }, false},
 };
+
+void PrintTo(const Cut& cut, std::ostream* out) { *out << cut.name; }
 
 class CutTest : public InitStubTest, public ::testing::WithParamInterface<Cut> {};
 

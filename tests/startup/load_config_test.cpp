@@ -2,6 +2,7 @@
 // building tool could not have written refused with the header-corrupt text.
 #include <zlib.h>
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ const ConfigCase configCases[] = {
                                   std::string(10, 'z'), 9, false, "", ""},
     {"block_over_1000_bytes", Noise(1100), 0, false, "", ""},
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadConfigTest : public ::testing::TestWithParam<ConfigCase> {
  protected:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ const ZipMaker plainMakers[] = {
      "for r,ds,fs in os.walk('data'):\n [z.write(os.path.join(r,f)) for f in ds+fs]\nz.close()\""},
 };
 
+void PrintTo(const ZipMaker& maker, std::ostream* out) { *out << maker.name; }
+
 class PlainZipTest : public MksfxTest, public ::testing::WithParamInterface<ZipMaker> {};
 
 TEST_P(PlainZipTest, CombinedFileIsReadableAndItsHeaderDescribesIt) {
@@ -177,6 +180,8 @@ struct OptionCase {
   bool stubCrc, endCheck;
 };
 
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << (*c.options ? c.options : "none"); }
+
 class OptionTest : public MksfxTest, public ::testing::WithParamInterface<OptionCase> {};
 
 TEST_P(OptionTest, SetsTheHeaderFields) {
@@ -222,6 +227,8 @@ struct LimitCase {
   size_t length;
   bool accepted;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.option << ' ' << c.length; }
 
 class TextLimitTest : public MksfxTest, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -285,6 +292,8 @@ const RefusalCase refusals[] = {
      "--password"},
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class RefusalTest : public MksfxTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, RefusesWithOneLineAndLeavesNoFile) {
@@ -318,6 +327,22 @@ TEST_F(MksfxTest, DefaultStubIsTheOneBesideMksfx) {
   EXPECT_EQ(header->archiveStart, stub.size());
   EXPECT_EQ(combined.compare(0, header->at, stub, 0, header->at), 0);
   EXPECT_EQ(Shell("unzip -t out.sfx").status, 0);
+}
+
+TEST_F(MksfxTest, ShowsProgressOnATerminalOnly) {
+  // Data that does not compress, large enough to be worth a progress line.
+  std::string noise(6 << 20, '\0');
+  uint32_t state = 7;
+  for (char& c : noise) c = static_cast<char>((state = state * 1664525 + 1013904223) >> 24);
+  WriteFile(dir.file("data/noise.bin"), noise);
+  CommandResult onTerminal = Shell("script -qec " +
+                                   ShellQuote(ShellQuote(MksfxPath()) + " -o out.sfx --stub stub data") +
+                                   " /dev/null");
+  ASSERT_EQ(onTerminal.status, 0) << onTerminal.output;
+  EXPECT_NE(onTerminal.output.find("100%"), std::string::npos) << onTerminal.output;
+  CommandResult piped = Mksfx("-o out.sfx --stub stub data");
+  ASSERT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.output, "");
 }
 
 TEST_F(MksfxTest, HelpAndVersion) {

@@ -3,8 +3,8 @@
 // The combined file is [stub][configuration block][archive]. The header fields are known
 // only once the archive is written, so the stub goes out first as read and is written again,
 // patched, at the end; its CRC covers the stub and the block and is computed last.
+#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "archive_writer.h"

@@ -6,6 +6,7 @@
 // the end record says it does.
 #include "zip_input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
