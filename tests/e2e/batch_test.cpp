@@ -60,7 +60,7 @@ class BatchRun : public ::testing::Test {
   // Both files are there with their contents, and the text file with its date.
   void ExpectExtracted(const std::string& folder) {
     EXPECT_EQ(ReadFile(folder + "/readme.txt"), kReadme);
-    EXPECT_EQ(ReadFile(folder + "/sub/data.txt"), Data());
+    EXPECT_TRUE(ReadFile(folder + "/sub/data.txt") == Data()) << folder << "/sub/data.txt differs";
     struct stat original{}, written{};
     ASSERT_EQ(stat(temp.file("src/readme.txt").c_str(), &original), 0);
     ASSERT_EQ(stat((folder + "/readme.txt").c_str(), &written), 0);
@@ -172,7 +172,7 @@ TEST_P(BatchPasswords, ReadsThePasswordFromInput) {
   EXPECT_EQ(run.status, 0) << run.output;
   if (c.extracted) {
     EXPECT_EQ(ReadFile(folder + "/readme.txt"), kReadme);
-    EXPECT_EQ(ReadFile(folder + "/sub/data.txt"), Data());
+    EXPECT_TRUE(ReadFile(folder + "/sub/data.txt") == Data()) << "sub/data.txt differs";
   } else {
     ExpectNothingExtracted(folder);
   }
