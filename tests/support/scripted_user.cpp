@@ -52,9 +52,12 @@ int RunDialog(const std::vector<BYTE>& bytes, HWND owner, DLGPROC proc) {
   void* data = GlobalLock(block);
   std::memcpy(data, bytes.data(), bytes.size());
   GlobalUnlock(block);
-  int result = DialogBoxIndirect(nullptr, block, owner, proc);
-  GlobalFree(block);
-  return result;
+  // Freed also when an unwind passes through.
+  struct Release {
+    HGLOBAL block;
+    ~Release() { GlobalFree(block); }
+  } release{block};
+  return DialogBoxIndirect(nullptr, block, owner, proc);
 }
 
 void WindowTest::SetUp() {
