@@ -90,6 +90,8 @@ struct ZipMaker {
 const ZipMaker plainMakers[] = {
     {"zip", "zip -qr in.zip data"},
     {"zip_streamed", "zip -qr - data > in.zip"},  // data descriptors on every entry
+    // Bytes in front of the archive (another self-extractor, say): every offset is off.
+    {"zip_behind_other_bytes", "zip -qr t.zip data && (head -c 777 stub; cat t.zip) > in.zip"},
     {"7zz", "7zz a -tzip -bd -bso0 in.zip data"},
     {"bsdtar", "bsdtar -a -cf in.zip data"},
     {"python_deflated",
