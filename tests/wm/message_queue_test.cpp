@@ -97,6 +97,18 @@ TEST_F(QueueTest, TranslateMakesCharactersOfPrintableKeysOnly) {
   (void)window;
 }
 
+LRESULT IdleProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+TEST_F(QueueTest, WindowThatDoesNotPaintGetsOneWmPaint) {
+  WNDCLASS lazy{};
+  lazy.lpfnWndProc = IdleProc;
+  lazy.lpszClassName = "Lazy";
+  RegisterClass(&lazy);
+  CreateWindow("Lazy", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+               nullptr);
+  EXPECT_EQ(Drain(), std::vector<UINT>{WM_PAINT});
+}
+
 TEST_F(QueueTest, HiddenWindowsAreNotPaintedUntilShown) {
   HWND window = Make(WS_POPUP);
   InvalidateRect(window, nullptr, FALSE);

@@ -92,7 +92,9 @@ struct WmWindowView {
 
 struct WmDriver {
   const char* name;  // "x11", "tty", "batch": the value of FERROX_UI that selects it
-  // Whether this front end can be chosen automatically here (a display, a terminal).
+  // Whether this front end can be chosen automatically here: x11 when DISPLAY is set and
+  // the X libraries load; tty when standard input and output are terminals and TERM is
+  // not "dumb"; batch always. A front end named by FERROX_UI is started without asking.
   bool (*usable)();
   // Starts the front end; false when it cannot, and the next one is tried.
   bool (*start)();

@@ -200,7 +200,13 @@ LRESULT DispatchMessage(const MSG* msg) {
     });
     if (!alive) return 0;
   }
-  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (msg->message == WM_PAINT) {
+    // A procedure that did not paint would otherwise get WM_PAINT for ever and keep
+    // every loop busy: the window counts as painted all the same.
+    if (Window* window = FindWindowRecord(msg->hwnd)) window->invalid = false;
+  }
+  return result;
 }
 
 UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, void*) {
