@@ -2,9 +2,11 @@
 // window. This is where the decoder spends its time.
 //
 // Contract. On entry the block's two tables are built, bitBuffer/bitCount hold the bits
-// left by the block header and windowPos is the next window position. The loop keeps the
-// bit buffer, bit count, window position and input pointer and count in locals and stores
-// them back at the end-of-block code (the input ones also on the way out with bad data).
+// left by the block header and windowPos is the next window position. The decoder keeps
+// the bit buffer, bit count, window position and input pointer and count in a state
+// record of its own and stores them back at the end-of-block code (the input ones also on
+// the way out with bad data). The fast path copies the record into locals that nothing
+// else can reach, so that they live in registers for the whole loop.
 //
 // Two paths share the state. The fast path runs while at least FAST_INPUT input bytes
 // are at hand and the window has room for the longest match without reaching its end:
@@ -35,171 +37,112 @@ constexpr uint32_t FAST_WINDOW_END = WINDOW_SIZE - MAX_MATCH;
 // A table without codes: every lookup meets an invalid entry.
 DecodeEntry noCodes[2] = {{OP_INVALID, 1, {0}}, {OP_INVALID, 1, {0}}};
 
-// Copies n bytes forward from src to dst inside the window, as a byte-by-byte copy would.
+inline void Copy8(uint8_t* dst, const uint8_t* src) {
+  uint64_t chunk;
+  std::memcpy(&chunk, src, 8);
+  std::memcpy(dst, &chunk, 8);
+}
+
+inline void Copy4(uint8_t* dst, const uint8_t* src) {
+  uint32_t chunk;
+  std::memcpy(&chunk, src, 4);
+  std::memcpy(dst, &chunk, 4);
+}
+
+// Copies n (1 or more) bytes forward from src to dst with the result of a byte-by-byte
+// copy, where the two are 8 or more bytes apart or the same: each chunk then reads only
+// bytes that are final. The last chunk ends exactly at the copy's end and may overlap the
+// one before it, which it follows in time.
+inline void ChunkCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  if (n >= 8) {
+    while (n > 16) {
+      Copy8(dst, src);
+      src += 8;
+      dst += 8;
+      n -= 8;
+    }
+    Copy8(dst, src);
+    Copy8(dst + n - 8, src + n - 8);
+  } else if (n >= 4) {
+    Copy4(dst, src);
+    Copy4(dst + n - 4, src + n - 4);
+  } else {
+    dst[0] = src[0];
+    if (n > 1) dst[1] = src[1];
+    if (n > 2) dst[2] = src[2];
+  }
+}
+
+// Copies n bytes forward inside the window, as a byte-by-byte copy would. A match closer
+// than 8 bytes repeats a short pattern: once its first 8 bytes are written one by one,
+// the rest repeats them from a whole number of periods back, 8 or more bytes away.
 inline void CopyRun(uint8_t* dst, const uint8_t* src, uint32_t n) {
   ptrdiff_t gap = dst - src;
   if (gap > 0 && gap < 8) {
     if (gap == 1) {
       std::memset(dst, *src, n);
-    } else {
-      while (n--) *dst++ = *src++;
+      return;
     }
-    return;
+    uint32_t head = n < 8 ? n : 8;
+    for (uint32_t i = 0; i < head; ++i) dst[i] = src[i];
+    if (n == head) return;
+    ptrdiff_t period = gap * ((8 + gap - 1) / gap);
+    ChunkCopy(dst + head, dst + head - period, n - head);
+  } else if (gap < 0 && gap > -8) {
+    while (n--) *dst++ = *src++;  // the source just ahead: only near distance 32768
+  } else {
+    ChunkCopy(dst, src, n);
   }
-  while (n >= 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, src, 8);
-    std::memcpy(dst, &chunk, 8);
-    src += 8;
-    dst += 8;
-    n -= 8;
-  }
-  if (n >= 4) {
-    uint32_t chunk;
-    std::memcpy(&chunk, src, 4);
-    std::memcpy(dst, &chunk, 4);
-    src += 4;
-    dst += 4;
-    n -= 4;
-  }
-  while (n--) *dst++ = *src++;
 }
 
-}  // namespace
+enum Step { STEP_ON, STEP_END_OF_BLOCK, STEP_BAD_DATA };
 
-int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t literalWidth,
-                int16_t distanceWidth) {
-  if (!literalTable) {
-    literalTable = noCodes;
-    literalWidth = 1;
-  }
-  if (!distanceTable) {
-    distanceTable = noCodes;
-    distanceWidth = 1;
-  }
-  const uint32_t literalMask = bitMasks[literalWidth];
-  const uint32_t distanceMask = bitMasks[distanceWidth];
-  uint8_t* const window = sfx.decodeWindow;
+struct DecodeState {
+  const DecodeEntry* literalTable;
+  const DecodeEntry* distanceTable;
+  uint32_t literalWidth, distanceWidth;
+  uint32_t literalMask, distanceMask;
+  uint8_t* window;
+  uint32_t bits;   // bit 0 is the next bit of the stream
+  uint32_t count;  // valid bits in bits
+  uint32_t pos;    // next window position to write
+  const uint8_t* in;
+  uint32_t left;   // input bytes at in
+};
 
-  uint32_t bits = bitBuffer;   // bit 0 is the next bit of the stream
-  uint32_t count = bitCount;   // valid bits in bits
-  uint32_t pos = windowPos;    // next window position to write
-  const uint8_t* in = sfx.inputNext;
-  uint32_t left = static_cast<uint16_t>(sfx.inputLeft);  // bytes at in
+// Two input bytes into the bit buffer; the caller knows they are there and that the
+// buffer holds fewer than 16 bits.
+#define REFILL_TWO_BYTES()                                                          \
+  do {                                                                              \
+    bits |= (static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8) << count; \
+    in += 2;                                                                        \
+    left -= 2;                                                                      \
+    count += 16;                                                                    \
+  } while (0)
 
-  // Careful refill to at least n bits; false once the stream has run on past its input.
-  auto need = [&](uint32_t n) -> bool {
-    while (count < n) {
-      if (left) {
-        bits |= static_cast<uint32_t>(*in++) << count;
-        --left;
-      } else {
-        sfx.inputNext = const_cast<uint8_t*>(in);
-        sfx.inputLeft = 0;
-        if (NextByte(fetchedByte) == 0 && fetchesPastEnd++ >= LOOKAHEAD_BYTES) return false;
-        bits |= static_cast<uint32_t>(fetchedByte) << count;
-        in = sfx.inputNext;
-        left = static_cast<uint16_t>(sfx.inputLeft);
-      }
-      count += 8;
-    }
-    return true;
-  };
-  auto badData = [&]() {
-    sfx.inputNext = const_cast<uint8_t*>(in);
-    sfx.inputLeft = static_cast<int16_t>(left);
-    return 1;
-  };
+// Symbols while the input and the window leave room for a whole one; returns STEP_ON
+// when they no longer do.
+Step FastSymbols(DecodeState& s) {
+  const DecodeEntry* const literalTable = s.literalTable;
+  const DecodeEntry* const distanceTable = s.distanceTable;
+  const uint32_t literalMask = s.literalMask;
+  const uint32_t distanceMask = s.distanceMask;
+  uint8_t* const window = s.window;
+  uint32_t bits = s.bits, count = s.count, pos = s.pos, left = s.left;
+  const uint8_t* in = s.in;
+  Step step = STEP_ON;
 
-  for (;;) {
-    // ---- fast path ----------------------------------------------------------------------
-    while (left >= FAST_INPUT && pos < FAST_WINDOW_END) {
-      if (count < 16) {
-        bits |= (static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8) << count;
-        in += 2;
-        left -= 2;
-        count += 16;
-      }
-      const DecodeEntry* entry = literalTable + (bits & literalMask);
-      uint32_t op = entry->op;
-      while (op > OP_LITERAL) {
-        if (op == OP_INVALID) return badData();
-        bits >>= entry->bits;
-        count -= entry->bits;
-        entry = entry->table + (bits & bitMasks[op - 16]);
-        op = entry->op;
-      }
-      bits >>= entry->bits;
-      count -= entry->bits;
-      if (op == OP_LITERAL) {
-        window[pos++] = static_cast<uint8_t>(entry->value);
-        continue;
-      }
-      if (op == OP_END_OF_BLOCK) goto endOfBlock;
-
-      uint32_t length = entry->value;
-      if (op) {
-        if (count < op) {
-          bits |= (static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8) << count;
-          in += 2;
-          left -= 2;
-          count += 16;
-        }
-        length += bits & bitMasks[op];
-        bits >>= op;
-        count -= op;
-      }
-      if (count < 15) {
-        bits |= (static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8) << count;
-        in += 2;
-        left -= 2;
-        count += 16;
-      }
-      entry = distanceTable + (bits & distanceMask);
-      op = entry->op;
-      while (op > OP_LITERAL) {
-        if (op == OP_INVALID) return badData();
-        bits >>= entry->bits;
-        count -= entry->bits;
-        entry = entry->table + (bits & bitMasks[op - 16]);
-        op = entry->op;
-      }
-      bits >>= entry->bits;
-      count -= entry->bits;
-      uint32_t distance = entry->value;
-      if (op) {
-        if (count < op) {
-          bits |= (static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8) << count;
-          in += 2;
-          left -= 2;
-          count += 16;
-        }
-        distance += bits & bitMasks[op];
-        bits >>= op;
-        count -= op;
-      }
-
-      // The window has room for the whole match; the source may wrap round its end.
-      uint32_t from = (pos - distance) & (WINDOW_SIZE - 1);
-      if (from < pos || WINDOW_SIZE - from >= length) {
-        CopyRun(window + pos, window + from, length);
-      } else {
-        uint32_t run = WINDOW_SIZE - from;
-        CopyRun(window + pos, window + from, run);
-        CopyRun(window + pos + run, window, length - run);
-      }
-      pos += length;
-    }
-
-    // ---- careful path: one symbol ------------------------------------------------------
-    if (!need(static_cast<uint32_t>(literalWidth))) return badData();
+  while (left >= FAST_INPUT && pos < FAST_WINDOW_END) {
+    if (count < 16) REFILL_TWO_BYTES();
     const DecodeEntry* entry = literalTable + (bits & literalMask);
     uint32_t op = entry->op;
     while (op > OP_LITERAL) {
-      if (op == OP_INVALID) return badData();
+      if (op == OP_INVALID) {
+        step = STEP_BAD_DATA;
+        goto done;
+      }
       bits >>= entry->bits;
       count -= entry->bits;
-      if (!need(op - 16)) return badData();
       entry = entry->table + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
@@ -207,61 +150,180 @@ int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t lit
     count -= entry->bits;
     if (op == OP_LITERAL) {
       window[pos++] = static_cast<uint8_t>(entry->value);
-      if (pos == WINDOW_SIZE) {
-        FlushWindow(WINDOW_SIZE);
-        pos = 0;
-        if (outputRefused) return badData();
-      }
       continue;
     }
-    if (op == OP_END_OF_BLOCK) goto endOfBlock;
+    if (op == OP_END_OF_BLOCK) {
+      step = STEP_END_OF_BLOCK;
+      break;
+    }
 
     uint32_t length = entry->value;
-    if (!need(op)) return badData();
-    length += bits & bitMasks[op];
-    bits >>= op;
-    count -= op;
-
-    if (!need(static_cast<uint32_t>(distanceWidth))) return badData();
+    if (op) {
+      if (count < op) REFILL_TWO_BYTES();
+      length += bits & bitMasks[op];
+      bits >>= op;
+      count -= op;
+    }
+    if (count < 15) REFILL_TWO_BYTES();
     entry = distanceTable + (bits & distanceMask);
     op = entry->op;
     while (op > OP_LITERAL) {
-      if (op == OP_INVALID) return badData();
+      if (op == OP_INVALID) {
+        step = STEP_BAD_DATA;
+        goto done;
+      }
       bits >>= entry->bits;
       count -= entry->bits;
-      if (!need(op - 16)) return badData();
       entry = entry->table + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
     bits >>= entry->bits;
     count -= entry->bits;
-    if (!need(op)) return badData();
-    uint16_t from = static_cast<uint16_t>(pos - entry->value - (bits & bitMasks[op]));
-    bits >>= op;
-    count -= op;
+    uint32_t distance = entry->value;
+    if (op) {
+      if (count < op) REFILL_TWO_BYTES();
+      distance += bits & bitMasks[op];
+      bits >>= op;
+      count -= op;
+    }
 
-    // In runs that end at the window's end on either side.
-    while (length) {
-      from &= WINDOW_SIZE - 1;
-      uint32_t run = WINDOW_SIZE - (from > pos ? from : pos);
-      if (run > length) run = length;
+    // The window has room for the whole match; the source may wrap round its end.
+    uint32_t from = (pos - distance) & (WINDOW_SIZE - 1);
+    if (from < pos || WINDOW_SIZE - from >= length) {
+      CopyRun(window + pos, window + from, length);
+    } else {
+      uint32_t run = WINDOW_SIZE - from;
       CopyRun(window + pos, window + from, run);
-      pos += run;
-      from = static_cast<uint16_t>(from + run);
-      length -= run;
-      if (pos == WINDOW_SIZE) {
-        FlushWindow(WINDOW_SIZE);
-        pos = 0;
-        if (outputRefused) return badData();
-      }
+      CopyRun(window + pos + run, window, length - run);
+    }
+    pos += length;
+  }
+done:
+  s.bits = bits;
+  s.count = count;
+  s.pos = pos;
+  s.in = in;
+  s.left = left;
+  return step;
+}
+
+#undef REFILL_TWO_BYTES
+
+// Refills to at least n bits by the byte-source rules; false once the stream has run on
+// past its input by more than the look-ahead allows.
+bool Need(DecodeState& s, uint32_t n) {
+  while (s.count < n) {
+    if (s.left) {
+      s.bits |= static_cast<uint32_t>(*s.in++) << s.count;
+      --s.left;
+    } else {
+      sfx.inputNext = const_cast<uint8_t*>(s.in);
+      sfx.inputLeft = 0;
+      if (NextByte(fetchedByte) == 0 && fetchesPastEnd++ >= LOOKAHEAD_BYTES) return false;
+      s.bits |= static_cast<uint32_t>(fetchedByte) << s.count;
+      s.in = sfx.inputNext;
+      s.left = static_cast<uint16_t>(sfx.inputLeft);
+    }
+    s.count += 8;
+  }
+  return true;
+}
+
+inline void Drop(DecodeState& s, uint32_t n) {
+  s.bits >>= n;
+  s.count -= n;
+}
+
+// Looks a code up level by level; null for an invalid code or input run out.
+const DecodeEntry* CarefulLookup(DecodeState& s, const DecodeEntry* table, uint32_t width) {
+  if (!Need(s, width)) return nullptr;
+  const DecodeEntry* entry = table + (s.bits & bitMasks[width]);
+  while (entry->op > OP_LITERAL) {
+    if (entry->op == OP_INVALID) return nullptr;
+    Drop(s, entry->bits);
+    uint32_t j = entry->op - 16u;
+    if (!Need(s, j)) return nullptr;
+    entry = entry->table + (s.bits & bitMasks[j]);
+  }
+  Drop(s, entry->bits);
+  return entry;
+}
+
+// One symbol anywhere in the window and at any point of the input.
+Step CarefulSymbol(DecodeState& s) {
+  const DecodeEntry* entry = CarefulLookup(s, s.literalTable, s.literalWidth);
+  if (!entry) return STEP_BAD_DATA;
+  if (entry->op == OP_LITERAL) {
+    s.window[s.pos++] = static_cast<uint8_t>(entry->value);
+    if (s.pos == WINDOW_SIZE) {
+      FlushWindow(WINDOW_SIZE);
+      s.pos = 0;
+      if (outputRefused) return STEP_BAD_DATA;
+    }
+    return STEP_ON;
+  }
+  if (entry->op == OP_END_OF_BLOCK) return STEP_END_OF_BLOCK;
+
+  uint32_t op = entry->op;
+  uint32_t length = entry->value;
+  if (!Need(s, op)) return STEP_BAD_DATA;
+  length += s.bits & bitMasks[op];
+  Drop(s, op);
+
+  entry = CarefulLookup(s, s.distanceTable, s.distanceWidth);
+  if (!entry) return STEP_BAD_DATA;
+  op = entry->op;
+  if (!Need(s, op)) return STEP_BAD_DATA;
+  uint16_t from = static_cast<uint16_t>(s.pos - entry->value - (s.bits & bitMasks[op]));
+  Drop(s, op);
+
+  // In runs that end at the window's end on either side.
+  while (length) {
+    from &= WINDOW_SIZE - 1;
+    uint32_t run = WINDOW_SIZE - (from > s.pos ? from : s.pos);
+    if (run > length) run = length;
+    CopyRun(s.window + s.pos, s.window + from, run);
+    s.pos += run;
+    from = static_cast<uint16_t>(from + run);
+    length -= run;
+    if (s.pos == WINDOW_SIZE) {
+      FlushWindow(WINDOW_SIZE);
+      s.pos = 0;
+      if (outputRefused) return STEP_BAD_DATA;
     }
   }
+  return STEP_ON;
+}
 
-endOfBlock:
-  bitBuffer = bits;
-  bitCount = static_cast<uint16_t>(count);
-  windowPos = static_cast<uint16_t>(pos);
-  sfx.inputNext = const_cast<uint8_t*>(in);
-  sfx.inputLeft = static_cast<int16_t>(left);
+}  // namespace
+
+int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t literalWidth,
+                int16_t distanceWidth) {
+  DecodeState s;
+  s.literalTable = literalTable ? literalTable : noCodes;
+  s.literalWidth = literalTable ? static_cast<uint32_t>(literalWidth) : 1;
+  s.distanceTable = distanceTable ? distanceTable : noCodes;
+  s.distanceWidth = distanceTable ? static_cast<uint32_t>(distanceWidth) : 1;
+  s.literalMask = bitMasks[s.literalWidth];
+  s.distanceMask = bitMasks[s.distanceWidth];
+  s.window = sfx.decodeWindow;
+  s.bits = bitBuffer;
+  s.count = bitCount;
+  s.pos = windowPos;
+  s.in = sfx.inputNext;
+  s.left = static_cast<uint16_t>(sfx.inputLeft);
+
+  Step step;
+  do {
+    step = FastSymbols(s);
+    if (step == STEP_ON) step = CarefulSymbol(s);
+  } while (step == STEP_ON);
+
+  sfx.inputNext = const_cast<uint8_t*>(s.in);
+  sfx.inputLeft = static_cast<int16_t>(s.left);
+  if (step == STEP_BAD_DATA) return 1;
+  bitBuffer = s.bits;
+  bitCount = static_cast<uint16_t>(s.count);
+  windowPos = static_cast<uint16_t>(s.pos);
   return 0;
 }

@@ -1,0 +1,208 @@
+// bench_extract: whole extraction passes side by side with unzip, bsdtar, 7zz and Python's
+// zipfile, into a folder on tmpfs, over two archives: many small files (/usr/include zipped)
+// and a few large ones (about 200 MB of text and binary data).
+//
+// Our pass runs in process through RunExtraction with the platform's test double answering
+// every question (none is asked: each iteration starts with an empty folder); the peers run
+// as programs, so each of their iterations includes a process start (a few milliseconds).
+// The counter peak_rss_kb is the largest resident size of a process that runs one pass of
+// ours (forked, so it starts from this program's size) and shows that memory does not grow
+// with the archive.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crypt/crc32.h"
+#include "extract/extract.h"
+#include "fileio/file_io.h"
+#include "platform/seam.h"
+#include "startup/sfx_state.h"
+#include "startup/startup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Archive {
+  std::string name;
+  std::string path;
+  uint64_t bytes = 0;  // uncompressed size of every entry
+};
+
+std::string& Scratch() {
+  static std::string folder;
+  return folder;
+}
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint64_t TreeBytes(const std::string& root) {
+  uint64_t total = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) total += entry.file_size();
+  return total;
+}
+
+// Up to size bytes of the regular files below root, joined and repeated as needed.
+void WriteJoined(const std::string& path, const std::string& root, const std::string& suffix,
+                 uint64_t size) {
+  std::ofstream out(path, std::ios::binary);
+  uint64_t written = 0;
+  while (written < size) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file() || entry.path().string().find(suffix) == std::string::npos)
+        continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.size() > size - written) bytes.resize(size - written);
+      out << bytes;
+      written += bytes.size();
+      if (written >= size) break;
+    }
+  }
+}
+
+std::vector<Archive>& Archives() {
+  static std::vector<Archive> archives;
+  if (!archives.empty()) return archives;
+  char pattern[] = "/dev/shm/ferrox-bench-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  Scratch() = pattern;
+  const std::string s = Scratch();
+
+  Archive small{"small_files", s + "/include.zip"};
+  Shell("cd /usr && zip -q -r " + small.path + " include");
+  small.bytes = TreeBytes("/usr/include");
+
+  std::string large = s + "/large";
+  fs::create_directories(large);
+  WriteJoined(large + "/text1.txt", "/usr/include", ".h", 60u << 20);
+  WriteJoined(large + "/text2.txt", "/usr/share", ".txt", 40u << 20);
+  WriteJoined(large + "/binary1.bin", "/usr/lib/x86_64-linux-gnu", ".so", 60u << 20);
+  WriteJoined(large + "/binary2.bin", "/usr/bin", "", 40u << 20);
+  Archive big{"large_files", s + "/large.zip"};
+  Shell("cd " + large + " && zip -q -r " + big.path + " .");
+  big.bytes = TreeBytes(large);
+  fs::remove_all(large);
+
+  archives = {small, big};
+  return archives;
+}
+
+std::string OutputFolder() { return Scratch() + "/out"; }
+
+// The state a pass needs, as the start-up leaves it.
+void PrepareState(const Archive& archive) {
+  static PlatformSeam seam;
+  seam.answerMessageBox = [](const MessageBoxCall&) { return IDOK; };
+  seam.idle = [](HWND) { return false; };
+  InstallSeam(&seam);
+  static bool prepared = false;
+  if (!prepared) {
+    sfx.messageBuffer = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, MESSAGE_BUFFER_SIZE));
+    sfx.decodeWindow = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, DECODE_WINDOW_SIZE));
+    sfx.inputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_SIZE));
+    sfx.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_SIZE));
+    MakeCrcTable();
+    LoadMessages();
+    prepared = true;
+  }
+  if (sfx.archiveFile) FileClose(sfx.archiveFile);
+  sfx.archiveFile = FileOpen(archive.path.c_str(), OPEN_READ);
+  lstrcpyn(sfx.selfPath, archive.path.c_str(), PATH_SIZE);
+  AnsiToOem(OutputFolder().c_str(), sfx.targetFolder);
+  StubHeaderData().archiveStart = 0;
+  StubHeaderData().totalSize = static_cast<uint32_t>(archive.bytes);
+}
+
+int OnePass() {
+  sfx.filesExtracted = 0;
+  sfx.bytesDone = 0;
+  sfx.bytesShown = 0;
+  return RunExtraction();
+}
+
+long PeakRssOfOnePass(const Archive& archive) {
+  fs::remove_all(OutputFolder());
+  pid_t child = fork();
+  if (child == 0) _exit(OnePass());
+  int status = 0;
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  (void)archive;
+  return usage.ru_maxrss;
+}
+
+void BM_Ferrox(benchmark::State& state) {
+  const Archive& archive = Archives()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(archive.name);
+  PrepareState(archive);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(OutputFolder());
+    state.ResumeTiming();
+    if (OnePass() != 0) {
+      state.SkipWithError("the pass failed");
+      break;
+    }
+  }
+  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssOfOnePass(archive));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.bytes));
+}
+
+void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
+  const Archive& archive = Archives()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(archive.name);
+  std::string command = commandTemplate;
+  for (size_t at; (at = command.find("{a}")) != std::string::npos;)
+    command.replace(at, 3, archive.path);
+  for (size_t at; (at = command.find("{o}")) != std::string::npos;)
+    command.replace(at, 3, OutputFolder());
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(OutputFolder());
+    fs::create_directories(OutputFolder());
+    state.ResumeTiming();
+    if (Shell(command) != 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.bytes));
+}
+
+void BM_Unzip(benchmark::State& state) { RunPeer(state, "unzip -qq -o {a} -d {o}"); }
+void BM_Bsdtar(benchmark::State& state) { RunPeer(state, "bsdtar -xf {a} -C {o}"); }
+void BM_7zz(benchmark::State& state) { RunPeer(state, "7zz x -y -bso0 -bsp0 {a} -o{o}"); }
+void BM_PythonZipfile(benchmark::State& state) {
+  RunPeer(state, "python3 -c \"import sys,zipfile;zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])\" {a} {o}");
+}
+
+#define SIDE_BY_SIDE(bm) BENCHMARK(bm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+SIDE_BY_SIDE(BM_Ferrox);
+SIDE_BY_SIDE(BM_Unzip);
+SIDE_BY_SIDE(BM_Bsdtar);
+SIDE_BY_SIDE(BM_7zz);
+SIDE_BY_SIDE(BM_PythonZipfile);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Archives();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fs::remove_all(Scratch());
+  return 0;
+}
