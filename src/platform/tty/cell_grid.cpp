@@ -148,7 +148,8 @@ std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int curs
       if (column + 1 >= after.columns()) atColumn = -1;
     }
   }
-  if (!attrKnown || attr != 0) out += "\x1b[0m";
+  // Every update leaves the attributes off, so the next one knows where it starts.
+  if (attrKnown && attr != 0) out += "\x1b[0m";
   MoveTo(&out, std::clamp(cursorColumn, 0, std::max(0, after.columns() - 1)),
          std::clamp(cursorRow, 0, std::max(0, after.rows() - 1)));
   return out;

@@ -155,7 +155,11 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
         continue;
       }
       if (end - pos >= MAX_SEQUENCE) {
-        pos = end;
+        // Noise: dropped up to and with its final byte, or whole when that is not here.
+        while (end < data.size() && static_cast<unsigned char>(data[end]) >= 0x20 &&
+               static_cast<unsigned char>(data[end]) <= 0x3F)
+          ++end;
+        pos = end < data.size() ? end + 1 : end;
         continue;
       }
       char final = data[end];

@@ -1,0 +1,292 @@
+// The combined file in a real terminal: mksfx makes it, a shell under tmux runs it with
+// the terminal front end, and the test reads the screen and types like a user. Every run
+// also checks that the terminal is handed back as it was found (stty settings, a working
+// shell prompt) and that the program's exit code is 0.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tty/tmux_session.h"
+
+namespace {
+
+const std::string kStub = std::string(SFX_BUILD_DIR) + "/sfxstub";
+const std::string kMksfx = std::string(SFX_BUILD_DIR) + "/mksfx";
+
+// The words of text appear on the screen in this order, other words allowed in between
+// (a box drawn over the dialog has pieces of the dialog beside it on its rows).
+bool WordsInOrder(const std::string& screen, const std::string& text) {
+  auto words = [](const std::string& s) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : s + " ") {
+      if (c == ' ' || c == '\n' || c == '|') {
+        if (!word.empty()) out.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    return out;
+  };
+  std::vector<std::string> shown = words(screen), wanted = words(text);
+  size_t next = 0;
+  for (const std::string& word : shown)
+    if (next < wanted.size() && word == wanted[next]) ++next;
+  return next == wanted.size();
+}
+
+size_t Count(const std::string& screen, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
+    ++count;
+  return count;
+}
+
+class TtyEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = dir_.file("out");
+    WriteFile(dir_.file("alpha.txt"), "alpha\n");
+    WriteFile(dir_.file("beta.txt"), "beta\n");
+  }
+
+  // The combined file setup.sfx from the given inputs, unzipping to out_.
+  void MakeSfx(const std::string& inputs, const std::string& options = "") {
+    std::string command = "cd " + ShellQuote(dir_.path()) + " && " + kMksfx +
+                          " -o setup.sfx --folder " + ShellQuote(out_) + " " + options + " " +
+                          inputs + " >/dev/null 2>&1 && echo made";
+    ASSERT_NE(CaptureOutput(command).find("made"), std::string::npos) << command;
+  }
+
+  // Starts the terminal and, in it, the combined file between two readings of the
+  // terminal's settings; then waits for the main dialog.
+  void Run(int columns = 80, int rows = 24, const std::string& waitText = "Unzip To Folder:") {
+    WriteFile(dir_.file("run.sh"),
+              "stty -a > stty-before.txt\n"
+              "FERROX_UI=tty ./setup.sfx\n"
+              "echo \"EXIT-CODE=$?\"\n"
+              "stty -a > stty-after.txt\n");
+    term_ = std::make_unique<TmuxSession>(columns, rows, dir_.path());
+    ASSERT_TRUE(term_->started());
+    ASSERT_TRUE(term_->WaitFor("$", &screen_, 10)) << screen_;
+    term_->Type("sh run.sh\n");
+    ASSERT_TRUE(term_->WaitFor(waitText, &screen_)) << screen_;
+  }
+
+  // The program has ended with exit code 0 and left the terminal as it found it.
+  void ExpectEndedAndTerminalRestored() {
+    ASSERT_TRUE(term_->WaitFor("EXIT-CODE=", &screen_)) << screen_;
+    EXPECT_NE(screen_.find("EXIT-CODE=0"), std::string::npos) << screen_;
+    ASSERT_TRUE(term_->WaitFor("$ ", &screen_, 10)) << screen_;
+    std::string before = ReadFile(dir_.file("stty-before.txt"));
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(ReadFile(dir_.file("stty-after.txt")), before);
+    // The shell reads and echoes a line again.
+    term_->Type("echo usable-$((6*7))\n");
+    EXPECT_TRUE(term_->WaitFor("usable-42", &screen_, 10)) << screen_;
+  }
+
+  TempDir dir_;
+  std::string out_;
+  std::unique_ptr<TmuxSession> term_;
+  std::string screen_;
+};
+
+TEST_F(TtyEndToEnd, MainDialogUnzipsReportsAndClosesWithEscape) {
+  MakeSfx("alpha.txt beta.txt");
+  Run();
+  for (const char* text : {"Ferrox Self-Extractor [setup.sfx]", "Unzip To Folder:",
+                           "[ ] Overwrite Files Without Prompting", "Unzip", "Run Ferrox",
+                           "Close", "About", "Help"})
+    EXPECT_NE(screen_.find(text), std::string::npos) << text << "\n" << screen_;
+  EXPECT_TRUE(WordsInOrder(screen_, "To unzip all files in setup.sfx to the specified folder "
+                                    "press the Unzip button."))
+      << screen_;
+  EXPECT_NE(screen_.find("[" + out_), std::string::npos) << screen_;
+
+  term_->Keys({"Enter"});
+  // The report shows in its box and in the status line; Enter closes the box.
+  const std::string report = "2 file(s) unzipped successfully";
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) { return Count(s, report) == 2; },
+                               &screen_))
+      << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) { return Count(s, report) == 1; },
+                               &screen_))
+      << screen_;
+  EXPECT_NE(screen_.find("Unzip To Folder:"), std::string::npos) << "the dialog stays open";
+
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored();
+}
+
+TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
+  MakeSfx("alpha.txt beta.txt");
+  ASSERT_EQ(RunCommand("mkdir -p " + ShellQuote(out_)), 0);
+  WriteFile(out_ + "/alpha.txt", "kept\n");
+  Run();
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("Overwrite file?", &screen_)) << screen_;
+  EXPECT_TRUE(WordsInOrder(screen_, "already exists. Overwrite file?")) << screen_;
+  term_->Type("n");
+  ASSERT_TRUE(term_->WaitFor("unzipped successfully", &screen_)) << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "kept\n");
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+  term_->Keys({"Enter"});
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored();
+}
+
+TEST_F(TtyEndToEnd, PasswordIsMaskedAndUnlocksTheEntries) {
+  MakeSfx("alpha.txt beta.txt", "--password s3cr3t");
+  Run();
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("Please type the password:", &screen_)) << screen_;
+  EXPECT_NE(screen_.find("Ferrox Self-Extractor - Password"), std::string::npos) << screen_;
+  term_->Type("s3cr3t");
+  ASSERT_TRUE(term_->WaitFor("[******", &screen_)) << screen_;
+  EXPECT_EQ(screen_.find("s3cr3t"), std::string::npos) << screen_;
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("2 file(s) unzipped successfully", &screen_)) << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+  term_->Keys({"Enter"});
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored();
+}
+
+TEST_F(TtyEndToEnd, HelpAndAboutShowTheirTextsAndClose) {
+  MakeSfx("alpha.txt");
+  Run();
+  struct { const char* key; const char* text; } boxes[] = {
+      {"M-h", "To unzip all files in setup.sfx press the \"Unzip\" button. Files will be "
+              "unzipped to the folder specified in the \"Unzip To Folder\" field."},
+      {"M-a", "This self-extracting Zip file was created by Ferrox Self-Extractor"},
+  };
+  for (const auto& box : boxes) {
+    term_->Keys({box.key});
+    ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) { return WordsInOrder(s, box.text); },
+                                 &screen_))
+        << box.key << "\n" << screen_;
+    term_->Keys({"Enter"});
+    ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) { return !WordsInOrder(s, box.text); },
+                                 &screen_))
+        << box.key << "\n" << screen_;
+  }
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored();
+}
+
+TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
+  MakeSfx("alpha.txt");
+  Run();
+  // Find the check box on the screen and click its box with an SGR mouse report.
+  std::istringstream rows(screen_);
+  std::string line;
+  int row = 0, column = -1;
+  for (; std::getline(rows, line); ++row)
+    if (size_t at = line.find("[ ] Overwrite"); at != std::string::npos) {
+      column = static_cast<int>(at) + 1;
+      break;
+    }
+  ASSERT_GE(column, 0) << screen_;
+  term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M");
+  ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored();
+}
+
+// A terminal narrower than the dialog shows the part around the focus and marks the
+// edges where the dialog goes on; the view follows the focus, and a larger terminal
+// shows the whole dialog again.
+TEST_F(TtyEndToEnd, NarrowTerminalScrollsToTheFocusAndRedrawsWhenResized) {
+  MakeSfx("alpha.txt");
+  Run(40, 24);
+  auto lastColumnMarks = [](const std::string& s, char mark) {
+    std::istringstream rows(s);
+    std::string line;
+    int marks = 0;
+    while (std::getline(rows, line)) marks += line.size() == 40 && line.back() == mark;
+    return marks;
+  };
+  EXPECT_GT(lastColumnMarks(screen_, '>'), 0) << screen_;
+  EXPECT_EQ(screen_.find("Help"), std::string::npos) << screen_;
+  // Tab from the folder field over the check box to the Unzip button on the right.
+  term_->Keys({"Tab", "Tab"});
+  ASSERT_TRUE(term_->WaitFor("Unzip   >", &screen_)) << screen_;
+  EXPECT_NE(screen_.find("\n<"), std::string::npos) << "the left edge is marked\n" << screen_;
+
+  term_->Resize(100, 30);
+  ASSERT_TRUE(term_->WaitUntil(
+      [&](const std::string& s) {
+        return s.find("Unzip To Folder:") != std::string::npos &&
+               s.find("Help") != std::string::npos;
+      },
+      &screen_))
+      << screen_;
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored();
+}
+
+// An archive big enough that the pass lasts a while: a short entry, then 2 GiB of zeros.
+class TtyLongPass : public TtyEndToEnd {
+ protected:
+  static void SetUpTestSuite() {
+    archiveDir_ = new TempDir();
+    std::string script =
+        "import zipfile\n"
+        "chunk = bytes(1 << 20)\n"
+        "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
+        "    z.writestr('small.txt', 'small\\n')\n"
+        "    for n in range(2):\n"
+        "        with z.open(f'big{n}.bin', 'w', force_zip64=False) as f:\n"
+        "            for _ in range(1024):\n"
+        "                f.write(chunk)\n";
+    WriteFile(archiveDir_->file("make.py"), script);
+    RunCommand("cd " + ShellQuote(archiveDir_->path()) + " && python3 make.py");
+  }
+  static void TearDownTestSuite() {
+    delete archiveDir_;
+    archiveDir_ = nullptr;
+  }
+  static TempDir* archiveDir_;
+};
+TempDir* TtyLongPass::archiveDir_ = nullptr;
+
+TEST_F(TtyLongPass, MeterShowsAndAKeyOrCtrlCAsksToAbort) {
+  for (const char* key : {"Space", "C-c"}) {
+    SCOPED_TRACE(key);
+    RunCommand("rm -rf " + ShellQuote(out_));
+    MakeSfx(ShellQuote(archiveDir_->file("big.zip")));
+    Run();
+    term_->Keys({"Enter"});
+    // The meter: its text between the edges of its bar; the caption marks the busy pass.
+    ASSERT_TRUE(term_->WaitUntil(
+        [](const std::string& s) {
+          size_t text = s.find("Unzipping big0.bin");
+          if (text == std::string::npos) return false;
+          size_t lineStart = s.rfind('\n', text) + 1;
+          size_t lineEnd = s.find('\n', text);
+          std::string line = s.substr(lineStart, lineEnd - lineStart);
+          size_t open = line.find("[");
+          return open != std::string::npos && open < text - lineStart &&
+                 line.find(']', text - lineStart) != std::string::npos;
+        },
+        &screen_))
+        << screen_;
+    EXPECT_NE(screen_.find("(busy)"), std::string::npos) << screen_;
+    term_->Keys({key});
+    ASSERT_TRUE(term_->WaitFor("Abort unzip operation?", &screen_)) << screen_;
+    term_->Type("y");
+    ExpectEndedAndTerminalRestored();
+    EXPECT_EQ(ReadFile(out_ + "/small.txt"), "small\n");
+    term_.reset();
+  }
+}
+
+}  // namespace
