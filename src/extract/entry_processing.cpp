@@ -61,6 +61,10 @@ bool HasParentComponent(const char* name) {
 char knownFolder[PATH_SIZE];
 size_t knownLength;
 
+// What CheckInUse found at the current entry's target path.
+bool targetLookedUp;
+int16_t targetFound;
+
 void SendMeterPosition() {
   SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
                      MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
@@ -112,6 +116,14 @@ bool BuildOutputPath() {
 }
 
 bool CheckInUse(const char* path) {
+  // Only a file that exists can be a loaded module, and asking whether it exists is far
+  // cheaper than looking through the loaded modules; ConfirmOverwrite reuses the answer.
+  int16_t found = FileExists(path);
+  if (path == sfx.entryName) {
+    targetLookedUp = true;
+    targetFound = found;
+  }
+  if (found != 0) return false;
   char moduleName[PATH_SIZE];
   moduleName[0] = '\0';
   HMODULE module = GetModuleHandle(path);
@@ -153,8 +165,11 @@ bool MakeParentDirs() {
 }
 
 bool ConfirmOverwrite() {
+  // Folders made since CheckInUse looked cannot have brought the file itself into being.
+  bool lookedUp = targetLookedUp;
+  targetLookedUp = false;
   if (sfx.overwriteAll) return true;
-  if (FileExists(sfx.entryName) != 0) return true;
+  if ((lookedUp ? targetFound : FileExists(sfx.entryName)) != 0) return true;
   if (sfx.meterShown) {
     SendMeterPosition();
     InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
@@ -167,6 +182,7 @@ bool ConfirmOverwrite() {
 }
 
 void ExtractEntry() {
+  targetLookedUp = false;
   ReadLocalHeader();
   const LocalFileHeader& h = sfx.localHeader;
   EntryEncrypted() = (h.flags & FLAG_ENCRYPTED) ? 1 : 0;

@@ -81,13 +81,15 @@ TEST_F(Questions, SecondPassAfterCancelStartsAgainFromTheArchiveStart) {
 struct InUseCase {
   int answer;
   int code;
-  std::vector<std::string> written;
+  std::vector<std::string> files;  // afterwards; b.txt is the module's own file
 };
 
 class InUse : public PassTest, public ::testing::WithParamInterface<InUseCase> {};
 
 TEST_P(InUse, ALoadedModuleIsNeverWritten) {
   const InUseCase& c = GetParam();
+  std::filesystem::create_directories(target);
+  WriteFile(Out("b.txt"), "loaded");
   std::string busy = OemPath(Out("b.txt"));
   seam.moduleHandle = [&](const char* name) -> HMODULE {
     return lstrcmpi(name, busy.c_str()) == 0 ? reinterpret_cast<HMODULE>(&seam) : nullptr;
@@ -99,12 +101,13 @@ TEST_P(InUse, ALoadedModuleIsNeverWritten) {
   ASSERT_EQ(seam.messageBoxes.size(), 1u);
   EXPECT_EQ(seam.messageBoxes[0].text, Text(6, busy));
   EXPECT_EQ(seam.messageBoxes[0].style, static_cast<UINT>(MB_OKCANCEL));
-  EXPECT_EQ(FilesBelow(target), c.written);
+  EXPECT_EQ(FilesBelow(target), c.files);
+  EXPECT_EQ(ReadFile(Out("b.txt")), "loaded");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, InUse,
-                         ::testing::Values(InUseCase{IDOK, 0, {"a.txt", "c.txt"}},
-                                           InUseCase{IDCANCEL, 1, {"a.txt"}}));
+                         ::testing::Values(InUseCase{IDOK, 0, {"a.txt", "b.txt", "c.txt"}},
+                                           InUseCase{IDCANCEL, 1, {"a.txt", "b.txt"}}));
 
 TEST_F(Questions, EncryptedEntryPassedOverNeedsNoPassword) {
   std::filesystem::create_directories(target);
