@@ -66,6 +66,7 @@ class TtyEndToEnd : public ::testing::Test {
   // terminal's settings; then waits for the main dialog.
   void Run(int columns = 80, int rows = 24, const std::string& waitText = "Unzip To Folder:") {
     WriteFile(dir_.file("run.sh"),
+              "trap : INT\n"  // Ctrl-C is for the program; the script goes on
               "stty -a > stty-before.txt\n"
               "FERROX_UI=tty ./setup.sfx\n"
               "echo \"EXIT-CODE=$?\"\n"
@@ -82,9 +83,14 @@ class TtyEndToEnd : public ::testing::Test {
     ASSERT_TRUE(term_->WaitFor("EXIT-CODE=", &screen_)) << screen_;
     EXPECT_NE(screen_.find("EXIT-CODE=0"), std::string::npos) << screen_;
     ASSERT_TRUE(term_->WaitFor("$ ", &screen_, 10)) << screen_;
-    std::string before = ReadFile(dir_.file("stty-before.txt"));
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(ReadFile(dir_.file("stty-after.txt")), before);
+    // The settings, apart from the first line (speed and size, which a test may change).
+    auto settings = [&](const char* name) {
+      std::string text = ReadFile(dir_.file(name));
+      return text.substr(std::min(text.size(), text.find('\n') + 1));
+    };
+    std::string before = settings("stty-before.txt");
+    EXPECT_NE(before.find("icanon"), std::string::npos) << before;
+    EXPECT_EQ(settings("stty-after.txt"), before);
     // The shell reads and echoes a line again.
     term_->Type("echo usable-$((6*7))\n");
     EXPECT_TRUE(term_->WaitFor("usable-42", &screen_, 10)) << screen_;

@@ -329,18 +329,21 @@ void Painter::DrawControl(const Shown& control, bool active) {
   }
 }
 
+// The marks go on the frame only (the caption row, the bottom edge, the sides), so that
+// they never hide a control.
 void Painter::DrawClipMarks(const CellRect& w) {
   CellGrid& grid = screen_.grid;
   int left = w.left - grid.originColumn(), right = w.right - grid.originColumn();
   int top = w.top - grid.originRow(), bottom = w.bottom - grid.originRow();
-  for (int row = std::max(0, top); row < std::min(rows_, bottom); ++row) {
+  for (int row : {top, bottom - 1}) {
+    if (row < 0 || row >= rows_) continue;
     if (left < 0) grid.PutOnScreen(0, row, '<', CELL_BOLD);
     if (right > columns_) grid.PutOnScreen(columns_ - 1, row, '>', CELL_BOLD);
   }
-  int from = std::max(0, left) + 1, to = std::min(columns_, right) - 1;
-  for (int column = from; column < to; column += 8) {
-    if (top < 0) grid.PutOnScreen(column, 0, '^', CELL_BOLD);
-    if (bottom > rows_) grid.PutOnScreen(column, rows_ - 1, 'v', CELL_BOLD);
+  for (int column : {left, right - 1}) {
+    int shown = std::clamp(column, 0, columns_ - 1);
+    if (top < 0) grid.PutOnScreen(shown, 0, '^', CELL_BOLD);
+    if (bottom > rows_) grid.PutOnScreen(shown, rows_ - 1, 'v', CELL_BOLD);
   }
 }
 
