@@ -4,6 +4,9 @@
 // shell prompt) and that the program's exit code is 0.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,9 +71,10 @@ class TtyEndToEnd : public ::testing::Test {
     WriteFile(dir_.file("run.sh"),
               "trap : INT\n"  // Ctrl-C is for the program; the script goes on
               "stty -a > stty-before.txt\n"
-              "FERROX_UI=tty ./setup.sfx\n"
-              "echo \"EXIT-CODE=$?\"\n"
-              "stty -a > stty-after.txt\n");
+              "FERROX_UI=tty sh -c 'echo $$ > stub.pid; exec ./setup.sfx'\n"
+              "code=$?\n"
+              "stty -a > stty-after.txt\n"
+              "echo \"EXIT-CODE=$code\"\n");
     term_ = std::make_unique<TmuxSession>(columns, rows, dir_.path());
     ASSERT_TRUE(term_->started());
     ASSERT_TRUE(term_->WaitFor("$", &screen_, 10)) << screen_;
@@ -79,9 +83,10 @@ class TtyEndToEnd : public ::testing::Test {
   }
 
   // The program has ended with exit code 0 and left the terminal as it found it.
-  void ExpectEndedAndTerminalRestored() {
+  void ExpectEndedAndTerminalRestored(int exitCode = 0) {
     ASSERT_TRUE(term_->WaitFor("EXIT-CODE=", &screen_)) << screen_;
-    EXPECT_NE(screen_.find("EXIT-CODE=0"), std::string::npos) << screen_;
+    EXPECT_NE(screen_.find("EXIT-CODE=" + std::to_string(exitCode) + "\n"), std::string::npos)
+        << screen_;
     ASSERT_TRUE(term_->WaitFor("$ ", &screen_, 10)) << screen_;
     // The settings, apart from the first line (speed and size, which a test may change).
     auto settings = [&](const char* name) {
@@ -205,6 +210,28 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
   ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
   term_->Keys({"Escape"});
   ExpectEndedAndTerminalRestored();
+}
+
+// A way out that is no choice in a dialog still hands the terminal back: Ctrl-C while the
+// program waits for the user, and the signals of a closed terminal or a kill. The program
+// then ends by the signal, as a terminal program does.
+TEST_F(TtyEndToEnd, EndingBySignalRestoresTheTerminal) {
+  MakeSfx("alpha.txt");
+  struct { const char* name; int signal; } ways[] = {
+      {"Ctrl-C", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Run();
+    if (way.signal == SIGINT) {
+      term_->Keys({"C-c"});
+    } else {
+      int pid = std::atoi(ReadFile(dir_.file("stub.pid")).c_str());
+      ASSERT_GT(pid, 1);
+      ASSERT_EQ(kill(pid, way.signal), 0);
+    }
+    ExpectEndedAndTerminalRestored(128 + way.signal);
+    term_.reset();
+  }
 }
 
 // A terminal narrower than the dialog shows the part around the focus and marks the
