@@ -58,7 +58,4 @@ void TmuxSession::Resize(int columns, int rows) {
 
 std::string TmuxSession::Screen() { return Tmux("capture-pane -p -t t"); }
 
-bool TmuxSession::Pause() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return true;
-}
+void TmuxSession::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }

@@ -30,7 +30,7 @@ class TmuxSession {
   }
 
  private:
-  bool Pause();  // a short sleep between polls; false once the deadline is reached
+  static void Pause();  // a short sleep between polls
   std::string Tmux(const std::string& arguments);
   std::string socket_;
   bool started_ = false;

@@ -67,11 +67,12 @@ class TtyEndToEnd : public ::testing::Test {
 
   // Starts the terminal and, in it, the combined file between two readings of the
   // terminal's settings; then waits for the main dialog.
-  void Run(int columns = 80, int rows = 24, const std::string& waitText = "Unzip To Folder:") {
+  void Run(int columns = 80, int rows = 24, const std::string& waitText = "Unzip To Folder:",
+           const std::string& environment = "FERROX_UI=tty") {
     WriteFile(dir_.file("run.sh"),
               "trap : INT\n"  // Ctrl-C is for the program; the script goes on
-              "stty -a > stty-before.txt\n"
-              "FERROX_UI=tty sh -c 'echo $$ > stub.pid; exec ./setup.sfx'\n"
+              "stty -a > stty-before.txt\n" +
+                  environment + " sh -c 'echo $$ > stub.pid; exec ./setup.sfx'\n"
               "code=$?\n"
               "stty -a > stty-after.txt\n"
               "echo \"EXIT-CODE=$code\"\n");
@@ -209,6 +210,17 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
   term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M");
   ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
   term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored();
+}
+
+// A terminal that cannot place the cursor gets no dialog: the batch front end answers.
+TEST_F(TtyEndToEnd, DumbTerminalFallsBackToBatch) {
+  MakeSfx("alpha.txt beta.txt");
+  Run(80, 24, "EXIT-CODE=", "FERROX_UI=tty TERM=dumb");
+  EXPECT_NE(screen_.find("Ferrox Self-Extractor: 2 file(s) unzipped successfully"),
+            std::string::npos)
+      << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
   ExpectEndedAndTerminalRestored();
 }
 
