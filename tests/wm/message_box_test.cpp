@@ -90,6 +90,20 @@ TEST_F(MessageBoxTest, BoxIsADialogWithTheTextAsAStaticControl) {
   EXPECT_NEAR(box.rect.top + box.rect.bottom, WM_DEFAULT_SCREEN_HEIGHT, 1);
 }
 
+// A short text under a long caption: the box grows to show the whole caption, as a
+// front end draws it in the frame's top row (6 pixels a character at these base units).
+TEST_F(MessageBoxTest, BoxIsWideEnoughForItsCaption) {
+  const std::string caption = "Ferrox Self-Extractor";
+  WmWindowView box;
+  ScriptedUser user(seam);
+  user.Then([&](HWND active) {
+    WmDescribe(active, &box);
+    SendKey(VK_RETURN);
+  });
+  MessageBox(nullptr, "Hi", caption.c_str(), MB_OK);
+  EXPECT_GE(box.rect.right - box.rect.left, static_cast<int>(caption.size() + 4) * 6);
+}
+
 TEST_F(MessageBoxTest, SeamRecordsEveryBoxAndMayAnswerItUnseen) {
   int idleCalls = 0;
   seam.idle = [&](HWND) { return ++idleCalls, false; };

@@ -49,13 +49,17 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   std::vector<ButtonSpec> buttons = ButtonsOf(style);
   int count = static_cast<int>(buttons.size());
   int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-  int width = std::max(columns * 4, rowWidth) + 2 * kMargin;
+  // The box is wide enough for its caption too, with room for the close box and an
+  // icon mark that a front end may put beside it.
+  std::string title = caption ? caption : "Error";
+  int captionWidth = std::min(static_cast<int>(title.size()) + 10, kMaxColumns) * 4;
+  int width = std::max({columns * 4, rowWidth, captionWidth - 2 * kMargin}) + 2 * kMargin;
 
   DialogTemplate box;
   box.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   box.cx = width;
   box.cy = kMargin + lines * 8 + kMargin + kButtonHeight + kMargin;
-  box.caption = caption ? caption : "Error";
+  box.caption = title;
   ControlTemplate label;
   label.x = kMargin;
   label.y = kMargin;
