@@ -5,16 +5,16 @@
 // Our pass runs in process through RunExtraction with the platform's test double answering
 // every question (none is asked: each iteration starts with an empty folder); the peers run
 // as programs, so each of their iterations includes a process start (a few milliseconds).
-// The counter peak_rss_kb is the largest resident size of a process that runs one pass of
-// ours (forked, so it starts from this program's size) and shows that memory does not grow
-// with the archive.
+// The counter pass_peak_growth_kb is how far one pass of ours raises the resident size of a
+// process (forked from this one) above what it held before: it does not grow with the
+// archive.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -133,15 +133,35 @@ int OnePass() {
   return RunExtraction();
 }
 
-long PeakRssOfOnePass(const Archive& archive) {
+// A value in kB from /proc/self/status ("VmRSS", "VmHWM").
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+  return -1;
+}
+
+// How far one pass raises the resident size above what the process held before it: run in
+// a forked child, whose high-water mark starts at the size it inherits.
+long PassPeakGrowthKb() {
   fs::remove_all(OutputFolder());
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
   pid_t child = fork();
-  if (child == 0) _exit(OnePass());
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  (void)archive;
-  return usage.ru_maxrss;
+  if (child == 0) {
+    long before = StatusKb("VmRSS:");
+    OnePass();
+    long growth = StatusKb("VmHWM:") - before;
+    if (write(pipeEnds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+    _exit(0);
+  }
+  long growth = -1;
+  if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  waitpid(child, nullptr, 0);
+  return growth;
 }
 
 void BM_Ferrox(benchmark::State& state) {
@@ -157,7 +177,7 @@ void BM_Ferrox(benchmark::State& state) {
       break;
     }
   }
-  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssOfOnePass(archive));
+  state.counters["pass_peak_growth_kb"] = static_cast<double>(PassPeakGrowthKb());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.bytes));
 }
 
