@@ -162,14 +162,23 @@ TEST_P(Passwords, OnlyTheRightPasswordExtracts) {
   UseArchive(temp.file("locked.zip"));
   std::string password = c.password ? c.password : "";
   if (password == "wrong") {
-    // The check byte lets one wrong password in 256 through; take one that Python's zipfile
-    // rejects for this archive's random encryption header.
-    for (int i = 0;; ++i) {
+    // The check byte lets one wrong password in 256 through; take one whose check byte
+    // Python's zipfile rejects for this archive's random encryption header.
+    WriteFile(temp.file("check.py"),
+              "import sys, zipfile\n"
+              "try:\n"
+              "    zipfile.ZipFile(sys.argv[1]).read('plain.txt', pwd=sys.argv[2].encode())\n"
+              "except RuntimeError:\n"
+              "    sys.exit(3)\n"
+              "except Exception:\n"
+              "    pass\n");
+    bool rejected = false;
+    for (int i = 0; i < 50 && !rejected; ++i) {
       password = "wrong" + std::to_string(i);
-      std::string check = "python3 -c \"import zipfile;zipfile.ZipFile('" + temp.file("locked.zip") +
-                          "').read('plain.txt',pwd=b'" + password + "')\" 2>/dev/null";
-      if (RunCommand(check) != 0) break;
+      rejected = RunCommand("python3 " + temp.file("check.py") + " " + temp.file("locked.zip") +
+                            " " + password) == 3;
     }
+    ASSERT_TRUE(rejected);
   }
   if (c.password) SetPassword(password);
   EXPECT_EQ(Run(), c.code);
