@@ -3,10 +3,19 @@
 //
 // crcTable (in the shared state) is the classic 256-entry table, entry n being the
 // remainder of the single byte n; it serves every one-byte step, including the cipher's
-// key schedule. The bulk update takes sixteen bytes per step ("slicing by sixteen") with
-// fifteen further tables derived from crcTable: sliceTables[t][n] is the CRC contribution
-// of byte n when t + 1 zero bytes follow it, so sixteen independent lookups, one per
-// byte, combine into the value that sixteen single-byte steps give.
+// key schedule. The bulk update works on eight-byte words with further tables derived
+// from crcTable, all built by MakeCrcTable: the register that byte n leaves behind when m
+// zero bytes follow it, for the m that the steps need (crcTable is the case m = 0); so
+// by linearity the register after a word is the XOR of one lookup per byte.
+//
+// A single chain of such word steps is bound by its own latency: each step needs the
+// register of the one before. The bulk loop therefore runs LANES independent chains over
+// interleaved words: lane j takes words j, j + LANES, j + 2 LANES, ... of the data. A
+// lane's register after a word is carried to the lane's next word, which lies
+// LANES - 1 words further on, so the tables for that step include 8 (LANES - 1) zero
+// bytes. The lanes are joined over the last interleaved round, word by word in order:
+// each word meets its lane's register and the running value, as the one-byte rule would
+// have it. The result is the same for every split of the data.
 #include "crypt/crc32.h"
 
 #include "startup/sfx_state.h"
@@ -15,11 +24,41 @@ namespace {
 
 constexpr uint32_t CRC_POLYNOMIAL = 0xEDB88320;  // reflected
 
-constexpr int SLICES = 16;
-uint32_t sliceTables[SLICES - 1][256];  // derived from crcTable by MakeCrcTable
+constexpr int LANES = 5;
+constexpr int WORD_BYTES = 8;
+constexpr int ROUND = LANES * WORD_BYTES;              // bytes per interleaved round
+constexpr int LANE_SHIFT = WORD_BYTES * (LANES - 1);   // zero bytes between a lane's words
 
-inline uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+// Byte n followed by m zero bytes, for the two steps below: wordTables[m - 1][n] for m = 1
+// to 7 (crcTable is m = 0), laneTables[m - LANE_SHIFT][n] for m = LANE_SHIFT to
+// LANE_SHIFT + 7.
+uint32_t wordTables[WORD_BYTES - 1][256];
+uint32_t laneTables[WORD_BYTES][256];
+
+inline uint64_t Load64(const uint8_t* p) {
+  return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
+         uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40 | uint64_t(p[6]) << 48 |
+         uint64_t(p[7]) << 56;
+}
+
+// The register that the eight bytes of w (low byte first) leave from a register of 0,
+// with zero bytes after them: byte k looks up the table for its 7 - k followers and
+// the extra zeros, last being the table of the last byte and t the seven before it.
+inline uint32_t WordStep(const uint32_t (*t)[256], const uint32_t* last, uint64_t w) {
+  uint32_t low = static_cast<uint32_t>(w), high = static_cast<uint32_t>(w >> 32);
+  return t[6][low & 0xFF] ^ t[5][(low >> 8) & 0xFF] ^ t[4][(low >> 16) & 0xFF] ^
+         t[3][low >> 24] ^ t[2][high & 0xFF] ^ t[1][(high >> 8) & 0xFF] ^
+         t[0][(high >> 16) & 0xFF] ^ last[high >> 24];
+}
+
+// One word in order: the register folds into its low four bytes.
+inline uint32_t Word(const uint32_t* table, uint32_t crc, const uint8_t* p) {
+  return WordStep(wordTables, table, Load64(p) ^ crc);
+}
+
+// One word of a lane, carried over the other lanes' words to the lane's next word.
+inline uint32_t LaneWord(uint32_t lane, const uint8_t* p) {
+  return WordStep(laneTables + 1, laneTables[0], Load64(p) ^ lane);
 }
 
 }  // namespace
@@ -30,12 +69,13 @@ void MakeCrcTable() {
     for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ CRC_POLYNOMIAL : v >> 1;
     sfx.crcTable[n] = v;
   }
-  // One more zero byte after byte n: shift the previous contribution through the table.
+  // One more zero byte after byte n: run the previous register through the table.
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t v = sfx.crcTable[n];
-    for (int t = 0; t < SLICES - 1; ++t) {
+    for (int m = 1; m < LANE_SHIFT + WORD_BYTES; ++m) {
       v = (v >> 8) ^ sfx.crcTable[v & 0xFF];
-      sliceTables[t][n] = v;
+      if (m < WORD_BYTES) wordTables[m - 1][n] = v;
+      if (m >= LANE_SHIFT) laneTables[m - LANE_SHIFT][n] = v;
     }
   }
 }
@@ -45,19 +85,30 @@ void UpdateCrc(const void* bytes, uint16_t count) {
   const uint32_t* table = sfx.crcTable;
   uint32_t crc = sfx.runningCrc;
   size_t left = count;
-  while (left >= 16) {
-    uint32_t w0 = crc ^ Load32(p), w1 = Load32(p + 4), w2 = Load32(p + 8), w3 = Load32(p + 12);
-    crc = sliceTables[14][w0 & 0xFF] ^ sliceTables[13][(w0 >> 8) & 0xFF] ^
-          sliceTables[12][(w0 >> 16) & 0xFF] ^ sliceTables[11][w0 >> 24] ^
-          sliceTables[10][w1 & 0xFF] ^ sliceTables[9][(w1 >> 8) & 0xFF] ^
-          sliceTables[8][(w1 >> 16) & 0xFF] ^ sliceTables[7][w1 >> 24] ^
-          sliceTables[6][w2 & 0xFF] ^ sliceTables[5][(w2 >> 8) & 0xFF] ^
-          sliceTables[4][(w2 >> 16) & 0xFF] ^ sliceTables[3][w2 >> 24] ^
-          sliceTables[2][w3 & 0xFF] ^ sliceTables[1][(w3 >> 8) & 0xFF] ^
-          sliceTables[0][(w3 >> 16) & 0xFF] ^ table[w3 >> 24];
-    p += 16;
-    left -= 16;
+
+  if (left >= 2 * ROUND) {
+    size_t rounds = left / ROUND;
+    // The running value enters with the first word; the other lanes start empty.
+    uint32_t lane0 = crc, lane1 = 0, lane2 = 0, lane3 = 0, lane4 = 0;
+    static_assert(LANES == 5, "one register per lane below");
+    for (size_t r = 1; r < rounds; ++r) {
+      lane0 = LaneWord(lane0, p);
+      lane1 = LaneWord(lane1, p + 8);
+      lane2 = LaneWord(lane2, p + 16);
+      lane3 = LaneWord(lane3, p + 24);
+      lane4 = LaneWord(lane4, p + 32);
+      p += ROUND;
+    }
+    // The last round in order joins the lanes.
+    crc = Word(table, lane0, p);
+    crc = Word(table, crc ^ lane1, p + 8);
+    crc = Word(table, crc ^ lane2, p + 16);
+    crc = Word(table, crc ^ lane3, p + 24);
+    crc = Word(table, crc ^ lane4, p + 32);
+    p += ROUND;
+    left -= rounds * ROUND;
   }
+  for (; left >= WORD_BYTES; left -= WORD_BYTES, p += WORD_BYTES) crc = Word(table, crc, p);
   while (left--) crc = (crc >> 8) ^ table[(crc ^ *p++) & 0xFF];
   sfx.runningCrc = crc;
 }

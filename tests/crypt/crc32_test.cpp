@@ -43,18 +43,20 @@ TEST(Crc32, KnownCheckValues) {
   for (const Case& c : cases) EXPECT_EQ(Check(c.data, 65535), c.crc) << '"' << c.data << '"';
 }
 
-// The eight-byte steps must agree with the one-byte rule at every alignment and length,
-// and any split of the data must give the value of one call over all of it.
+// The word steps and the interleaved lanes must agree with the one-byte rule at every
+// alignment and length (around one and two interleaved rounds of 40 bytes, and their
+// word tails), and any split of the data must give the value of one call over all of it.
 TEST(Crc32, AnySplitMatchesZlib) {
   MakeCrcTable();
   std::mt19937 random(7);
   std::string data(200000, '\0');
   for (char& c : data) c = static_cast<char>(random());
-  for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u, 65535u, 200000u}) {
+  for (size_t length : {1u, 7u, 8u, 9u, 39u, 40u, 79u, 80u, 81u, 87u, 88u, 121u, 1000u,
+                        2048u, 65535u, 200000u}) {
     std::string part = data.substr(3, length);  // odd start: unaligned loads
     uint32_t expected = crc32(0, reinterpret_cast<const Bytef*>(part.data()),
                               static_cast<uInt>(part.size()));
-    for (size_t piece : {1u, 3u, 8u, 13u, 2048u, 65535u})
+    for (size_t piece : {1u, 3u, 8u, 13u, 80u, 2048u, 65535u})
       EXPECT_EQ(Check(part, piece), expected) << "length " << length << " piece " << piece;
   }
 }
