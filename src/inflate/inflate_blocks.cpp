@@ -140,8 +140,9 @@ int InflateStored() {
   uint16_t complement = ReadBits(16);
   if (InputOverrun() || complement != static_cast<uint16_t>(~length)) return 1;
 
-  // Whole bytes still in the bit buffer come first, then the input is copied in runs
-  // that stop at the window's end and at the end of the bytes at hand.
+  // Whole bytes still in the bit buffer come first; then the input goes over in runs
+  // that stop at the window's end and at the end of the piece at hand, and each used-up
+  // piece is followed by the next one whole.
   uint8_t* window = sfx.decodeWindow;
   uint32_t pos = windowPos;
   while (length) {
@@ -150,12 +151,11 @@ int InflateStored() {
       window[pos] = static_cast<uint8_t>(bitBuffer);
       SkipBits(8);
       run = 1;
-    } else if (sfx.inputLeft == 0) {
-      uint16_t byte;
-      if (NextByte(byte) == 0) return 1;  // the block's data ends early
-      window[pos] = static_cast<uint8_t>(byte);
-      run = 1;
     } else {
+      if (sfx.inputLeft == 0) {
+        if (FillInput() == 0) return 1;  // the block's data ends early
+        sfx.inputLeft = static_cast<int16_t>(sfx.inputLeft + 1);  // the whole piece is ours
+      }
       run = static_cast<uint16_t>(sfx.inputLeft);
       if (run > length) run = length;
       if (run > 32768 - pos) run = 32768 - pos;

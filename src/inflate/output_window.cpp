@@ -10,20 +10,31 @@ uint16_t outputRefused;
 
 void FlushWindow(uint16_t n) {
   const uint8_t* from = sfx.decodeWindow;
+  if (sfx.memoryOutput) {
+    // The output runs on at outputNext, so the bytes move in one copy; FlushOutput then
+    // sees each buffer that the copy filled, as if they had gone out one by one. A
+    // bounded destination takes what fits and refuses the rest.
+    uint32_t take = n;
+    if (sfx.outputLimit) {
+      size_t room = static_cast<size_t>(sfx.outputLimit - sfx.outputNext);
+      if (take > room) {
+        take = static_cast<uint32_t>(room);
+        outputRefused = 1;
+      }
+    }
+    std::memcpy(sfx.outputNext, from, take);
+    sfx.outputNext += take;
+    uint32_t filled = sfx.outputCount + take;
+    for (; filled >= IO_PIECE; filled -= IO_PIECE) {
+      sfx.outputCount = IO_PIECE;
+      FlushOutput();
+    }
+    sfx.outputCount = static_cast<uint16_t>(filled);
+    return;
+  }
   while (n) {
     uint16_t run = static_cast<uint16_t>(IO_PIECE - sfx.outputCount);
     if (run > n) run = n;
-    if (sfx.memoryOutput && sfx.outputLimit) {
-      // A bounded destination takes what fits and refuses the rest.
-      size_t room = static_cast<size_t>(sfx.outputLimit - sfx.outputNext);
-      if (run > room) {
-        std::memcpy(sfx.outputNext, from, room);
-        sfx.outputNext += room;
-        sfx.outputCount = static_cast<uint16_t>(sfx.outputCount + room);
-        outputRefused = 1;
-        return;
-      }
-    }
     std::memcpy(sfx.outputNext, from, run);
     sfx.outputNext += run;
     sfx.outputCount = static_cast<uint16_t>(sfx.outputCount + run);

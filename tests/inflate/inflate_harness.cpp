@@ -17,12 +17,16 @@
 
 namespace {
 
-InflateRun* collecting = nullptr;  // the file-mode run in progress
+InflateRun* collecting = nullptr;  // the run in progress
 
 }  // namespace
 
 void FlushOutput() {
-  if (!sfx.memoryOutput && collecting) {
+  if (sfx.memoryOutput && collecting) {
+    // Memory mode copies whole windows at once; every call must still stand for one full
+    // buffer.
+    if (sfx.outputCount == 2048) ++collecting->flushes;
+  } else if (collecting) {
     collecting->output.append(reinterpret_cast<char*>(sfx.outputBuffer), sfx.outputCount);
     UpdateCrc(sfx.outputBuffer, sfx.outputCount);
     ++collecting->flushes;
@@ -55,9 +59,11 @@ InflateRun InflateMemory(const std::string& stream, size_t destSize) {
   // Exactly destSize bytes, so that the address sanitizer sees any write beyond them.
   std::unique_ptr<uint8_t[]> dest(new uint8_t[destSize]);
   uint8_t* start = dest.get();
+  collecting = &run;
   run.result = InflateToMemory(reinterpret_cast<const uint8_t*>(stream.data()),
                                static_cast<uint16_t>(stream.size()), start,
                                static_cast<uint32_t>(destSize));
+  collecting = nullptr;
   run.output.assign(reinterpret_cast<char*>(start), static_cast<size_t>(sfx.outputNext - start));
   return run;
 }

@@ -19,7 +19,7 @@ struct InflateRun {
   int result = -1;
   std::string output;   // everything passed on (file mode: through FlushOutput and the rest)
   uint32_t crc = 0;     // file mode: the complemented CRC of the output, as ExtractFile checks
-  int flushes = 0;      // FlushOutput calls made by the decoder
+  int flushes = 0;      // FlushOutput calls made by the decoder, each for a full buffer
 };
 
 // Memory mode through InflateToMemory into a destination of exactly destSize bytes.

@@ -42,6 +42,7 @@ TEST_P(Roundtrip, MemoryMode) {
   InflateRun run = InflateMemory(Deflate(data, level, strategy), data.size());
   ASSERT_EQ(run.result, 0);
   EXPECT_TRUE(run.output == data);
+  EXPECT_EQ(run.flushes, static_cast<int>(data.size() / 2048));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Params>& info) {
