@@ -31,8 +31,9 @@ namespace {
 
 constexpr uint32_t WINDOW_SIZE = 32768;
 constexpr uint32_t MAX_MATCH = 258;
-constexpr uint32_t FAST_INPUT = 8;  // four refills of two bytes: one whole symbol
-constexpr uint32_t FAST_WINDOW_END = WINDOW_SIZE - MAX_MATCH;
+constexpr uint32_t FAST_INPUT = 16;  // four refills of up to three bytes, and a load of four
+// Room for two literals and the longest match without reaching the window's end.
+constexpr uint32_t FAST_WINDOW_END = WINDOW_SIZE - MAX_MATCH - 2;
 
 // A table without codes: every lookup meets an invalid entry.
 DecodeEntry noCodes[2] = {{OP_INVALID, 1, {0}}, {OP_INVALID, 1, {0}}};
@@ -110,18 +111,39 @@ struct DecodeState {
   uint32_t left;   // input bytes at in
 };
 
-// Two input bytes into the bit buffer; the caller knows they are there and that the
-// buffer holds fewer than 16 bits.
-#define REFILL_TWO_BYTES()                                                          \
-  do {                                                                              \
-    bits |= (static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8) << count; \
-    in += 2;                                                                        \
-    left -= 2;                                                                      \
-    count += 16;                                                                    \
+inline uint32_t Load32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Whole input bytes into the bit buffer until it holds at least 24 bits: as many bytes as
+// fit above the bits held (three, two, one or none), all taken by one load of four. The
+// load may also put the low bits of the next byte above the count; they are that byte's
+// own bits, which its refill ORs in again unchanged, and they are masked off when the
+// bit buffer is stored back. The caller knows that four input bytes are at hand.
+#define REFILL_WHOLE_BYTES()                     \
+  do {                                           \
+    bits |= Load32(in) << count;                 \
+    uint32_t taken = (31 - count) >> 3;          \
+    in += taken;                                 \
+    left -= taken;                               \
+    count |= 24;                                 \
+  } while (0)
+
+#define DROP_BITS(n) \
+  do {               \
+    bits >>= (n);    \
+    count -= (n);    \
   } while (0)
 
 // Symbols while the input and the window leave room for a whole one; returns STEP_ON
 // when they no longer do.
+//
+// Bit budget: a refill leaves 24 bits or more. A literal/length code takes at most 15
+// of them and a length's extra bits at most 5, so a length needs no refill of its own;
+// a literal from the top level takes at most 9, which leaves 15 for the next code, so a
+// second literal follows without a refill. A distance starts with a refill; its code
+// takes at most 15 bits and its up to 13 extra bits may need one more. Four refills of at
+// most three bytes each, and the four-byte load of the last, stay within FAST_INPUT.
 Step FastSymbols(DecodeState& s) {
   const DecodeEntry* const literalTable = s.literalTable;
   const DecodeEntry* const distanceTable = s.distanceTable;
@@ -133,21 +155,31 @@ Step FastSymbols(DecodeState& s) {
   Step step = STEP_ON;
 
   while (left >= FAST_INPUT && pos < FAST_WINDOW_END) {
-    if (count < 16) REFILL_TWO_BYTES();
+    REFILL_WHOLE_BYTES();
     const DecodeEntry* entry = literalTable + (bits & literalMask);
     uint32_t op = entry->op;
+    if (op == OP_LITERAL) {
+      DROP_BITS(entry->bits);
+      window[pos++] = static_cast<uint8_t>(entry->value);
+      entry = literalTable + (bits & literalMask);
+      op = entry->op;
+      if (op == OP_LITERAL) {
+        DROP_BITS(entry->bits);
+        window[pos++] = static_cast<uint8_t>(entry->value);
+        continue;
+      }
+      REFILL_WHOLE_BYTES();  // the low bits, and so the entry, stay as they are
+    }
     while (op > OP_LITERAL) {
       if (op == OP_INVALID) {
         step = STEP_BAD_DATA;
         goto done;
       }
-      bits >>= entry->bits;
-      count -= entry->bits;
+      DROP_BITS(entry->bits);
       entry = entry->table + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
-    bits >>= entry->bits;
-    count -= entry->bits;
+    DROP_BITS(entry->bits);
     if (op == OP_LITERAL) {
       window[pos++] = static_cast<uint8_t>(entry->value);
       continue;
@@ -157,14 +189,9 @@ Step FastSymbols(DecodeState& s) {
       break;
     }
 
-    uint32_t length = entry->value;
-    if (op) {
-      if (count < op) REFILL_TWO_BYTES();
-      length += bits & bitMasks[op];
-      bits >>= op;
-      count -= op;
-    }
-    if (count < 15) REFILL_TWO_BYTES();
+    uint32_t length = entry->value + (bits & bitMasks[op]);
+    DROP_BITS(op);
+    REFILL_WHOLE_BYTES();
     entry = distanceTable + (bits & distanceMask);
     op = entry->op;
     while (op > OP_LITERAL) {
@@ -172,20 +199,14 @@ Step FastSymbols(DecodeState& s) {
         step = STEP_BAD_DATA;
         goto done;
       }
-      bits >>= entry->bits;
-      count -= entry->bits;
+      DROP_BITS(entry->bits);
       entry = entry->table + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
-    bits >>= entry->bits;
-    count -= entry->bits;
-    uint32_t distance = entry->value;
-    if (op) {
-      if (count < op) REFILL_TWO_BYTES();
-      distance += bits & bitMasks[op];
-      bits >>= op;
-      count -= op;
-    }
+    DROP_BITS(entry->bits);
+    if (count < op) REFILL_WHOLE_BYTES();
+    uint32_t distance = entry->value + (bits & bitMasks[op]);
+    DROP_BITS(op);
 
     // The window has room for the whole match; the source may wrap round its end.
     uint32_t from = (pos - distance) & (WINDOW_SIZE - 1);
@@ -207,7 +228,8 @@ done:
   return step;
 }
 
-#undef REFILL_TWO_BYTES
+#undef REFILL_WHOLE_BYTES
+#undef DROP_BITS
 
 // Refills to at least n bits by the byte-source rules; false once the stream has run on
 // past its input by more than the look-ahead allows.
@@ -322,7 +344,8 @@ int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t lit
   sfx.inputNext = const_cast<uint8_t*>(s.in);
   sfx.inputLeft = static_cast<int16_t>(s.left);
   if (step == STEP_BAD_DATA) return 1;
-  bitBuffer = s.bits;
+  // Only the counted bits go back: the block readers OR whole bytes in above them.
+  bitBuffer = s.count < 32 ? s.bits & ((uint32_t{1} << s.count) - 1) : s.bits;
   bitCount = static_cast<uint16_t>(s.count);
   windowPos = static_cast<uint16_t>(s.pos);
   return 0;
