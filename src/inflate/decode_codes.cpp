@@ -19,8 +19,11 @@
 //
 // Copies are byte-exact: a match never writes past its own end, since the bytes beyond
 // are those 32 KB back that later distances may still reach. Where source and destination
-// are 8 or more bytes apart, or the source lies ahead, eight bytes move at a time; closer
-// overlaps (distances 1 to 7) repeat the bytes they produce one at a time.
+// do not overlap, or lie 16 or more bytes apart, sixteen bytes move at a time. A closer
+// overlap (distances 2 to 15) repeats a short pattern: it is set out once in sixteen
+// bytes and then stored at steps of whole periods, so that no chunk is loaded from bytes
+// that were stored an instant before (a load the processor cannot serve from its pending
+// stores when it straddles two of them). Distance 1 is a fill.
 #include <cstring>
 
 #include "inflate/byte_source.h"
@@ -38,6 +41,12 @@ constexpr uint32_t FAST_WINDOW_END = WINDOW_SIZE - MAX_MATCH - 2;
 // A table without codes: every lookup meets an invalid entry.
 DecodeEntry noCodes[2] = {{OP_INVALID, 1, {0}}, {OP_INVALID, 1, {0}}};
 
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+  uint8_t chunk[16];
+  std::memcpy(chunk, src, 16);
+  std::memcpy(dst, chunk, 16);
+}
+
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
   uint64_t chunk;
   std::memcpy(&chunk, src, 8);
@@ -50,46 +59,69 @@ inline void Copy4(uint8_t* dst, const uint8_t* src) {
   std::memcpy(dst, &chunk, 4);
 }
 
-// Copies n (1 or more) bytes forward from src to dst with the result of a byte-by-byte
-// copy, where the two are 8 or more bytes apart or the same: each chunk then reads only
-// bytes that are final. The last chunk ends exactly at the copy's end and may overlap the
-// one before it, which it follows in time.
-inline void ChunkCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
+// Up to 16 bytes that nothing else writes in the meantime: two chunks that meet or
+// overlap in the middle.
+inline void ShortCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
   if (n >= 8) {
-    while (n > 16) {
-      Copy8(dst, src);
-      src += 8;
-      dst += 8;
-      n -= 8;
-    }
     Copy8(dst, src);
     Copy8(dst + n - 8, src + n - 8);
   } else if (n >= 4) {
     Copy4(dst, src);
     Copy4(dst + n - 4, src + n - 4);
-  } else {
+  } else if (n) {
     dst[0] = src[0];
     if (n > 1) dst[1] = src[1];
     if (n > 2) dst[2] = src[2];
   }
 }
 
-// Copies n bytes forward inside the window, as a byte-by-byte copy would. A match closer
-// than 8 bytes repeats a short pattern: once its first 8 bytes are written one by one,
-// the rest repeats them from a whole number of periods back, 8 or more bytes away.
+// Copies n (1 or more) bytes forward from src to dst with the result of a byte-by-byte
+// copy, where the two do not overlap, or the source lies 16 or more bytes behind, or the
+// two are the same: each chunk then reads only bytes that are final. The last chunk ends
+// exactly at the copy's end and may overlap the one before it, which it follows in time.
+inline void ChunkCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  if (n > 16) {
+    while (n > 32) {
+      Copy16(dst, src);
+      src += 16;
+      dst += 16;
+      n -= 16;
+    }
+    Copy16(dst, src);
+    Copy16(dst + n - 16, src + n - 16);
+  } else {
+    ShortCopy(dst, src, n);
+  }
+}
+
+// Whole periods of a pattern of `gap` bytes (2 to 15) in 16: the step at which one 16-byte
+// copy of the pattern follows the other.
+const uint8_t patternStep[16] = {0, 16, 16, 15, 16, 15, 12, 14, 16, 9, 10, 11, 12, 13, 14, 15};
+
+// n (16 or more) bytes that repeat the gap bytes before dst.
+inline void RepeatPattern(uint8_t* dst, uint32_t gap, uint32_t n) {
+  uint8_t pattern[16];
+  const uint8_t* src = dst - gap;
+  for (uint32_t i = 0; i < gap; ++i) pattern[i] = src[i];
+  for (uint32_t i = gap; i < 16; ++i) pattern[i] = pattern[i - gap];
+  uint32_t step = patternStep[gap];
+  uint32_t done = 0;
+  for (; n - done >= 16; done += step) std::memcpy(dst + done, pattern, 16);
+  ShortCopy(dst + done, pattern, n - done);  // done is a whole number of periods
+}
+
+// Copies n bytes forward inside the window, as a byte-by-byte copy would.
 inline void CopyRun(uint8_t* dst, const uint8_t* src, uint32_t n) {
   ptrdiff_t gap = dst - src;
-  if (gap > 0 && gap < 8) {
+  if (gap > 0 && gap < 16 && static_cast<uint32_t>(gap) < n) {
     if (gap == 1) {
       std::memset(dst, *src, n);
-      return;
+    } else if (n >= 16) {
+      RepeatPattern(dst, static_cast<uint32_t>(gap), n);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) dst[i] = src[i];
     }
-    uint32_t head = n < 8 ? n : 8;
-    for (uint32_t i = 0; i < head; ++i) dst[i] = src[i];
-    if (n == head) return;
-    ptrdiff_t period = gap * ((8 + gap - 1) / gap);
-    ChunkCopy(dst + head, dst + head - period, n - head);
-  } else if (gap < 0 && gap > -8) {
+  } else if (gap < 0 && gap > -16) {
     while (n--) *dst++ = *src++;  // the source just ahead: only near distance 32768
   } else {
     ChunkCopy(dst, src, n);

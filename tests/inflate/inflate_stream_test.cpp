@@ -201,6 +201,32 @@ TEST_F(Streams, WindowEdges) {
   Expect({"distance 32768", w.Take(), 0, expected});
 }
 
+// Matches at every short distance and at lengths around the copy's chunk sizes come out
+// as a byte-by-byte copy makes them: overlapping ones repeat their pattern, and none
+// writes past its end (the next match reads the bytes there, 32768 back). Near distance
+// 32768 the source lies just ahead of the destination.
+TEST_F(Streams, MatchCopies) {
+  const int lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 100, 257, 258};
+  std::vector<int> distances;
+  for (int d = 1; d <= 40; ++d) distances.push_back(d);
+  for (int d : {63, 64, 65, 1000, 32752, 32753, 32760, 32767, 32768}) distances.push_back(d);
+  for (int distance : distances) {
+    std::string expected = Bytes(32768 + 300, static_cast<unsigned>(distance));
+    BitWriter w;
+    w.Stored(false, expected);
+    w.Bits(1, 1), w.Bits(1, 2);
+    for (int length : lengths) {
+      w.FixedMatch(length, distance);
+      for (int i = 0; i < length; ++i) expected += expected[expected.size() - distance];
+      w.FixedMatch(3, 32768);  // reads the window just past the match
+      for (int i = 0; i < 3; ++i) expected += expected[expected.size() - 32768];
+    }
+    w.FixedSymbol(256);
+    std::string name = "distance " + std::to_string(distance);
+    Expect({name.c_str(), w.Take(), 0, expected});
+  }
+}
+
 // 34 full buffers and 368 bytes: the decoder flushes 34 times and leaves the rest in the
 // buffer for the extraction pass.
 TEST_F(Streams, OutputPieces) {
