@@ -128,6 +128,19 @@ inline void CopyRun(uint8_t* dst, const uint8_t* src, uint32_t n) {
   }
 }
 
+// A match anywhere in the window that does not run past its end: the source may wrap
+// round the end, in which case it is copied in two runs.
+void CopyMatch(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
+  uint32_t from = (pos - distance) & (WINDOW_SIZE - 1);
+  if (from < pos || WINDOW_SIZE - from >= length) {
+    CopyRun(window + pos, window + from, length);
+  } else {
+    uint32_t run = WINDOW_SIZE - from;
+    CopyRun(window + pos, window + from, run);
+    CopyRun(window + pos + run, window, length - run);
+  }
+}
+
 enum Step { STEP_ON, STEP_END_OF_BLOCK, STEP_BAD_DATA };
 
 struct DecodeState {
@@ -240,14 +253,14 @@ Step FastSymbols(DecodeState& s) {
     uint32_t distance = entry->value + (bits & bitMasks[op]);
     DROP_BITS(op);
 
-    // The window has room for the whole match; the source may wrap round its end.
-    uint32_t from = (pos - distance) & (WINDOW_SIZE - 1);
-    if (from < pos || WINDOW_SIZE - from >= length) {
-      CopyRun(window + pos, window + from, length);
+    // The window has room for the whole match. Mostly the source lies behind it, far
+    // enough not to overlap or at least 16 bytes back; otherwise it repeats a short
+    // pattern, or it wraps round the window's end.
+    uint8_t* dst = window + pos;
+    if (distance <= pos && (distance >= 16 || distance >= length)) [[likely]] {
+      ChunkCopy(dst, dst - distance, length);
     } else {
-      uint32_t run = WINDOW_SIZE - from;
-      CopyRun(window + pos, window + from, run);
-      CopyRun(window + pos + run, window, length - run);
+      CopyMatch(window, pos, distance, length);
     }
     pos += length;
   }
