@@ -34,6 +34,11 @@ namespace {
 
 constexpr uint32_t WINDOW_SIZE = 32768;
 constexpr uint32_t MAX_MATCH = 258;
+// Entries of the two codes: links to sub-tables, and the most extra bits a length or
+// distance has.
+constexpr uint32_t OP_FIRST_LINK = 17;
+constexpr uint32_t OP_LAST_LINK = 32;
+constexpr uint32_t OP_MAX_EXTRA_BITS = 13;
 constexpr uint32_t FAST_INPUT = 16;  // four refills of up to three bytes, and a load of four
 // Room for two literals and the longest match without reaching the window's end.
 constexpr uint32_t FAST_WINDOW_END = WINDOW_SIZE - MAX_MATCH - 2;
@@ -215,22 +220,18 @@ Step FastSymbols(DecodeState& s) {
       }
       REFILL_WHOLE_BYTES();  // the low bits, and so the entry, stay as they are
     }
-    while (op > OP_LITERAL) {
-      if (op == OP_INVALID) {
-        step = STEP_BAD_DATA;
-        goto done;
-      }
+    while (op - OP_FIRST_LINK <= OP_LAST_LINK - OP_FIRST_LINK) {
       DROP_BITS(entry->bits);
       entry = entry->table + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
-    DROP_BITS(entry->bits);
+    DROP_BITS(entry->bits);  // of no account when the code turns out invalid
     if (op == OP_LITERAL) {
       window[pos++] = static_cast<uint8_t>(entry->value);
       continue;
     }
-    if (op == OP_END_OF_BLOCK) {
-      step = STEP_END_OF_BLOCK;
+    if (op >= OP_END_OF_BLOCK) [[unlikely]] {
+      step = op == OP_END_OF_BLOCK ? STEP_END_OF_BLOCK : STEP_BAD_DATA;
       break;
     }
 
@@ -239,14 +240,14 @@ Step FastSymbols(DecodeState& s) {
     REFILL_WHOLE_BYTES();
     entry = distanceTable + (bits & distanceMask);
     op = entry->op;
-    while (op > OP_LITERAL) {
-      if (op == OP_INVALID) {
-        step = STEP_BAD_DATA;
-        goto done;
-      }
+    while (op - OP_FIRST_LINK <= OP_LAST_LINK - OP_FIRST_LINK) {
       DROP_BITS(entry->bits);
       entry = entry->table + (bits & bitMasks[op - 16]);
       op = entry->op;
+    }
+    if (op > OP_MAX_EXTRA_BITS) [[unlikely]] {  // a distance code that may not occur
+      step = STEP_BAD_DATA;
+      break;
     }
     DROP_BITS(entry->bits);
     if (count < op) REFILL_WHOLE_BYTES();
@@ -264,7 +265,6 @@ Step FastSymbols(DecodeState& s) {
     }
     pos += length;
   }
-done:
   s.bits = bits;
   s.count = count;
   s.pos = pos;
