@@ -204,25 +204,34 @@ TEST_F(Streams, WindowEdges) {
 // Matches at every short distance and at lengths around the copy's chunk sizes come out
 // as a byte-by-byte copy makes them: overlapping ones repeat their pattern, and none
 // writes past its end (the next match reads the bytes there, 32768 back). Near distance
-// 32768 the source lies just ahead of the destination.
+// 32768 the source lies just ahead of the destination. The matches start once early in
+// the window and once just before its end, where they are split at the end.
 TEST_F(Streams, MatchCopies) {
   const int lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 100, 257, 258};
   std::vector<int> distances;
   for (int d = 1; d <= 40; ++d) distances.push_back(d);
   for (int d : {63, 64, 65, 1000, 32752, 32753, 32760, 32767, 32768}) distances.push_back(d);
-  for (int distance : distances) {
-    std::string expected = Bytes(32768 + 300, static_cast<unsigned>(distance));
+  struct Case {
+    size_t start;  // bytes before the matches
+    int distance;
+  };
+  std::vector<Case> cases;
+  for (size_t start : {32768u + 300u, 65536u - 200u})
+    for (int distance : distances) cases.push_back({start, distance});
+  for (const Case& c : cases) {
+    std::string expected = Bytes(c.start, static_cast<unsigned>(c.distance));
     BitWriter w;
     w.Stored(false, expected);
     w.Bits(1, 1), w.Bits(1, 2);
     for (int length : lengths) {
-      w.FixedMatch(length, distance);
-      for (int i = 0; i < length; ++i) expected += expected[expected.size() - distance];
+      w.FixedMatch(length, c.distance);
+      for (int i = 0; i < length; ++i) expected += expected[expected.size() - c.distance];
       w.FixedMatch(3, 32768);  // reads the window just past the match
       for (int i = 0; i < 3; ++i) expected += expected[expected.size() - 32768];
     }
     w.FixedSymbol(256);
-    std::string name = "distance " + std::to_string(distance);
+    std::string name =
+        "distance " + std::to_string(c.distance) + " after " + std::to_string(c.start);
     Expect({name.c_str(), w.Take(), 0, expected});
   }
 }
