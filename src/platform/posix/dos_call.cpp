@@ -52,7 +52,7 @@ WORD DosCodeFor(int err, int dirFd, const std::string& leaf) {
 
 SplitPath::SplitPath() : dirFd(AT_FDCWD) {}
 SplitPath::~SplitPath() {
-  if (dirFd >= 0) close(dirFd);
+  if (dirFd >= 0 && !borrowed) close(dirFd);
 }
 
 namespace {

@@ -23,37 +23,61 @@ namespace {
 
 // Opens name with the given access (0 read, 1 write, 2 both) and POSIX creation flags;
 // fills regs with the handle or the DOS code. Returns whether the file existed before.
+//
+// A creation first tries O_EXCL: a file made that way is a new regular file and needs no
+// further look. Only a name that exists already is opened as it is and checked with fstat.
+// O_NONBLOCK keeps an open of a planted FIFO from waiting; it has no effect on the regular
+// files that are all a writing open accepts, so it stays set.
 bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t mode) {
-  int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | creation;
+  int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
   bool writing = access != 0 || (creation & (O_CREAT | O_TRUNC));
-  SplitPath split;
-  if (writing) {
-    if (WORD code = ResolveForWriting(name, split)) {
-      Fail(regs, code);
+  if (writing) flags |= O_NOFOLLOW | O_NONBLOCK;
+  int fd = -1;
+  int err = 0;
+  bool existed = false, made = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SplitPath split;
+    if (writing) {
+      if (WORD code = ResolveForWriting(name, split)) {
+        Fail(regs, code);
+        return false;
+      }
+    } else {
+      split.leaf = SystemPath(name);
+    }
+    if (split.leaf.empty()) {
+      Fail(regs, DOS_FILE_NOT_FOUND);
       return false;
     }
-    flags |= O_NOFOLLOW | O_NONBLOCK;
-  } else {
-    split.leaf = SystemPath(name);
+    const char* leaf = split.leaf.c_str();
+    made = false;
+    existed = true;
+    if (creation & O_CREAT) {
+      fd = openat(split.dirFd, leaf, flags | O_CREAT | O_EXCL, mode);
+      made = fd >= 0;
+      existed = fd < 0 && errno == EEXIST;
+      if (existed && !(creation & O_EXCL)) fd = openat(split.dirFd, leaf, flags | (creation & O_TRUNC));
+    } else {
+      fd = openat(split.dirFd, leaf, flags | (creation & O_TRUNC));
+    }
+    if (fd >= 0) break;
+    err = errno;
+    // A kept folder removed since, or a file removed between the two opens: once more.
+    bool vanished = err == ENOENT && (split.reused || (existed && (creation & O_CREAT)));
+    if (!vanished || attempt == 2) {
+      Fail(regs, DosCodeFor(err, split.dirFd, split.leaf));
+      return existed;
+    }
+    if (split.reused) ForgetAnchoredFolders();
   }
-  if (split.leaf.empty()) {
-    Fail(regs, DOS_FILE_NOT_FOUND);
-    return false;
+  if (!made) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || (writing && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
+      close(fd);
+      Fail(regs, DOS_ACCESS_DENIED);
+      return existed;
+    }
   }
-  struct stat before {};
-  bool existed = fstatat(split.dirFd, split.leaf.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
-  int fd = openat(split.dirFd, split.leaf.c_str(), flags, mode);
-  if (fd < 0) {
-    Fail(regs, DosCodeFor(errno, split.dirFd, split.leaf));
-    return existed;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || (writing && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
-    close(fd);
-    Fail(regs, DOS_ACCESS_DENIED);
-    return existed;
-  }
-  if (writing) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (fd > 0x7FFF) {  // does not fit a 16-bit handle
     close(fd);
     Fail(regs, DOS_TOO_MANY_OPEN);
@@ -81,6 +105,41 @@ bool ValidDate(WORD date, WORD time) {
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   int last = daysIn[month - 1] + (month == 2 && leap ? 1 : 0);
   return day <= last && hour <= 23 && minute <= 59 && seconds2 <= 29;
+}
+
+// The moment that a local date and time name, as mktime finds it. mktime looks at the time
+// zone file again on every call (a system call each time), so an answer is first sought
+// with the UTC offset of the previous answer: it stands when localtime_r, which reads the
+// zone only once, turns it back into exactly the fields asked for and the offset holds a
+// whole day either side, so that no change of offset is near to make the time ambiguous or
+// missing. Otherwise mktime answers.
+time_t LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
+  static bool known = false;
+  static long offset = 0;
+  tm fields{};
+  fields.tm_year = year;
+  fields.tm_mon = month;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  if (known) {
+    time_t guess = timegm(&fields) - offset;
+    tm back{}, before{}, after{};
+    time_t earlier = guess - 86400, later = guess + 86400;
+    if (localtime_r(&guess, &back) && back.tm_gmtoff == offset && back.tm_year == year &&
+        back.tm_mon == month && back.tm_mday == day && back.tm_hour == hour &&
+        back.tm_min == minute && back.tm_sec == second && localtime_r(&earlier, &before) &&
+        before.tm_gmtoff == offset && localtime_r(&later, &after) && after.tm_gmtoff == offset)
+      return guess;
+  }
+  fields.tm_isdst = -1;
+  time_t when = mktime(&fields);
+  if (when != static_cast<time_t>(-1)) {
+    offset = fields.tm_gmtoff;
+    known = true;
+  }
+  return when;
 }
 
 }  // namespace
@@ -188,15 +247,8 @@ void DosFileTime(DosRegs& regs) {
   }
   WORD time = regs.cx, date = regs.dx;
   if (!ValidDate(date, time)) return Fail(regs, DOS_INVALID_DATA);
-  tm local{};
-  local.tm_year = 80 + (date >> 9);
-  local.tm_mon = ((date >> 5) & 0x0F) - 1;
-  local.tm_mday = date & 0x1F;
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 0x3F;
-  local.tm_sec = (time & 0x1F) * 2;
-  local.tm_isdst = -1;
-  time_t when = mktime(&local);
+  time_t when = LocalToUtc(80 + (date >> 9), ((date >> 5) & 0x0F) - 1, date & 0x1F, time >> 11,
+                           (time >> 5) & 0x3F, (time & 0x1F) * 2);
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;

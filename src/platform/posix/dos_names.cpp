@@ -39,25 +39,34 @@ struct Found {
   struct stat info;
 };
 
-// What a directory entry looks like to a DOS search. A link is reported as what it
-// points to, or as a plain file when it points nowhere, so that every name that exists
-// is found. Names are bytes: a leading dot does not make a file hidden here.
-Found Describe(const std::string& path, const std::string& name) {
-  Found found{name, ATTR_ARCHIVE, {}};
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+// What a directory entry looks like to a DOS search, from what lstat found (info) for the
+// name at dirFd/path. A link is reported as what it points to, or as a plain file when it
+// points nowhere, so that every name that exists is found. Names are bytes: a leading dot
+// does not make a file hidden here.
+Found Describe(int dirFd, const std::string& path, const std::string& name, const struct stat& info) {
+  Found found{name, ATTR_ARCHIVE, info};
+  if (S_ISLNK(info.st_mode)) {
     struct stat target {};
-    if (stat(path.c_str(), &target) == 0) info = target;
+    if (fstatat(dirFd, path.c_str(), &target, 0) == 0) found.info = target;
   }
-  found.info = info;
-  if (S_ISDIR(info.st_mode)) found.attributes = ATTR_DIRECTORY;
-  if (!S_ISDIR(info.st_mode) && !(info.st_mode & 0222)) found.attributes |= ATTR_READ_ONLY;
+  mode_t mode = found.info.st_mode;
+  if (S_ISDIR(mode)) found.attributes = ATTR_DIRECTORY;
+  if (!S_ISDIR(mode) && !(mode & 0222)) found.attributes |= ATTR_READ_ONLY;
   return found;
+}
+
+bool IsFolder(const std::string& folder) {
+  struct stat info {};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The first entry matching path (its last component may hold * and ?) and the search
 // attributes: every hidden, system or folder bit of an entry must be allowed, and every
 // required bit present. Returns 0 or the DOS code.
+//
+// A plain name is looked up once: when it is found its folder exists. Only a name not
+// found costs a second look, to tell a missing file (2) from a missing folder (3); in a
+// folder the path anchor holds open, the name is looked up there and the folder is known.
 WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
   std::string path = SystemPath(dosPath);
   if (path.empty()) return DOS_FILE_NOT_FOUND;
@@ -68,20 +77,30 @@ WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
     BYTE special = f.attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
     return (special & ~allowed) == 0 && (f.attributes & required) == required;
   };
-  struct stat folderInfo {};
-  if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return DOS_PATH_NOT_FOUND;
   if (pattern.find_first_of("*?") == std::string::npos) {
+    if (pattern.empty()) return IsFolder(folder) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    std::string leaf;
+    int dirFd = AnchoredFolder(path, leaf);
+    const std::string& name = dirFd >= 0 ? leaf : path;
+    if (dirFd < 0) dirFd = AT_FDCWD;
     struct stat info {};
-    if (pattern.empty() || lstat(path.c_str(), &info) != 0) return DOS_FILE_NOT_FOUND;
-    out = Describe(path, pattern);
+    if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (dirFd != AT_FDCWD) return DOS_FILE_NOT_FOUND;
+      return IsFolder(folder) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    }
+    out = Describe(dirFd, name, pattern, info);
     return matches(out) ? 0 : DOS_FILE_NOT_FOUND;
   }
+  if (!IsFolder(folder)) return DOS_PATH_NOT_FOUND;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return DosCodeFor(errno, AT_FDCWD, folder);
   WORD code = DOS_NO_MORE_FILES;
   while (dirent* entry = readdir(dir)) {
     if (fnmatch(pattern.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
-    Found f = Describe(folder + "/" + entry->d_name, entry->d_name);
+    std::string entryPath = folder + "/" + entry->d_name;
+    struct stat info {};
+    lstat(entryPath.c_str(), &info);
+    Found f = Describe(AT_FDCWD, entryPath, entry->d_name, info);
     if (matches(f)) {
       out = f;
       code = 0;

@@ -6,6 +6,14 @@
 // anchor itself, and the caller opens the final component with O_NOFOLLOW relative to the
 // last folder reached. The anchor and the folders above it may be links: the user chose
 // them. A ".." below the anchor would leave it and is refused too.
+//
+// The folders reached are kept open as a chain (the anchor, then one descriptor per
+// component of the last folder path), so that the entries of one folder cost no walk and
+// a neighbouring folder costs only the components that differ. A kept descriptor is the
+// real folder that was opened without following a link: swapping its name for a link
+// afterwards cannot redirect it. A folder removed since it was opened makes creations in
+// it fail with ENOENT; callers then forget the chain and walk afresh once. Setting the
+// anchor (at the start and the end of every pass) closes the chain.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +28,10 @@
 namespace {
 
 std::string anchor;  // normalised: single '/', no trailing '/' (except the root)
+
+// The open chain: fds[0] the anchor, fds[i + 1] the folder parts[0..i] below it.
+std::vector<std::string> chainParts;
+std::vector<int> chainFds;
 
 std::string Normalised(const std::string& path) {
   std::string out;
@@ -51,30 +63,38 @@ bool BelowAnchor(const std::string& path, std::vector<std::string>& parts) {
   return true;
 }
 
-}  // namespace
-
-void SetPathAnchor(const char* oemFolder) {
-  anchor = Normalised(posix::SystemPath(oemFolder));
+// Keeps the anchor and the first folders of the chain below it.
+void TrimChain(size_t folders) {
+  while (chainParts.size() > folders) {
+    close(chainFds.back());
+    chainFds.pop_back();
+    chainParts.pop_back();
+  }
 }
 
-namespace posix {
-
-WORD ResolveForWriting(const char* dosName, SplitPath& out) {
-  std::string path = SystemPath(dosName);
-  std::vector<std::string> parts;
-  if (!BelowAnchor(path, parts)) {
-    out.leaf = path;
-    return 0;
+// Walks parts (the last one is the leaf) from the kept chain, opening what differs.
+WORD Resolve(const std::vector<std::string>& parts, posix::SplitPath& out) {
+  using namespace posix;
+  if (chainFds.empty()) {
+    int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor);
+    chainFds.push_back(fd);
   }
-  int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor);
+  size_t depth = 0;  // folders of the chain this path has reached
+  bool diverged = false;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part == ".") continue;
-    if (part == "..") {
-      close(fd);
-      return DOS_ACCESS_DENIED;
+    if (part == "..") return DOS_ACCESS_DENIED;
+    if (!diverged && depth < chainParts.size() && chainParts[depth] == part) {
+      ++depth;
+      continue;
     }
+    if (!diverged) {
+      TrimChain(depth);
+      diverged = true;
+    }
+    int fd = chainFds.back();
     int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
       int err = errno;
@@ -84,19 +104,60 @@ WORD ResolveForWriting(const char* dosName, SplitPath& out) {
         code = DOS_ACCESS_DENIED;
       else if (err != ENOENT && err != ENOTDIR && err != ELOOP)
         code = DosCodeFor(err, fd, part);
-      close(fd);
       return code;
     }
-    close(fd);
-    fd = next;
+    chainFds.push_back(next);
+    chainParts.push_back(part);
+    ++depth;
   }
-  if (parts.back() == "..") {
-    close(fd);
-    return DOS_ACCESS_DENIED;
-  }
-  out.dirFd = fd;
+  if (parts.back() == "..") return DOS_ACCESS_DENIED;
+  out.dirFd = chainFds[depth];
+  out.borrowed = true;
   out.leaf = parts.back();
   return 0;
+}
+
+}  // namespace
+
+void SetPathAnchor(const char* oemFolder) {
+  posix::ForgetAnchoredFolders();
+  anchor = Normalised(posix::SystemPath(oemFolder));
+}
+
+namespace posix {
+
+void ForgetAnchoredFolders() {
+  TrimChain(0);
+  if (!chainFds.empty()) close(chainFds.front());
+  chainFds.clear();
+}
+
+int AnchoredFolder(const std::string& path, std::string& leaf) {
+  std::vector<std::string> parts;
+  if (chainFds.empty() || !BelowAnchor(path, parts) || parts.size() > chainParts.size() + 1) return -1;
+  for (size_t i = 0; i + 1 < parts.size(); ++i)
+    if (parts[i] != chainParts[i]) return -1;
+  if (parts.back() == "." || parts.back() == "..") return -1;
+  leaf = parts.back();
+  return chainFds[parts.size() - 1];
+}
+
+WORD ResolveForWriting(const char* dosName, SplitPath& out) {
+  std::string path = SystemPath(dosName);
+  std::vector<std::string> parts;
+  if (!BelowAnchor(path, parts)) {
+    out.leaf = path;
+    return 0;
+  }
+  out.reused = !chainFds.empty();
+  WORD code = Resolve(parts, out);
+  if (code == DOS_PATH_NOT_FOUND && out.reused) {
+    // A kept folder may have been removed since: walk once more from the anchor.
+    ForgetAnchoredFolders();
+    out.reused = false;
+    code = Resolve(parts, out);
+  }
+  return code;
 }
 
 }  // namespace posix

@@ -28,10 +28,13 @@ std::string OemPath(const std::string& systemName);
 WORD DosCodeFor(int err, int dirFd, const std::string& leaf);
 
 // A path split for the *at() calls: the folder to start from and the rest of the path.
-// dirFd is AT_FDCWD or an open folder that the owner closes.
+// dirFd is AT_FDCWD or an open folder: one the owner closes, or one the path anchor keeps
+// (borrowed). reused: the anchor's kept folders were there before this path was resolved.
 struct SplitPath {
   int dirFd;
   std::string leaf;
+  bool borrowed = false;
+  bool reused = false;
   SplitPath();
   ~SplitPath();
   SplitPath(const SplitPath&) = delete;
@@ -41,7 +44,14 @@ struct SplitPath {
 // Prepares dosName for an operation that creates or writes the final component. Below
 // the anchor every folder component is walked without following links; a link, a ".."
 // or a non-folder on the way refuses the path. Returns 0 or the DOS code.
+// The folders are kept open until the anchor is set again or ForgetAnchoredFolders is
+// called; an operation that fails with ENOENT in a reused folder forgets them and tries
+// once more, since the folder may have been removed in the meantime.
 WORD ResolveForWriting(const char* dosName, SplitPath& out);
+void ForgetAnchoredFolders();
+// The kept folder that holds path (a system name) and its last component, or -1 when the
+// path's folder is not among the kept ones.
+int AnchoredFolder(const std::string& path, std::string& leaf);
 
 // The handles that DOS calls may use: only those this layer opened.
 void RememberHandle(int fd);
