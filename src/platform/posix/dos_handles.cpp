@@ -7,7 +7,7 @@
 // An open that may write (create, truncate, write access) goes through the path anchor
 // (path_anchor.cpp), never follows a link as its final component, and accepts only a
 // regular file: a FIFO or device planted under the name is refused rather than written
-// to or waited on.
+// to or waited on. A file opened for reading only is read ahead (read_ahead.cpp).
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,13 +70,11 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     }
     if (split.reused) ForgetAnchoredFolders();
   }
-  if (!made) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || (writing && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode)) {
-      close(fd);
-      Fail(regs, DOS_ACCESS_DENIED);
-      return existed;
-    }
+  struct stat info {};
+  if (!made && (fstat(fd, &info) != 0 || (writing && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode))) {
+    close(fd);
+    Fail(regs, DOS_ACCESS_DENIED);
+    return existed;
   }
   if (fd > 0x7FFF) {  // does not fit a 16-bit handle
     close(fd);
@@ -84,6 +82,8 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     return existed;
   }
   RememberHandle(fd);
+  if (writing) NoteWriter(fd, made ? nullptr : &info);
+  else StartReadAhead(fd, info);
   regs.ax = static_cast<WORD>(fd);
   Succeed(regs);
   return existed;
@@ -173,6 +173,7 @@ void DosOpen(DosRegs& regs) {
 void DosClose(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
   ForgetHandle(regs.bx);
+  HandleClosed(regs.bx);
   if (close(regs.bx) != 0 && errno != EINTR) return Fail(regs, DOS_INVALID_HANDLE);
   Succeed(regs);
 }
@@ -180,6 +181,11 @@ void DosClose(DosRegs& regs) {
 void DosRead(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
   auto* data = static_cast<unsigned char*>(regs.ds);
+  if (ssize_t got; ReadAhead(regs.bx, data, regs.cx, got)) {
+    if (got < 0) return Fail(regs, DOS_ACCESS_DENIED);
+    regs.ax = static_cast<WORD>(got);
+    return Succeed(regs);
+  }
   size_t done = 0;
   while (done < regs.cx) {
     ssize_t n = read(regs.bx, data + done, regs.cx - done);
@@ -196,6 +202,7 @@ void DosRead(DosRegs& regs) {
 // to DOS: the count written comes back smaller.
 void DosWrite(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
+  BeforeWrite(regs.bx);
   if (regs.cx == 0) {
     off_t here = lseek(regs.bx, 0, SEEK_CUR);
     if (here < 0 || ftruncate(regs.bx, here) != 0) return Fail(regs, DOS_ACCESS_DENIED);
@@ -222,7 +229,9 @@ void DosSeek(DosRegs& regs) {
   int whence = regs.ax & 0xFF;
   if (whence > 2) return Fail(regs, DOS_INVALID_FUNCTION);
   auto offset = static_cast<int32_t>((static_cast<uint32_t>(regs.cx) << 16) | regs.dx);
-  off_t position = lseek(regs.bx, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
+  int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  off_t position;
+  if (!SeekAhead(regs.bx, offset, how, position)) position = lseek(regs.bx, offset, how);
   if (position < 0 || position > static_cast<off_t>(UINT32_MAX)) return Fail(regs, DOS_INVALID_FUNCTION);
   regs.ax = static_cast<WORD>(position & 0xFFFF);
   regs.dx = static_cast<WORD>((position >> 16) & 0xFFFF);

@@ -1,6 +1,9 @@
 // Shared pieces of the POSIX platform layer: path forms, errno to DOS codes, handles.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/kernel.h"
@@ -57,6 +60,18 @@ int AnchoredFolder(const std::string& path, std::string& leaf);
 void RememberHandle(int fd);
 void ForgetHandle(int fd);
 bool IsOurHandle(int fd);
+
+// Read-ahead (read_ahead.cpp). StartReadAhead gives a handle opened for reading only a
+// buffer when it is a regular file; NoteWriter records a handle that may write (info null:
+// a file this layer has just created). ReadAhead and SeekAhead answer false for a handle
+// without a buffer, which the plain calls then serve; ReadAhead's result is the count or
+// -1 with errno set. BeforeWrite comes before every write or truncation of a handle.
+void StartReadAhead(int fd, const struct stat& info);
+void NoteWriter(int fd, const struct stat* info);
+void HandleClosed(int fd);
+void BeforeWrite(int fd);
+bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
+bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
 
 // Failure and success answers.
 inline void Fail(DosRegs& regs, WORD code) {

@@ -1,0 +1,175 @@
+// Read-ahead for handles that read a regular file: one 64 KiB buffer per handle, so that the
+// many small reads and short forward seeks of a walk over an archive cost no system call
+// until the buffer is used up.
+//
+// What a caller sees is exactly what the plain calls give: the same bytes, the same
+// positions, a short count only at the end of the file. A write through this layer to the
+// same file (same device and inode) drops the buffers that hold its old contents first.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/posix/posix_internal.h"
+
+namespace posix {
+
+namespace {
+
+constexpr size_t AHEAD_SIZE = 65536;
+
+struct Ahead {
+  dev_t device;
+  ino_t inode;
+  off_t end = 0;    // the descriptor's own position: the file offset just past data[len]
+  size_t pos = 0;   // the next byte a caller gets
+  size_t len = 0;   // bytes held
+  unsigned char data[AHEAD_SIZE];
+};
+
+struct Identity {
+  bool open = false;
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::vector<std::unique_ptr<Ahead>> aheads;  // by descriptor
+std::vector<Identity> writers;               // by descriptor: files open for writing
+size_t aheadCount = 0;
+
+Ahead* Lookup(int fd) {
+  if (fd < 0 || static_cast<size_t>(fd) >= aheads.size()) return nullptr;
+  return aheads[static_cast<size_t>(fd)].get();
+}
+
+off_t Logical(const Ahead& a) { return a.end - static_cast<off_t>(a.len - a.pos); }
+
+// Gives the buffer up and puts the descriptor where the caller's position is.
+void Drop(int fd, Ahead& a) {
+  if (a.pos == a.len) {
+    a.pos = a.len = 0;
+    return;
+  }
+  off_t here = Logical(a);
+  if (lseek(fd, here, SEEK_SET) == here) {
+    a.end = here;
+    a.pos = a.len = 0;
+  }
+}
+
+}  // namespace
+
+void StartReadAhead(int fd, const struct stat& info) {
+  if (fd < 0 || !S_ISREG(info.st_mode)) return;
+  std::unique_ptr<Ahead> a(new (std::nothrow) Ahead);
+  if (!a) return;  // plain reads then
+  // A file this layer created is new, so no buffer can hold its contents; but a buffer
+  // started now may, so the writers that were never looked at are looked at first.
+  for (size_t i = 0; i < writers.size(); ++i) {
+    struct stat w {};
+    if (writers[i].open && !writers[i].known && fstat(static_cast<int>(i), &w) == 0)
+      writers[i] = Identity{true, true, w.st_dev, w.st_ino};
+  }
+  a->device = info.st_dev;
+  a->inode = info.st_ino;
+  a->end = lseek(fd, 0, SEEK_CUR);
+  if (a->end < 0) return;
+  if (static_cast<size_t>(fd) >= aheads.size()) aheads.resize(static_cast<size_t>(fd) + 1);
+  aheads[static_cast<size_t>(fd)] = std::move(a);
+  ++aheadCount;
+}
+
+void NoteWriter(int fd, const struct stat* info) {
+  if (fd < 0) return;
+  if (static_cast<size_t>(fd) >= writers.size()) writers.resize(static_cast<size_t>(fd) + 1);
+  writers[static_cast<size_t>(fd)] =
+      info ? Identity{true, true, info->st_dev, info->st_ino} : Identity{true, false, 0, 0};
+}
+
+void HandleClosed(int fd) {
+  if (Lookup(fd)) {
+    aheads[static_cast<size_t>(fd)].reset();
+    --aheadCount;
+  }
+  if (fd >= 0 && static_cast<size_t>(fd) < writers.size()) writers[static_cast<size_t>(fd)] = Identity{};
+}
+
+void BeforeWrite(int fd) {
+  if (aheadCount == 0 || fd < 0 || static_cast<size_t>(fd) >= writers.size()) return;
+  const Identity& w = writers[static_cast<size_t>(fd)];
+  if (!w.known) return;
+  for (size_t i = 0; i < aheads.size(); ++i)
+    if (Ahead* a = aheads[i].get(); a && a->device == w.device && a->inode == w.inode)
+      Drop(static_cast<int>(i), *a);
+}
+
+bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result) {
+  Ahead* a = Lookup(fd);
+  if (!a) return false;
+  size_t done = 0;
+  while (done < count) {
+    if (a->pos < a->len) {
+      size_t n = a->len - a->pos < count - done ? a->len - a->pos : count - done;
+      memcpy(out + done, a->data + a->pos, n);
+      a->pos += n;
+      done += n;
+      continue;
+    }
+    bool direct = count - done >= AHEAD_SIZE;
+    ssize_t n = direct ? read(fd, out + done, count - done) : read(fd, a->data, AHEAD_SIZE);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = -1;
+      return true;
+    }
+    if (n == 0) break;
+    a->end += n;
+    if (direct) {
+      done += static_cast<size_t>(n);
+    } else {
+      a->pos = 0;
+      a->len = static_cast<size_t>(n);
+    }
+  }
+  result = static_cast<ssize_t>(done);
+  return true;
+}
+
+bool SeekAhead(int fd, off_t offset, int whence, off_t& position) {
+  Ahead* a = Lookup(fd);
+  if (!a) return false;
+  off_t target;
+  if (whence == SEEK_END) {
+    target = lseek(fd, offset, SEEK_END);
+    if (target >= 0) {
+      a->end = target;
+      a->pos = a->len = 0;
+    }
+    position = target;
+    return true;
+  }
+  target = whence == SEEK_SET ? offset : Logical(*a) + offset;
+  if (target < 0) {  // before the start: refused as lseek refuses it
+    position = -1;
+    return true;
+  }
+  off_t start = a->end - static_cast<off_t>(a->len);
+  if (target >= start && target <= a->end) {
+    a->pos = static_cast<size_t>(target - start);
+    position = target;
+    return true;
+  }
+  position = lseek(fd, target, SEEK_SET);
+  if (position >= 0) {
+    a->end = position;
+    a->pos = a->len = 0;
+  }
+  return true;
+}
+
+}  // namespace posix
