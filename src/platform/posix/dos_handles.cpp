@@ -110,9 +110,9 @@ bool ValidDate(WORD date, WORD time) {
 // The moment that a local date and time name, as mktime finds it. mktime looks at the time
 // zone file again on every call (a system call each time), so an answer is first sought
 // with the UTC offset of the previous answer: it stands when localtime_r, which reads the
-// zone only once, turns it back into exactly the fields asked for and the offset holds a
-// whole day either side, so that no change of offset is near to make the time ambiguous or
-// missing. Otherwise mktime answers.
+// zone only once, turns it back into exactly the fields asked for at that same offset.
+// mktime starts from the previous offset too, so an hour that comes twice at a change of
+// offset gets the same moment; one that does not exist at all is left to mktime.
 time_t LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
   static bool known = false;
   static long offset = 0;
@@ -125,12 +125,10 @@ time_t LocalToUtc(int year, int month, int day, int hour, int minute, int second
   fields.tm_sec = second;
   if (known) {
     time_t guess = timegm(&fields) - offset;
-    tm back{}, before{}, after{};
-    time_t earlier = guess - 86400, later = guess + 86400;
+    tm back{};
     if (localtime_r(&guess, &back) && back.tm_gmtoff == offset && back.tm_year == year &&
         back.tm_mon == month && back.tm_mday == day && back.tm_hour == hour &&
-        back.tm_min == minute && back.tm_sec == second && localtime_r(&earlier, &before) &&
-        before.tm_gmtoff == offset && localtime_r(&later, &after) && after.tm_gmtoff == offset)
+        back.tm_min == minute && back.tm_sec == second)
       return guess;
   }
   fields.tm_isdst = -1;

@@ -149,14 +149,18 @@ void CopyName(char* dest, size_t size, const std::string& name) {
 
 // 39h and 7139h: DS:DX path. Through the path anchor, so no folder is made through a link.
 void DosMakeDir(DosRegs& regs) {
-  SplitPath split;
-  if (WORD code = ResolveForWriting(static_cast<const char*>(regs.ds), split)) return Fail(regs, code);
-  if (split.leaf.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
-  if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) != 0) {
+  for (int attempt = 0;; ++attempt) {
+    SplitPath split;
+    if (WORD code = ResolveForWriting(static_cast<const char*>(regs.ds), split)) return Fail(regs, code);
+    if (split.leaf.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
+    if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) == 0) return Succeed(regs);
     int err = errno;
+    if (err == ENOENT && split.reused && attempt == 0) {
+      ForgetAnchoredFolders();  // a kept folder was removed: walk once more
+      continue;
+    }
     return Fail(regs, err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf));
   }
-  Succeed(regs);
 }
 
 // 3Bh and 713Bh: DS:DX path.
