@@ -9,13 +9,14 @@
 // else can reach, so that they live in registers for the whole loop.
 //
 // Two paths share the state. The fast path runs while at least FAST_INPUT input bytes
-// are at hand and the window has room for the longest match without reaching its end:
-// then a symbol needs no bounds checks, and the bit buffer is refilled two bytes at a
-// time, straight from the input, whenever it holds fewer than 16 bits (it then holds up
-// to 31, and every code, with its extra bits, fits in what one refill brings). The
-// careful path decodes one symbol at a time with the byte-source rules: a byte at a time,
-// FillInput when a piece is used up, the look-ahead allowance at the end of the input,
-// and window flushes in the middle of a match.
+// are at hand and the window has room for two literals and the longest match without
+// reaching its end: then a symbol needs no bounds checks, and the bit buffer is topped up
+// with whole bytes, straight from the input, to 24 bits or more at fixed points of each
+// symbol (the bit budget is written out above FastSymbols). The bit buffer may then hold
+// up to 31 bits; only the counted ones are stored back. The careful path decodes one
+// symbol at a time with the byte-source rules: a byte at a time, FillInput when a piece
+// is used up, the look-ahead allowance at the end of the input, and window flushes in
+// the middle of a match.
 //
 // Copies are byte-exact: a match never writes past its own end, since the bytes beyond
 // are those 32 KB back that later distances may still reach. Where source and destination
