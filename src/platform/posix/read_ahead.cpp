@@ -64,6 +64,7 @@ void Drop(int fd, Ahead& a) {
 
 }  // namespace
 
+// For a descriptor that this layer has just opened.
 void StartReadAhead(int fd, const struct stat& info) {
   if (fd < 0 || !S_ISREG(info.st_mode)) return;
   std::unique_ptr<Ahead> a(new (std::nothrow) Ahead);
@@ -77,8 +78,7 @@ void StartReadAhead(int fd, const struct stat& info) {
   }
   a->device = info.st_dev;
   a->inode = info.st_ino;
-  a->end = lseek(fd, 0, SEEK_CUR);
-  if (a->end < 0) return;
+  a->end = 0;  // a descriptor just opened stands at the start
   if (static_cast<size_t>(fd) >= aheads.size()) aheads.resize(static_cast<size_t>(fd) + 1);
   aheads[static_cast<size_t>(fd)] = std::move(a);
   ++aheadCount;
