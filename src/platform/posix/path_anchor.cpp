@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -43,10 +44,18 @@ std::string Normalised(const std::string& path) {
   return out;
 }
 
-// The components of path below the anchor, or false when path is not below it.
-bool BelowAnchor(const std::string& path, std::vector<std::string>& parts) {
+// The components of path below the anchor, or false when path is not below it. The views
+// point into one buffer that stays as it is until the next call.
+bool BelowAnchor(const std::string& path, std::vector<std::string_view>& parts) {
+  static std::string p;  // its capacity is kept from call to call
+  parts.clear();
   if (anchor.empty()) return false;
-  std::string p = Normalised(path);
+  p.clear();
+  for (char c : path) {
+    if (c == '/' && !p.empty() && p.back() == '/') continue;
+    p += c;
+  }
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
   size_t n = anchor.size();
   if (p.compare(0, n, anchor) != 0) return false;
   size_t start;
@@ -54,10 +63,11 @@ bool BelowAnchor(const std::string& path, std::vector<std::string>& parts) {
   else if (p.size() > n && p[n] == '/') start = n + 1;
   else return false;
   if (start >= p.size()) return false;  // the anchor itself
+  std::string_view rest(p);
   while (start < p.size()) {
     size_t end = p.find('/', start);
     if (end == std::string::npos) end = p.size();
-    parts.push_back(p.substr(start, end - start));
+    parts.push_back(rest.substr(start, end - start));
     start = end + 1;
   }
   return true;
@@ -73,7 +83,7 @@ void TrimChain(size_t folders) {
 }
 
 // Walks parts (the last one is the leaf) from the kept chain, opening what differs.
-WORD Resolve(const std::vector<std::string>& parts, posix::SplitPath& out) {
+WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) {
   using namespace posix;
   if (chainFds.empty()) {
     int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -83,7 +93,7 @@ WORD Resolve(const std::vector<std::string>& parts, posix::SplitPath& out) {
   size_t depth = 0;  // folders of the chain this path has reached
   bool diverged = false;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string& part = parts[i];
+    std::string_view part = parts[i];
     if (part == ".") continue;
     if (part == "..") return DOS_ACCESS_DENIED;
     if (!diverged && depth < chainParts.size() && chainParts[depth] == part) {
@@ -95,19 +105,20 @@ WORD Resolve(const std::vector<std::string>& parts, posix::SplitPath& out) {
       diverged = true;
     }
     int fd = chainFds.back();
-    int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::string name(part);
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
       int err = errno;
       struct stat info {};
       WORD code = DOS_PATH_NOT_FOUND;
-      if (fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+      if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
         code = DOS_ACCESS_DENIED;
       else if (err != ENOENT && err != ENOTDIR && err != ELOOP)
-        code = DosCodeFor(err, fd, part);
+        code = DosCodeFor(err, fd, name);
       return code;
     }
     chainFds.push_back(next);
-    chainParts.push_back(part);
+    chainParts.push_back(std::move(name));
     ++depth;
   }
   if (parts.back() == "..") return DOS_ACCESS_DENIED;
@@ -133,7 +144,7 @@ void ForgetAnchoredFolders() {
 }
 
 int AnchoredFolder(const std::string& path, std::string& leaf) {
-  std::vector<std::string> parts;
+  static std::vector<std::string_view> parts;
   if (chainFds.empty() || !BelowAnchor(path, parts) || parts.size() > chainParts.size() + 1) return -1;
   for (size_t i = 0; i + 1 < parts.size(); ++i)
     if (parts[i] != chainParts[i]) return -1;
@@ -144,7 +155,7 @@ int AnchoredFolder(const std::string& path, std::string& leaf) {
 
 WORD ResolveForWriting(const char* dosName, SplitPath& out) {
   std::string path = SystemPath(dosName);
-  std::vector<std::string> parts;
+  static std::vector<std::string_view> parts;
   if (!BelowAnchor(path, parts)) {
     out.leaf = path;
     return 0;
