@@ -141,10 +141,15 @@ bool MakeParentDirs() {
   size_t parentLength = end > buffer ? static_cast<size_t>(end - buffer - 1) : 0;
 
   char* scan = IsSeparator(buffer[0]) ? buffer + 1 : buffer;
-  // Folders the previous entry proved to exist need no second look.
-  if (knownLength != 0 && knownLength <= parentLength && IsSeparator(buffer[knownLength]) &&
-      memcmp(buffer, knownFolder, knownLength) == 0)
-    scan = buffer + knownLength + 1;
+  // The folder the previous entry proved to exist, and every folder above it, need no second
+  // look: the scan starts behind the longest leading run of whole folders both paths share.
+  size_t shared = 0;
+  for (size_t i = 0; i <= knownLength && i <= parentLength; ++i) {
+    bool knownEnds = i == knownLength || IsSeparator(knownFolder[i]);
+    if (knownEnds && IsSeparator(buffer[i])) shared = i;
+    if (i == knownLength || buffer[i] != knownFolder[i]) break;
+  }
+  if (shared != 0) scan = buffer + shared + 1;
 
   for (char* p = scan; p < end; ++p) {
     if (!IsSeparator(*p)) continue;

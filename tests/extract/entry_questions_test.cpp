@@ -1,5 +1,6 @@
 // The decisions about one entry that the system or the user answers: files in use,
 // existing files, folders that cannot be made, names without long-name support.
+#include <algorithm>
 #include <filesystem>
 
 #include "extract/pass_fixture.h"
@@ -138,6 +139,25 @@ TEST_F(Questions, FoldersAreMadeOutermostFirst) {
     expected.push_back(OemPath(temp.file(folder)));
   EXPECT_EQ(made, expected);
   EXPECT_EQ(FilesBelow(target), (std::vector<std::string>{"a/b/f1", "a/b/f2", "a/c/f3"}));
+}
+
+// After the first entry, only the folders not shared with the previous entry's folder are
+// looked up (each entry's own target is looked up once, first).
+TEST_F(Questions, FoldersSharedWithThePreviousEntryAreNotLookedUpAgain) {
+  std::vector<std::string> lookedUp;
+  seam.dos = [&](DosRegs& regs) {
+    if (regs.ax == 0x714E || (regs.ax >> 8) == 0x4E) lookedUp.push_back(static_cast<char*>(regs.ds));
+    return false;
+  };
+  UseArchiveBytes(
+      BuildZip({{"a/b/c/f1", "1"}, {"a/b/d/f2", "2"}, {"a/e/f3", "3"}, {"a/b/d/f4", "4"}, {"g/f5", "5"}}).bytes);
+  EXPECT_EQ(Run(), 0);
+  std::vector<std::string> expected;
+  for (const char* path : {"a/b/d/f2", "a/b/d", "a/e/f3", "a/e", "a/b/d/f4", "a/b", "a/b/d", "g/f5", "g"})
+    expected.push_back(OemPath(Out(path)));
+  auto second = std::find(lookedUp.begin(), lookedUp.end(), expected.front());
+  EXPECT_EQ(std::vector<std::string>(second, lookedUp.end()), expected);
+  EXPECT_EQ(FilesBelow(target), (std::vector<std::string>{"a/b/c/f1", "a/b/d/f2", "a/b/d/f4", "a/e/f3", "g/f5"}));
 }
 
 TEST_F(Questions, FolderThatCannotBeMadeEndsThePass) {
