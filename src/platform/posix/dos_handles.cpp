@@ -107,12 +107,13 @@ bool ValidDate(WORD date, WORD time) {
   return day <= last && hour <= 23 && minute <= 59 && seconds2 <= 29;
 }
 
-// The moment that a local date and time name, as mktime finds it. mktime looks at the time
-// zone file again on every call (a system call each time), so an answer is first sought
-// with the UTC offset of the previous answer: it stands when localtime_r, which reads the
-// zone only once, turns it back into exactly the fields asked for at that same offset.
-// mktime starts from the previous offset too, so an hour that comes twice at a change of
-// offset gets the same moment; one that does not exist at all is left to mktime.
+// The moment that a local date and time name (year from 1900 and month from 0, as struct
+// tm counts them), as mktime finds it. mktime looks at the time zone file again on every
+// call (a system call each time), so an answer is first sought with the UTC offset of the
+// previous answer: it stands when localtime_r, which reads the zone only once, turns it back
+// into exactly the fields asked for at that same offset. mktime starts from the previous
+// offset too, so an hour that comes twice at a change of offset gets the same moment; one
+// that does not exist at all is left to mktime.
 time_t LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
   static bool known = false;
   static long offset = 0;
