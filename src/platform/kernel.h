@@ -132,7 +132,8 @@ void DOS3Call(DosRegs& regs);
 // components are symbolic links (code 5), or that holds a ".." component, and they never
 // follow a link as the final component (code 5). The anchor itself and the folders above
 // it may be links. Outside the anchor only the final-component rule applies. Finds
-// (4Eh, 714Eh) report a link as found.
+// (4Eh, 714Eh) report a link as found. Until the anchor is set again, a folder below it
+// once reached stays the real folder it was, even if its name is replaced by a link later.
 void SetPathAnchor(const char* oemFolder);
 
 // ---------------------------------------------------------------------------------------
