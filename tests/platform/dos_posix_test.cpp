@@ -201,6 +201,30 @@ TEST_F(DosPosixTest, LongOpenActionsAndAnswers) {
   EXPECT_EQ(Call(0x716C, target + "/real/absent", 0x40, 0, 0x01).ax, 2);
 }
 
+// A program started with its standard handles closed must still never get handle 0 to 4
+// for a file: those are the standard devices, and 0 means "no file" to the program.
+TEST_F(DosPosixTest, FilesNeverGetTheStandardHandles) {
+  std::string name = target + "/real/handles";
+  WriteFile(name, "x");
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) saved[fd] = dup(fd);
+  for (int fd = 0; fd < 3; ++fd) close(fd);
+  DosRegs created = Call(0x3C00, target + "/real/created");
+  DosRegs opened = Call(0x3D00, name);
+  DosRegs longOpened = Call(0x716C, name, 0x40, 0, 0x01);
+  for (int fd = 0; fd < 3; ++fd) {
+    dup2(saved[fd], fd);
+    close(saved[fd]);
+  }
+  for (const DosRegs& r : {created, opened, longOpened}) {
+    ASSERT_FALSE(r.carry);
+    EXPECT_GE(r.ax, 5);
+  }
+  Outcome(created, 0x3C00);
+  Outcome(opened, 0x3D00);
+  Outcome(longOpened, 0x716C);
+}
+
 TEST_F(DosPosixTest, VolumeAndPathFormQueries) {
   char fsName[16] = {};
   char root[] = "C:\\";

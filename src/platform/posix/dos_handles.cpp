@@ -21,6 +21,8 @@ namespace posix {
 
 namespace {
 
+constexpr int FIRST_FILE_HANDLE = 5;
+
 // Opens name with the given access (0 read, 1 write, 2 both) and POSIX creation flags;
 // fills regs with the handle or the DOS code. Returns whether the file existed before.
 //
@@ -69,6 +71,18 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
       return existed;
     }
     if (split.reused) ForgetAnchoredFolders();
+  }
+  // Handles 0 to 4 are the standard devices, and the program takes 0 to mean "no file".
+  // A process started with standard input or output closed would otherwise be handed one
+  // of them for a file, so such a descriptor is moved above them.
+  if (fd < FIRST_FILE_HANDLE) {
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, FIRST_FILE_HANDLE);
+    close(fd);
+    if (moved < 0) {
+      Fail(regs, DOS_TOO_MANY_OPEN);
+      return existed;
+    }
+    fd = moved;
   }
   struct stat info {};
   if (!made && (fstat(fd, &info) != 0 || (writing && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode))) {
