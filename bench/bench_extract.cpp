@@ -127,6 +127,8 @@ void PrepareState(const Archive& archive) {
 }
 
 int OnePass() {
+  // The seam records every DOS call; a pass must not pay for the list left by the last.
+  if (PlatformSeam* seam = CurrentSeam()) seam->dosCalls.clear();
   sfx.filesExtracted = 0;
   sfx.bytesDone = 0;
   sfx.bytesShown = 0;
