@@ -21,7 +21,7 @@ void ClickButton(HWND hwnd) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) return;
   if (IsCheckBox(window)) window->checked = !window->checked;
-  window->invalid = true;
+  MarkInvalid(window);
   NotifyDriver(hwnd);
   NotifyParent(hwnd, BN_CLICKED);
 }
@@ -29,7 +29,7 @@ void ClickButton(HWND hwnd) {
 static void SetPressed(Window* window, bool pressed) {
   if (window->pressed == pressed) return;
   window->pressed = pressed;
-  window->invalid = true;
+  MarkInvalid(window);
   NotifyDriver(window->hwnd);
 }
 
@@ -47,7 +47,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case BM_SETCHECK:
       if (IsCheckBox(window) && window->checked != (wParam != 0)) {
         window->checked = wParam != 0;
-        window->invalid = true;
+        MarkInvalid(window);
         NotifyDriver(hwnd);
       }
       return 0;
@@ -58,7 +58,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case BM_SETSTYLE:
       window->style = (window->style & ~BS_TYPEMASK) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
-      if (lParam) window->invalid = true;
+      if (lParam) MarkInvalid(window);
       NotifyDriver(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
@@ -85,7 +85,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
     case WM_ENABLE:
-      window->invalid = true;
+      MarkInvalid(window);
       return 0;
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);

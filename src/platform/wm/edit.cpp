@@ -24,7 +24,7 @@ void Changed(Window* window, bool textChanged) {
     if (window->caret < window->scroll) window->scroll = window->caret;
     if (window->caret >= window->scroll + columns) window->scroll = window->caret - columns + 1;
   }
-  window->invalid = true;
+  MarkInvalid(window);
   NotifyDriver(hwnd);
   if (textChanged) NotifyParent(hwnd, EN_CHANGE);
 }
@@ -122,7 +122,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE:
-      window->invalid = true;
+      MarkInvalid(window);
       return 0;
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);

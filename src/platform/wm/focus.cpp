@@ -14,12 +14,12 @@ HWND SetFocus(HWND hwnd) {
     if (hwnd == old) return old;
     focusWindow = hwnd;
     if (Window* previous = FindWindowRecord(old)) {
-      previous->invalid = true;
+      MarkInvalid(previous);
       CallProc(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
       NotifyDriver(old);
     }
     if (Window* next = FindWindowRecord(hwnd); next && focusWindow == hwnd) {
-      next->invalid = true;
+      MarkInvalid(next);
       CallProc(next, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
       NotifyDriver(hwnd);
     }

@@ -55,9 +55,17 @@ bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
   return true;
 }
 
+// Set by every invalidation; cleared when a walk found no visible window needing paint.
+// A window only becomes visible through ShowWindow, which invalidates it, so a clear flag
+// means no visible window needs painting and the walk can be left out: the queue is
+// polled after every written piece of a pass, where the walk would cost more than the rest.
+bool maybeInvalid = true;
+
 // The first visible window that needs painting, parents before their children.
 HWND FindInvalid(HWND hwnd) {
-  std::vector<HWND> pending(TopLevelOrder().rbegin(), TopLevelOrder().rend());
+  if (!maybeInvalid) return nullptr;
+  static std::vector<HWND> pending;  // keeps its capacity from call to call
+  pending.assign(TopLevelOrder().rbegin(), TopLevelOrder().rend());
   while (!pending.empty()) {
     HWND next = pending.back();
     pending.pop_back();
@@ -67,6 +75,9 @@ HWND FindInvalid(HWND hwnd) {
     for (auto child = window->children.rbegin(); child != window->children.rend(); ++child)
       pending.push_back(*child);
   }
+  // A hidden window that needs painting does not count: it is invalidated again, with all
+  // it holds, when it is shown. A walk limited to one window proves nothing of the rest.
+  if (!hwnd) maybeInvalid = false;
   return nullptr;
 }
 
@@ -81,6 +92,11 @@ MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void MarkInvalid(Window* window) {
+  window->invalid = true;
+  maybeInvalid = true;
+}
 
 DWORD WmNow() {
   PlatformSeam* seam = CurrentSeam();
@@ -340,6 +356,6 @@ void WmCloseInput(HWND topLevel) {
 void WmResizeInput(int, int) {
   // The driver answers the new size from now on; every window is drawn again.
   for (HWND hwnd : TopLevelOrder())
-    if (Window* window = FindWindowRecord(hwnd)) window->invalid = true;
+    if (Window* window = FindWindowRecord(hwnd)) MarkInvalid(window);
   NotifyDriver(nullptr);
 }

@@ -15,7 +15,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
   }
   Window* window = FindWindowRecord(hwnd);
   if (!window) return FALSE;
-  window->invalid = true;
+  MarkInvalid(window);
   return TRUE;
 }
 

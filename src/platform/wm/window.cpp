@@ -155,7 +155,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (Window* parent = FindWindowRecord(window->parent)) {
       auto& siblings = parent->children;
       siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
-      parent->invalid = true;
+      MarkInvalid(parent);
     }
     auto& order = TopLevelOrder();
     order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
@@ -182,7 +182,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTEXT:
       window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-      window->invalid = true;
+      MarkInvalid(window);
       NotifyDriver(hwnd);
       return TRUE;
     case WM_GETTEXT: {
@@ -294,13 +294,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
       while (!pending.empty()) {
         Window* next = pending.back();
         pending.pop_back();
-        next->invalid = true;
+        MarkInvalid(next);
         for (HWND child : next->children) pending.push_back(FindWindowRecord(child));
       }
     } else {
       window->style &= ~WS_VISIBLE;
       LoseFocusInside(hwnd);
-      if (Window* parent = FindWindowRecord(window->parent)) parent->invalid = true;
+      if (Window* parent = FindWindowRecord(window->parent)) MarkInvalid(parent);
     }
     NotifyDriver(hwnd);
     return wasVisible;
@@ -319,7 +319,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       window->style |= WS_DISABLED;
       LoseFocusInside(hwnd);  // a disabled window cannot keep the keyboard
     }
-    window->invalid = true;
+    MarkInvalid(window);
     CallProc(window, WM_ENABLE, enable ? 1 : 0, 0);
     NotifyDriver(hwnd);
     return wasDisabled;
@@ -409,8 +409,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   if (!(flags & SWP_NOMOVE)) rect.left = x, rect.top = y;
   rect.right = rect.left + width;
   rect.bottom = rect.top + height;
-  window->invalid = true;
-  if (Window* parent = FindWindowRecord(window->parent)) parent->invalid = true;
+  MarkInvalid(window);
+  if (Window* parent = FindWindowRecord(window->parent)) MarkInvalid(parent);
   NotifyDriver(hwnd);
   return TRUE;
 }

@@ -61,6 +61,11 @@ struct Window {
 
 // --- windows (window.cpp) --------------------------------------------------------------
 Window* FindWindowRecord(HWND hwnd);
+
+// Marks a window as needing paint. Every invalidation goes through here, so that the
+// queue can tell without a walk of the tree that nothing has been invalidated since it
+// last found every window painted.
+void MarkInvalid(Window* window);
 const WindowClass* FindClass(const char* name);
 std::vector<HWND>& TopLevelOrder();
 RECT ScreenRect(const Window* window);        // the whole window in screen pixels
