@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/raw_deflate.h"
+
 struct ZipEntrySpec {
   ZipEntrySpec(std::string entryName, std::string content, uint16_t entryMethod = 0,
                uint16_t entryFlags = 0)
@@ -27,8 +29,6 @@ struct ZipEntrySpec {
 
 // CRC-32 of the zip format, computed by zlib.
 uint32_t ZipCrc(const std::string& data);
-// A raw DEFLATE stream of data, made by zlib.
-std::string RawDeflate(const std::string& data);
 
 struct ZipImage {
   std::string bytes;

@@ -13,25 +13,13 @@
 #include "startup/startup.h"
 #include "support/scoped_seam.h"
 #include "support/sfx_file.h"
+#include "support/raw_deflate.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr size_t STUB_SIZE = 500;
 
-std::string Deflate(const std::string& data, int level) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 std::string Strings(const std::string& a, const std::string& b, const std::string& c,
                     const std::string& d) {
@@ -109,7 +97,7 @@ class LoadConfigTest : public ::testing::TestWithParam<ConfigCase> {
 
 TEST_P(LoadConfigTest, StringsOrRefusal) {
   const ConfigCase& c = GetParam();
-  std::string block = c.level ? Deflate(c.strings, c.level) : c.strings;
+  std::string block = c.level ? RawDeflate(c.strings, c.level) : c.strings;
   if (c.level == 0) {
     // A stored block: its header, then the bytes as they are.
     uint16_t size = static_cast<uint16_t>(block.size());
@@ -141,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, LoadConfigTest, ::testing::ValuesIn(configCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadConfigTest, BlockBeyondTheEndOfTheFileIsHeaderCorrupt) {
-  EXPECT_EQ(Start(Deflate(Strings(".", "", "", ""), 9), STUB_SIZE + 100), 2);
+  EXPECT_EQ(Start(RawDeflate(Strings(".", "", "", ""), 9), STUB_SIZE + 100), 2);
   ASSERT_EQ(seam->messageBoxes.size(), 1u);
   EXPECT_EQ(seam->messageBoxes[0].text, headerCorruptText);
 }
