@@ -12,6 +12,8 @@ for target in "$build"/fuzz/fuzz_*; do
   seeds="$here/corpus/${name#fuzz_}"
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -R "$seeds"/. "$work"/
+  # A target whose seeds are archives has them made by real tools each run.
+  [ -x "$seeds.sh" ] && "$seeds.sh" "$work"
   echo "== $name for ${seconds}s"
   if ! "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$build/fuzz/$name-" "$work"; then
