@@ -1,0 +1,36 @@
+// WinMain as a whole: a fatal error at start-up shows one stop box without owner, no
+// dialog comes up, and the program ends with exit code 0, its resources released.
+#include <gtest/gtest.h>
+
+#include "startup/fatal.h"
+#include "startup/sfx_state.h"
+#include "startup/startup.h"
+#include "support/scoped_seam.h"
+
+namespace {
+
+TEST(WinMainTest, OwnFileUnreadableEndsWithOneStopBoxAndExitCodeZero) {
+  ScopedSeam seam;
+  seam.FailDos(0x716C, 5);  // the program's own file cannot be opened
+  // The stop box is answered unseen, so any wait for the user would be a dialog's.
+  seam->answerMessageBox = [](const MessageBoxCall&) { return IDOK; };
+  bool dialogWaited = false;
+  seam->idle = [&](HWND) {
+    dialogWaited = true;
+    return false;
+  };
+  char commandLine[] = "/AUTO /tmp/never";
+  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+
+  ASSERT_EQ(seam->messageBoxes.size(), 1u);
+  const MessageBoxCall& box = seam->messageBoxes[0];
+  EXPECT_EQ(box.text, headerCorruptText);
+  EXPECT_EQ(box.caption, "Ferrox Self-Extractor");
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.style, MB_ICONSTOP);
+  EXPECT_FALSE(dialogWaited);
+  EXPECT_EQ(sfx.mainDialog, nullptr);
+  EXPECT_EQ(sfx.archiveFile, 0);
+}
+
+}  // namespace
