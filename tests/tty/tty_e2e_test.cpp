@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -299,7 +300,21 @@ class TtyLongPass : public TtyEndToEnd {
     delete archiveDir_;
     archiveDir_ = nullptr;
   }
+  // The pass writes up to a gigabyte before the abort question is answered: into memory
+  // where the machine has a tmpfs, so that a small disk does not fail the test.
+  void SetUp() override {
+    TtyEndToEnd::SetUp();
+    char pattern[] = "/dev/shm/ferrox-tty-XXXXXX";
+    if (access("/dev/shm", W_OK) == 0 && mkdtemp(pattern)) {
+      scratch_ = pattern;
+      out_ = scratch_ + "/out";
+    }
+  }
+  void TearDown() override {
+    if (!scratch_.empty()) RunCommand("rm -rf " + ShellQuote(scratch_));
+  }
   static TempDir* archiveDir_;
+  std::string scratch_;
 };
 TempDir* TtyLongPass::archiveDir_ = nullptr;
 
