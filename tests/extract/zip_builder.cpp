@@ -16,6 +16,18 @@ void Put32(std::string& out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
+// The fields that the local and the central header share: flags, method, time, date,
+// CRC, the stored and the plain size.
+void PutEntryFields(std::string& out, const ZipEntrySpec& e, uint32_t crc, size_t storedSize) {
+  Put16(out, e.flags);
+  Put16(out, e.method);
+  Put16(out, e.time);
+  Put16(out, e.date);
+  Put32(out, crc);
+  Put32(out, static_cast<uint32_t>(storedSize));
+  Put32(out, static_cast<uint32_t>(e.data.size()));
+}
+
 }  // namespace
 
 uint32_t ZipCrc(const std::string& data) {
@@ -34,13 +46,7 @@ ZipImage BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirector
     std::string& out = image.bytes;
     out += "PK\x03\x04";
     Put16(out, 20);
-    Put16(out, e.flags);
-    Put16(out, e.method);
-    Put16(out, e.time);
-    Put16(out, e.date);
-    Put32(out, crc);
-    Put32(out, static_cast<uint32_t>(stored.size()));
-    Put32(out, static_cast<uint32_t>(e.data.size()));
+    PutEntryFields(out, e, crc, stored.size());
     Put16(out, static_cast<uint32_t>(e.name.size()));
     Put16(out, static_cast<uint32_t>(e.extra.size()));
     out += e.name;
@@ -57,13 +63,7 @@ ZipImage BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirector
     central += "PK\x01\x02";
     Put16(central, 20);
     Put16(central, 20);
-    Put16(central, e.flags);
-    Put16(central, e.method);
-    Put16(central, e.time);
-    Put16(central, e.date);
-    Put32(central, crc);
-    Put32(central, static_cast<uint32_t>(stored.size()));
-    Put32(central, static_cast<uint32_t>(e.data.size()));
+    PutEntryFields(central, e, crc, stored.size());
     Put16(central, static_cast<uint32_t>(e.name.size()));
     Put16(central, 0);
     Put16(central, 0);

@@ -19,6 +19,18 @@ uint16_t WrittenFlags(const ZipEntry& entry) {
   return flags;
 }
 
+// The fields that the local and the central header share, in their common order: flags,
+// method, time, date, CRC and both sizes.
+void AppendEntryFields(std::string& header, const ZipEntry& entry) {
+  Append16(header, WrittenFlags(entry));
+  Append16(header, entry.method);
+  Append16(header, entry.modTime);
+  Append16(header, entry.modDate);
+  Append32(header, entry.crc);
+  Append32(header, entry.compressedSize);
+  Append32(header, entry.uncompressedSize);
+}
+
 void CheckOffset(uint64_t offset) {
   if (offset >= LIMIT_32) Refuse("the archive would need zip64 (over 4 GB), which the stub cannot read");
 }
@@ -42,13 +54,7 @@ std::string ArchiveWriter::LocalHeader(const ZipEntry& entry) const {
   std::string header;
   Append32(header, LOCAL_SIGNATURE);
   Append16(header, entry.versionNeeded);
-  Append16(header, WrittenFlags(entry));
-  Append16(header, entry.method);
-  Append16(header, entry.modTime);
-  Append16(header, entry.modDate);
-  Append32(header, entry.crc);
-  Append32(header, entry.compressedSize);
-  Append32(header, entry.uncompressedSize);
+  AppendEntryFields(header, entry);
   Append16(header, static_cast<uint16_t>(entry.name.size()));
   Append16(header, static_cast<uint16_t>(entry.localExtra.size()));
   header += entry.name;
@@ -101,13 +107,7 @@ uint64_t ArchiveWriter::Finish(const std::string& comment) {
     Append32(header, CENTRAL_SIGNATURE);
     Append16(header, entry.versionMadeBy);
     Append16(header, entry.versionNeeded);
-    Append16(header, WrittenFlags(entry));
-    Append16(header, entry.method);
-    Append16(header, entry.modTime);
-    Append16(header, entry.modDate);
-    Append32(header, entry.crc);
-    Append32(header, entry.compressedSize);
-    Append32(header, entry.uncompressedSize);
+    AppendEntryFields(header, entry);
     Append16(header, static_cast<uint16_t>(entry.name.size()));
     Append16(header, static_cast<uint16_t>(entry.centralExtra.size()));
     Append16(header, static_cast<uint16_t>(entry.comment.size()));
