@@ -45,7 +45,7 @@ constexpr uint32_t FAST_INPUT = 16;  // four refills of up to three bytes, and a
 constexpr uint32_t FAST_WINDOW_END = WINDOW_SIZE - MAX_MATCH - 2;
 
 // A table without codes: every lookup meets an invalid entry.
-DecodeEntry noCodes[2] = {{OP_INVALID, 1, {0}}, {OP_INVALID, 1, {0}}};
+DecodeEntry noCodes[2] = {{OP_INVALID, 1, 0, 0}, {OP_INVALID, 1, 0, 0}};
 
 inline void Copy16(uint8_t* dst, const uint8_t* src) {
   uint8_t chunk[16];
@@ -223,7 +223,7 @@ Step FastSymbols(DecodeState& s) {
     }
     while (op - OP_FIRST_LINK <= OP_LAST_LINK - OP_FIRST_LINK) {
       DROP_BITS(entry->bits);
-      entry = entry->table + (bits & bitMasks[op - 16]);
+      entry = entry->Table() + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
     DROP_BITS(entry->bits);  // of no account when the code turns out invalid
@@ -243,7 +243,7 @@ Step FastSymbols(DecodeState& s) {
     op = entry->op;
     while (op - OP_FIRST_LINK <= OP_LAST_LINK - OP_FIRST_LINK) {
       DROP_BITS(entry->bits);
-      entry = entry->table + (bits & bitMasks[op - 16]);
+      entry = entry->Table() + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
     if (op > OP_MAX_EXTRA_BITS) [[unlikely]] {  // a distance code that may not occur
@@ -311,7 +311,7 @@ const DecodeEntry* CarefulLookup(DecodeState& s, const DecodeEntry* table, uint3
     Drop(s, entry->bits);
     uint32_t j = entry->op - 16u;
     if (!Need(s, j)) return nullptr;
-    entry = entry->table + (s.bits & bitMasks[j]);
+    entry = entry->Table() + (s.bits & bitMasks[j]);
   }
   Drop(s, entry->bits);
   return entry;

@@ -26,8 +26,11 @@ DecodeEntry* AllocatePiece(int bits, DecodeEntry* last) {
   auto* piece = static_cast<DecodeEntry*>(
       LocalAlloc(LMEM_ZEROINIT, ((size_t{1} << bits) + 1) * sizeof(DecodeEntry)));
   if (!piece) return nullptr;
-  piece[0].table = nullptr;
-  if (last) last[-1].table = piece + 1;
+  if (!Referable(piece)) {
+    LocalFree(piece);
+    return nullptr;
+  }
+  if (last) last[-1].SetTable(piece + 1);
   return piece + 1;
 }
 
@@ -118,7 +121,7 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
               open[level - 1][(code >> (depth - l)) & ((uint32_t{1} << openBits[level - 1]) - 1)];
           link.op = static_cast<uint8_t>(16 + j);
           link.bits = static_cast<uint8_t>(l);
-          link.table = piece;
+          link.SetTable(piece);
         } else {
           prefix[0] = 0;
         }
@@ -164,7 +167,7 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
 
 void FreeDecodeTable(DecodeTable table) {
   while (table) {
-    DecodeEntry* next = table[-1].table;
+    DecodeEntry* next = table[-1].Table();
     LocalFree(table - 1);
     table = next;
   }

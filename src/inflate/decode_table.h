@@ -6,7 +6,9 @@
 // piece comes first in the chain and its reference is the table's.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // op of an entry:
 //   0-13   a length or distance: value is the base, op the number of extra bits
@@ -18,14 +20,36 @@ constexpr uint8_t OP_END_OF_BLOCK = 15;
 constexpr uint8_t OP_LITERAL = 16;
 constexpr uint8_t OP_INVALID = 99;
 
+// Eight bytes, so that a lookup scales its index in the addressing itself. A link's
+// reference (and, in a piece's header, the next piece's) needs more than the 16 bits of
+// value: value holds its low 16 bits and valueHigh the 32 above them, 48 bits in all,
+// which every user-space address of the systems we build for fits in.
 struct DecodeEntry {
   uint8_t op;
-  uint8_t bits;  // input bits this entry consumes at its level
-  union {
-    uint16_t value;
-    DecodeEntry* table;  // a link's sub-table; in a piece's header, the next piece
-  };
+  uint8_t bits;     // input bits this entry consumes at its level
+  uint16_t value;
+  uint32_t valueHigh;
+
+  DecodeEntry* Table() const {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t word;
+      std::memcpy(&word, this, sizeof word);
+      return reinterpret_cast<DecodeEntry*>(static_cast<uintptr_t>(word >> 16));
+    } else {
+      return reinterpret_cast<DecodeEntry*>(static_cast<uintptr_t>(valueHigh) << 16 | value);
+    }
+  }
+  void SetTable(const DecodeEntry* table) {
+    uint64_t reference = reinterpret_cast<uintptr_t>(table);
+    value = static_cast<uint16_t>(reference);
+    valueHigh = static_cast<uint32_t>(reference >> 16);
+  }
 };
+static_assert(sizeof(DecodeEntry) == 8);
+// Whether a piece at this address can be referred to by an entry.
+inline bool Referable(const DecodeEntry* piece) {
+  return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(piece)) >> 48) == 0;
+}
 using DecodeTable = DecodeEntry*;
 
 // Builds the table for the n code lengths (0 to 16; 0 means no code) of symbols 0 to

@@ -29,7 +29,7 @@ Found Lookup(DecodeTable table, int width, uint32_t bits) {
   while (entry->op > OP_LITERAL && entry->op != OP_INVALID) {
     found.bits += entry->bits;
     bits >>= entry->bits;
-    entry = &entry->table[bits & ((1u << (entry->op - 16)) - 1)];
+    entry = &entry->Table()[bits & ((1u << (entry->op - 16)) - 1)];
     ++found.lookups;
   }
   found.op = entry->op;
@@ -47,7 +47,7 @@ uint32_t Reversed(uint32_t code, int length) {
 
 int Pieces(DecodeTable table) {
   int n = 0;
-  for (DecodeTable piece = table; piece; piece = piece[-1].table) ++n;
+  for (DecodeTable piece = table; piece; piece = piece[-1].Table()) ++n;
   return n;
 }
 
