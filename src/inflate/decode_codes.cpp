@@ -65,15 +65,19 @@ inline void Copy4(uint8_t* dst, const uint8_t* src) {
   std::memcpy(dst, &chunk, 4);
 }
 
-// Up to 16 bytes that nothing else writes in the meantime: two chunks that meet or
-// overlap in the middle.
+// Up to 16 bytes that nothing else writes in the meantime. From 4 bytes on, four chunks of
+// four at 0, min(4, n - 4), min(8, n - 4) and n - 4 cover the n bytes and nothing beyond,
+// whatever n is: the lengths of short matches vary from one to the next, and a branch on
+// each would be mispredicted often.
 inline void ShortCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
-  if (n >= 8) {
-    Copy8(dst, src);
-    Copy8(dst + n - 8, src + n - 8);
-  } else if (n >= 4) {
+  if (n >= 4) [[likely]] {
+    uint32_t last = n - 4;
+    uint32_t second = last < 4 ? last : 4;
+    uint32_t third = last < 8 ? last : 8;
     Copy4(dst, src);
-    Copy4(dst + n - 4, src + n - 4);
+    Copy4(dst + second, src + second);
+    Copy4(dst + third, src + third);
+    Copy4(dst + last, src + last);
   } else if (n) {
     dst[0] = src[0];
     if (n > 1) dst[1] = src[1];
