@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "startup/message_data.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 
@@ -208,9 +209,14 @@ TEST_P(BatchDamage, ReportsAndEnds) {
   } else if (damage == "truncated") {
     bytes.resize(bytes.size() - 40);
   } else {
-    std::optional<SfxFileHeader> header = FindSfxHeader(bytes);
-    ASSERT_TRUE(header);
-    bytes[header->archiveStart / 2] ^= 0x01;
+    // A byte of the stub's own compressed texts: the check covers it and nothing reads it
+    // before the check. (Any byte of the program would do for the check, but one that the
+    // start of the program uses, in its code or in a runtime's data, makes it misbehave
+    // before the check can speak.)
+    std::string texts(reinterpret_cast<const char*>(messageStream), messageStreamLength);
+    size_t at = bytes.find(texts);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + texts.size() / 2] ^= 0x01;
   }
   WriteFile(setup(), bytes);
   CommandResult run = Run("/AUTO");
