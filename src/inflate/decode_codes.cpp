@@ -9,14 +9,14 @@
 // else can reach, so that they live in registers for the whole loop.
 //
 // Two paths share the state. The fast path runs while at least FAST_INPUT input bytes
-// are at hand and the window has room for two literals and the longest match without
-// reaching its end: then a symbol needs no bounds checks, and the bit buffer is topped up
-// with whole bytes, straight from the input, to 24 bits or more at fixed points of each
-// symbol (the bit budget is written out above FastSymbols). The bit buffer may then hold
-// up to 31 bits; only the counted ones are stored back. The careful path decodes one
-// symbol at a time with the byte-source rules: a byte at a time, FillInput when a piece
-// is used up, the look-ahead allowance at the end of the input, and window flushes in
-// the middle of a match.
+// are at hand: then a symbol needs no bounds checks on the input, and the bit buffer is
+// topped up with whole bytes, straight from the input, to 24 bits or more at fixed points
+// of each symbol (the bit budget is written out above FastSymbols). The bit buffer may
+// then hold up to 31 bits; only the counted ones are stored back. Each pass of its loop
+// starts with room for two literals; a match that reaches the window's end passes the
+// full window on in its middle. The careful path decodes one symbol at a time with the
+// byte-source rules: a byte at a time, FillInput when a piece is used up, the look-ahead
+// allowance at the end of the input, and window flushes in the middle of a match.
 //
 // Copies are byte-exact: a match never writes past its own end, since the bytes beyond
 // are those 32 KB back that later distances may still reach. Where source and destination
@@ -41,8 +41,6 @@ constexpr uint32_t OP_FIRST_LINK = 17;
 constexpr uint32_t OP_LAST_LINK = 32;
 constexpr uint32_t OP_MAX_EXTRA_BITS = 13;
 constexpr uint32_t FAST_INPUT = 16;  // four refills of up to three bytes, and a load of four
-// Room for two literals and the longest match without reaching the window's end.
-constexpr uint32_t FAST_WINDOW_END = WINDOW_SIZE - MAX_MATCH - 2;
 
 // A table without codes: every lookup meets an invalid entry.
 DecodeEntry noCodes[2] = {{OP_INVALID, 1, 0, 0}, {OP_INVALID, 1, 0, 0}};
@@ -209,7 +207,17 @@ Step FastSymbols(DecodeState& s) {
   const uint8_t* in = s.in;
   Step step = STEP_ON;
 
-  while (left >= FAST_INPUT && pos < FAST_WINDOW_END) {
+  while (left >= FAST_INPUT) {
+    // Room for two literals; a full window is passed on here or in the middle of a match.
+    if (pos >= WINDOW_SIZE - 1) [[unlikely]] {
+      if (pos < WINDOW_SIZE) break;  // one byte of room: a symbol on the careful path
+      FlushWindow(WINDOW_SIZE);
+      pos = 0;
+      if (outputRefused) {
+        step = STEP_BAD_DATA;
+        break;
+      }
+    }
     REFILL_WHOLE_BYTES();
     const DecodeEntry* entry = literalTable + (bits & literalMask);
     uint32_t op = entry->op;
@@ -259,16 +267,34 @@ Step FastSymbols(DecodeState& s) {
     uint32_t distance = entry->value + (bits & bitMasks[op]);
     DROP_BITS(op);
 
-    // The window has room for the whole match. Mostly the source lies behind it, far
+    // Mostly the window has room for the whole match and its source lies behind it, far
     // enough not to overlap or at least 16 bytes back; otherwise it repeats a short
-    // pattern, or it wraps round the window's end.
+    // pattern, or it wraps round the window's end, or the window fills in its middle.
     uint8_t* dst = window + pos;
-    if (distance <= pos && (distance >= 16 || distance >= length)) [[likely]] {
+    if (distance <= pos && (distance >= 16 || distance >= length) &&
+        pos + length <= WINDOW_SIZE) [[likely]] {
       ChunkCopy(dst, dst - distance, length);
-    } else {
+    } else if (pos + length <= WINDOW_SIZE) {
       CopyMatch(window, pos, distance, length);
+    } else {
+      uint32_t run = WINDOW_SIZE - pos;
+      CopyMatch(window, pos, distance, run);
+      FlushWindow(WINDOW_SIZE);
+      if (outputRefused) {
+        step = STEP_BAD_DATA;
+        break;
+      }
+      pos = 0;
+      length -= run;
+      CopyMatch(window, 0, distance, length);
     }
     pos += length;
+  }
+  // The careful path and the block readers write at pos: a full window goes on first.
+  if (pos == WINDOW_SIZE && step != STEP_BAD_DATA) {
+    FlushWindow(WINDOW_SIZE);
+    pos = 0;
+    if (outputRefused) step = STEP_BAD_DATA;
   }
   s.bits = bits;
   s.count = count;
