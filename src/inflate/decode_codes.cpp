@@ -393,6 +393,49 @@ Step CarefulSymbol(DecodeState& s) {
   return STEP_ON;
 }
 
+// Carries the fast path over the end of an input piece, where it would otherwise leave
+// the last bytes of every piece to the careful path. The fewer than FAST_INPUT bytes left
+// of the piece go into the seam, the next piece is fetched (the caller knows that it holds
+// FAST_INPUT bytes or more), and its first bytes follow them there; the fast path runs on
+// the seam until it has taken every old byte, and then goes on in the new piece at the
+// same point. Where the fast path stops sooner (the end of the block, bad data, a full
+// window), the bytes not yet taken are put back in front of the new piece in the input
+// buffer, whose spare bytes beyond IO_PIECE make room for them.
+uint8_t seamBytes[2 * FAST_INPUT];
+static_assert(IO_BUFFER_SIZE >= IO_PIECE + FAST_INPUT - 1, "room to put bytes back");
+
+Step StitchPieces(DecodeState& s) {
+  const uint32_t old = s.left;
+  std::memcpy(seamBytes, s.in, old);
+  sfx.inputNext = const_cast<uint8_t*>(s.in + old);
+  sfx.inputLeft = 0;
+  NextByte(fetchedByte);  // reads the next piece
+  seamBytes[old] = static_cast<uint8_t>(fetchedByte);
+  std::memcpy(seamBytes + old + 1, sfx.inputNext, FAST_INPUT - 1);
+
+  DecodeState t = s;
+  t.in = seamBytes;
+  t.left = old + FAST_INPUT;
+  Step step = FastSymbols(t);
+  s.bits = t.bits;
+  s.count = t.count;
+  s.pos = t.pos;
+  uint32_t used = static_cast<uint32_t>(t.in - seamBytes);
+  if (used > old) {
+    uint32_t taken = used - old - 1;  // of the new piece, after its first byte
+    s.in = sfx.inputNext + taken;
+    s.left = static_cast<uint16_t>(sfx.inputLeft) - taken;
+  } else {
+    uint32_t back = old - used;
+    uint32_t piece = static_cast<uint32_t>(static_cast<uint16_t>(sfx.inputLeft)) + 1;
+    std::memmove(sfx.inputBuffer + back, sfx.inputBuffer, piece);
+    std::memcpy(sfx.inputBuffer, seamBytes + used, back);
+    s.in = sfx.inputBuffer;
+    s.left = back + piece;
+  }
+  return step;
+}
+
 }  // namespace
 
 int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t literalWidth,
@@ -412,10 +455,17 @@ int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t lit
   s.left = static_cast<uint16_t>(sfx.inputLeft);
 
   Step step;
-  do {
+  for (;;) {
     step = FastSymbols(s);
-    if (step == STEP_ON) step = CarefulSymbol(s);
-  } while (step == STEP_ON);
+    if (step != STEP_ON) break;
+    if (s.left < FAST_INPUT && sfx.compressedLeft >= FAST_INPUT) {
+      step = StitchPieces(s);
+      if (step != STEP_ON) break;
+      if (s.left >= FAST_INPUT && s.pos < WINDOW_SIZE - 1) continue;
+    }
+    step = CarefulSymbol(s);
+    if (step != STEP_ON) break;
+  }
 
   sfx.inputNext = const_cast<uint8_t*>(s.in);
   sfx.inputLeft = static_cast<int16_t>(s.left);

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "inflate/inflate_harness.h"
+#include "support/bit_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -66,6 +67,25 @@ TEST(RoundtripBlocks, ManySmallBlocks) {
   InflateRun run = InflateFile(Deflate(data, 9, Z_DEFAULT_STRATEGY, 1));
   ASSERT_EQ(run.result, 0);
   EXPECT_TRUE(run.output == data);
+}
+
+// Blocks that end at every distance from the end of an input piece: a stored block of
+// every length from 0 to one piece in front of a stream of many small blocks moves all
+// their ends through every position of the pieces, the last bytes of a piece and the
+// first of the next among them.
+TEST(RoundtripBlocks, BlockEndsAtEveryPositionOfAPiece) {
+  DecoderBuffers buffers;
+  std::string data = MakeSample(Sample::Text, 6000);
+  std::string blocks = Deflate(data, 6, Z_DEFAULT_STRATEGY, 1);
+  for (size_t prefix = 0; prefix <= 2048; ++prefix) {
+    SCOPED_TRACE(prefix);
+    BitWriter w;
+    std::string padding = MakeSample(Sample::Random, prefix);
+    w.Stored(false, padding);
+    InflateRun run = InflateFile(w.Take() + blocks);
+    ASSERT_EQ(run.result, 0);
+    ASSERT_TRUE(run.output == padding + data);
+  }
 }
 
 uint16_t Get16(const std::string& d, size_t at) {
