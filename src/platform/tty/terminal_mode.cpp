@@ -178,7 +178,16 @@ bool TakeInterrupt() {
   return pending;
 }
 
-void SetWaitingForUser(bool waiting) { waitingForUser = waiting ? 1 : 0; }
+void SetWaitingForUser(bool waiting) {
+  waitingForUser = waiting ? 1 : 0;
+  // A Ctrl-C that came in the moment before the wait began, after the last look at the
+  // signals, finds the user waiting: it ends the program as it would a moment later.
+  // (Left pending, nothing would look at it before the next key.)
+  if (waiting && interruptPending) {
+    interruptPending = 0;
+    OnFatalSignal(SIGINT);
+  }
+}
 
 void SetDialogShown() { dialogShown = 1; }
 
