@@ -1,6 +1,8 @@
-// The terminal mode's Ctrl-C rule, on a pseudo-terminal: an interrupt while the program is
-// busy waits to be taken as input, and one that is still waiting when the program begins
-// to wait for the user ends the program then, as Ctrl-C during the wait would.
+// The terminal front end's Ctrl-C rule, on a pseudo-terminal: an interrupt while the
+// program is busy waits to be taken; the front end then hands it to the dialog while a pass
+// runs (the busy mark is up) and ends the program otherwise; and one still waiting when
+// the program begins to wait for the user ends the program then, as Ctrl-C during the wait
+// would.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
@@ -9,6 +11,10 @@
 #include <cstdlib>
 
 #include "platform/tty/terminal_mode.h"
+#include "platform/user.h"
+#include "platform/wm/driver.h"
+
+const WmDriver* TtyFrontEnd();
 
 namespace {
 
@@ -39,6 +45,29 @@ TEST(TerminalModeDeathTest, InterruptLeftPendingEndsTheProgramWhenTheWaitBegins)
         UseNewTerminal();
         raise(SIGINT);  // busy: kept for later
         tty::SetWaitingForUser(true);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+}
+
+TEST(TerminalModeDeathTest, InterruptTakenWhilePassRunsIsForTheDialog) {
+  EXPECT_EXIT(
+      {
+        UseNewTerminal();
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        raise(SIGINT);
+        TtyFrontEnd()->poll();
+        std::_Exit(tty::TakeInterrupt() ? 5 : 0);  // taken, and the program goes on
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TerminalModeDeathTest, InterruptTakenBetweenLooksForInputEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        UseNewTerminal();
+        raise(SIGINT);  // the busy mark is not up: the dialog was only being drawn
+        TtyFrontEnd()->poll();
         std::_Exit(0);
       },
       ::testing::KilledBySignal(SIGINT), "");

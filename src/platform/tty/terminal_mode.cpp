@@ -191,4 +191,6 @@ void SetWaitingForUser(bool waiting) {
 
 void SetDialogShown() { dialogShown = 1; }
 
+void EndByInterrupt() { OnFatalSignal(SIGINT); }
+
 }  // namespace tty

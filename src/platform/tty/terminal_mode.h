@@ -37,5 +37,7 @@ bool TakeInterrupt();  // Ctrl-C while the program was busy
 void SetWaitingForUser(bool waiting);
 // Whether any dialog has been shown: before that, Ctrl-C ends the program at once.
 void SetDialogShown();
+// Ends the program as Ctrl-C does, with the terminal given back first.
+void EndByInterrupt();
 
 }  // namespace tty

@@ -70,6 +70,10 @@ bool TakeSignals() {
     delivered = true;
   }
   if (tty::TakeInterrupt()) {
+    // While a pass runs (the busy mark is up) Ctrl-C asks the dialog to stop it. Otherwise
+    // the program was only between two looks for input, and Ctrl-C ends it as it does
+    // while the program waits.
+    if (WmCursor() != IDC_WAIT) tty::EndByInterrupt();
     DeliverInterrupt();
     delivered = true;
   }
@@ -156,7 +160,13 @@ void Poll() {
   DecodeInput(false);
 }
 
+// The modal loop has nothing to do: from here on the user is waited for, and a Ctrl-C
+// ends the program, also one that came since the last look at the signals.
 bool Wait(DWORD timeoutMs, HWND) {
+  tty::SetWaitingForUser(true);
+  struct Busy {
+    ~Busy() { tty::SetWaitingForUser(false); }
+  } busyAgain;
   if (TakeSignals()) return true;
   if (!ReadAvailable()) return false;
   if (DecodeInput(false)) return true;
@@ -170,9 +180,7 @@ bool Wait(DWORD timeoutMs, HWND) {
       if (wait < 0 || rest < wait) wait = rest;
     }
     pollfd fd{IN_FD, POLLIN, 0};
-    tty::SetWaitingForUser(true);
     int ready = ::poll(&fd, 1, wait);
-    tty::SetWaitingForUser(false);
     if (ready < 0) {
       if (errno != EINTR) return false;
       TakeSignals();
