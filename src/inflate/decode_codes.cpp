@@ -178,7 +178,6 @@ inline uint32_t Load32(const uint8_t* p) {
     bits |= Load32(in) << count;                 \
     uint32_t taken = (31 - count) >> 3;          \
     in += taken;                                 \
-    left -= taken;                               \
     count |= 24;                                 \
   } while (0)
 
@@ -203,11 +202,14 @@ Step FastSymbols(DecodeState& s) {
   const uint32_t literalMask = s.literalMask;
   const uint32_t distanceMask = s.distanceMask;
   uint8_t* const window = s.window;
-  uint32_t bits = s.bits, count = s.count, pos = s.pos, left = s.left;
+  uint32_t bits = s.bits, count = s.count, pos = s.pos;
   const uint8_t* in = s.in;
+  // A symbol starts only with FAST_INPUT bytes at hand: while in is below last.
+  const uint8_t* const end = in + s.left;
+  const uint8_t* const last = s.left >= FAST_INPUT ? end - FAST_INPUT + 1 : in;
   Step step = STEP_ON;
 
-  while (left >= FAST_INPUT) {
+  while (in < last) {
     // Room for two literals; a full window is passed on here or in the middle of a match.
     if (pos >= WINDOW_SIZE - 1) [[unlikely]] {
       if (pos < WINDOW_SIZE) break;  // one byte of room: a symbol on the careful path
@@ -300,7 +302,7 @@ Step FastSymbols(DecodeState& s) {
   s.count = count;
   s.pos = pos;
   s.in = in;
-  s.left = left;
+  s.left = static_cast<uint32_t>(end - in);
   return step;
 }
 
