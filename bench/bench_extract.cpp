@@ -220,8 +220,17 @@ SIDE_BY_SIDE(BM_PythonZipfile);
 
 }  // namespace
 
+// Repetitions of the programs run interleaved in random order unless the command line
+// says otherwise, so that a slow spell of a shared machine falls on all of them alike.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  const std::string flag = "--benchmark_enable_random_interleaving";
+  std::string interleave = flag + "=true";
+  bool given = false;
+  for (char* arg : args) given |= std::string(arg).rfind(flag, 0) == 0;
+  if (!given) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   Archives();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
