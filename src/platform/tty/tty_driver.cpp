@@ -24,6 +24,10 @@
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 40;
+// How often a look for input that must not wait asks the terminal: a pass looks once per
+// piece it writes, thousands of times a second, and a system call each time would cost
+// it more than keys that come a few milliseconds sooner are worth.
+constexpr int INPUT_LOOK_MS = 10;
 constexpr int IN_FD = 0;
 
 struct TtyState {
@@ -33,6 +37,7 @@ struct TtyState {
   int originColumn = 0, originRow = 0;
   std::string input;              // bytes read and not yet decoded
   long long pendingSince = 0;     // when the undecoded bytes arrived (ms)
+  long long lastLook = -INPUT_LOOK_MS;  // when Poll last asked the terminal (ms)
 };
 
 TtyState state;
@@ -156,7 +161,11 @@ void Present() {
 
 void Poll() {
   TakeSignals();
-  ReadAvailable();
+  long long now = NowMs();
+  if (now - state.lastLook >= INPUT_LOOK_MS) {
+    state.lastLook = now;
+    ReadAvailable();
+  }
   DecodeInput(false);
 }
 
