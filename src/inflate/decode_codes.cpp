@@ -34,7 +34,6 @@
 namespace {
 
 constexpr uint32_t WINDOW_SIZE = 32768;
-constexpr uint32_t MAX_MATCH = 258;
 // Entries of the two codes: links to sub-tables, and the most extra bits a length or
 // distance has.
 constexpr uint32_t OP_FIRST_LINK = 17;
@@ -49,12 +48,6 @@ inline void Copy16(uint8_t* dst, const uint8_t* src) {
   uint8_t chunk[16];
   std::memcpy(chunk, src, 16);
   std::memcpy(dst, chunk, 16);
-}
-
-inline void Copy8(uint8_t* dst, const uint8_t* src) {
-  uint64_t chunk;
-  std::memcpy(&chunk, src, 8);
-  std::memcpy(dst, &chunk, 8);
 }
 
 inline void Copy4(uint8_t* dst, const uint8_t* src) {
