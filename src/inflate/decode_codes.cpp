@@ -393,9 +393,9 @@ Step CarefulSymbol(DecodeState& s) {
 // of the piece go into the seam, the next piece is fetched (the caller knows that it holds
 // FAST_INPUT bytes or more), and its first bytes follow them there; the fast path runs on
 // the seam until it has taken every old byte, and then goes on in the new piece at the
-// same point. Where the fast path stops sooner (the end of the block, bad data, a full
-// window), the bytes not yet taken are put back in front of the new piece in the input
-// buffer, whose spare bytes beyond IO_PIECE make room for them.
+// same point. Where the fast path stops sooner (the end of the block, bad data, a window
+// with a single byte of room), the bytes not yet taken are put back in front of the new
+// piece in the input buffer, whose spare bytes beyond IO_PIECE make room for them.
 uint8_t seamBytes[2 * FAST_INPUT];
 static_assert(IO_BUFFER_SIZE >= IO_PIECE + FAST_INPUT - 1, "room to put bytes back");
 
