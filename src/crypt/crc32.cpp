@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint32_t CRC_POLYNOMIAL = 0xEDB88320;  // reflected
 
-constexpr int LANES = 5;
+constexpr int LANES = 4;  // more spill out of the registers
 constexpr int WORD_BYTES = 8;
 constexpr int ROUND = LANES * WORD_BYTES;              // bytes per interleaved round
 constexpr int LANE_SHIFT = WORD_BYTES * (LANES - 1);   // zero bytes between a lane's words
@@ -89,22 +89,14 @@ void UpdateCrc(const void* bytes, uint16_t count) {
   if (left >= 2 * ROUND) {
     size_t rounds = left / ROUND;
     // The running value enters with the first word; the other lanes start empty.
-    uint32_t lane0 = crc, lane1 = 0, lane2 = 0, lane3 = 0, lane4 = 0;
-    static_assert(LANES == 5, "one register per lane below");
+    uint32_t lane[LANES] = {crc};
     for (size_t r = 1; r < rounds; ++r) {
-      lane0 = LaneWord(lane0, p);
-      lane1 = LaneWord(lane1, p + 8);
-      lane2 = LaneWord(lane2, p + 16);
-      lane3 = LaneWord(lane3, p + 24);
-      lane4 = LaneWord(lane4, p + 32);
+      for (int j = 0; j < LANES; ++j) lane[j] = LaneWord(lane[j], p + WORD_BYTES * j);
       p += ROUND;
     }
     // The last round in order joins the lanes.
-    crc = Word(table, lane0, p);
-    crc = Word(table, crc ^ lane1, p + 8);
-    crc = Word(table, crc ^ lane2, p + 16);
-    crc = Word(table, crc ^ lane3, p + 24);
-    crc = Word(table, crc ^ lane4, p + 32);
+    crc = Word(table, lane[0], p);
+    for (int j = 1; j < LANES; ++j) crc = Word(table, crc ^ lane[j], p + WORD_BYTES * j);
     p += ROUND;
     left -= rounds * ROUND;
   }
