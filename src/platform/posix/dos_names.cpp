@@ -139,12 +139,6 @@ uint64_t FileTime(const timespec& t) {
   return (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
 }
 
-void CopyName(char* dest, size_t size, const std::string& name) {
-  size_t n = name.size() < size - 1 ? name.size() : size - 1;
-  memcpy(dest, name.data(), n);
-  dest[n] = '\0';
-}
-
 }  // namespace
 
 // 39h and 7139h: DS:DX path. Through the path anchor, so no folder is made through a link.
@@ -186,7 +180,7 @@ void DosLongFindFirst(DosRegs& regs) {
     auto size = static_cast<uint64_t>(found.info.st_size);
     PutDword(record + 28, static_cast<DWORD>(size >> 32));
     PutDword(record + 32, static_cast<DWORD>(size));
-    CopyName(reinterpret_cast<char*>(record + 44), 260, found.name);
+    CopyOut(found.name, reinterpret_cast<char*>(record + 44), 260);
   }
   while (openSearches.count(nextSearch) || nextSearch == 0) ++nextSearch;
   openSearches.insert(nextSearch);
@@ -228,7 +222,7 @@ void DosFindFirst(DosRegs& regs) {
   PutWord(area + 22, time);
   PutWord(area + 24, date);
   PutDword(area + 26, static_cast<DWORD>(found.info.st_size));
-  CopyName(reinterpret_cast<char*>(area + 30), 13, found.name);
+  CopyOut(found.name, reinterpret_cast<char*>(area + 30), 13);
   Succeed(regs);
 }
 
@@ -254,7 +248,7 @@ void DosSelectDrive(DosRegs& regs) { Succeed(regs); }
 // CX the longest name, DX the longest path.
 void DosVolumeInfo(DosRegs& regs) {
   if (auto* name = static_cast<char*>(regs.es); name && regs.cx > 0)
-    CopyName(name, regs.cx, "POSIX");
+    CopyOut("POSIX", name, regs.cx);
   regs.bx = 0x4003;
   regs.cx = 255;
   regs.dx = 260;

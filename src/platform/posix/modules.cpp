@@ -70,22 +70,14 @@ bool IsMapped(const std::string& file) {
   return false;
 }
 
-int CopyOut(const std::string& text, char* buffer, int size) {
-  if (size <= 0) return 0;
-  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
-  memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
-}
-
 }  // namespace
 
 int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
-  if (!module) return CopyOut(posix::OemPath(OwnExecutable()), buffer, size);
-  if (HINSTANCE__* record = FindRecord(module)) return CopyOut(record->name, buffer, size);
+  if (!module) return posix::CopyOut(posix::OemPath(OwnExecutable()), buffer, size);
+  if (HINSTANCE__* record = FindRecord(module)) return posix::CopyOut(record->name, buffer, size);
   PlatformSeam* seam = CurrentSeam();
-  if (seam && seam->moduleHandle) return CopyOut(seam->moduleFileName, buffer, size);
-  return CopyOut(std::string(), buffer, size);
+  if (seam && seam->moduleHandle) return posix::CopyOut(seam->moduleFileName, buffer, size);
+  return posix::CopyOut(std::string(), buffer, size);
 }
 
 HMODULE GetModuleHandle(const char* name) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/kernel.h"
@@ -72,6 +73,16 @@ void HandleClosed(int fd);
 void BeforeWrite(int fd);
 bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
 bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
+
+// Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
+// the characters copied; with size 0 or less nothing is written.
+inline int CopyOut(const std::string& text, char* buffer, int size) {
+  if (size <= 0) return 0;
+  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+  memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
 
 // Failure and success answers.
 inline void Fail(DosRegs& regs, WORD code) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "platform/posix/posix_internal.h"
 #include "platform/posix/program_search.h"
 #include "platform/seam.h"
 
@@ -66,14 +67,6 @@ std::string ZipApplication() {
   return DesktopProgram(desktop);
 }
 
-int CopyOut(const std::string& text, char* buffer, int size) {
-  if (size <= 0) return 0;
-  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
-  memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
-}
-
 }  // namespace
 
 int GetProfileString(const char* section, const char* key, const char* fallback, char* buffer, int size) {
@@ -83,5 +76,5 @@ int GetProfileString(const char* section, const char* key, const char* fallback,
   if (section && key && lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0)
     answer = ZipApplication();
   if (answer.empty()) answer = fallback ? fallback : "";
-  return CopyOut(answer, buffer, size);
+  return posix::CopyOut(answer, buffer, size);
 }
