@@ -68,10 +68,8 @@ class LoadConfigTest : public ::testing::TestWithParam<ConfigCase> {
  protected:
   void SetUp() override { seam->answerMessageBox = [](const MessageBoxCall&) { return IDOK; }; }
   void TearDown() override {
-    if (sfx.archiveFile) FileClose(sfx.archiveFile);
-    for (void* block : {static_cast<void*>(sfx.decodeWindow), static_cast<void*>(sfx.inputBuffer),
-                        static_cast<void*>(sfx.outputBuffer), static_cast<void*>(sfx.messageBlock),
-                        static_cast<void*>(sfx.introText)})
+    FreeStub();  // the working buffers and the program's own file
+    for (void* block : {static_cast<void*>(sfx.messageBlock), static_cast<void*>(sfx.introText)})
       if (block) LocalFree(block);
     sfx = SfxState{};
     volatile SfxHeader& header = StubHeaderData();
