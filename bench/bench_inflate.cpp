@@ -123,8 +123,9 @@ void Libdeflate(benchmark::State& state, const Stream* s) {
 void OursCrc(benchmark::State& state, const Stream* s) {
   for (auto _ : state) {
     sfx.runningCrc = 0xFFFFFFFF;
-    for (size_t at = 0; at < s->data.size(); at += 32768)
-      UpdateCrc(s->data.data() + at, static_cast<uint16_t>(std::min<size_t>(32768, s->data.size() - at)));
+    // In the pieces of the output path.
+    for (size_t at = 0; at < s->data.size(); at += IO_PIECE)
+      UpdateCrc(s->data.data() + at, static_cast<uint16_t>(std::min<size_t>(IO_PIECE, s->data.size() - at)));
     benchmark::DoNotOptimize(sfx.runningCrc);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s->data.size()));

@@ -56,9 +56,15 @@ inline uint32_t Word(const uint32_t* table, uint32_t crc, const uint8_t* p) {
   return WordStep(wordTables, table, Load64(p) ^ crc);
 }
 
-// One word of a lane, carried over the other lanes' words to the lane's next word.
+// One word of a lane, carried over the other lanes' words to the lane's next word. Only
+// the low four bytes meet the register; the other four are looked up straight from
+// memory, which spares the shifts that would take them out of the word.
 inline uint32_t LaneWord(uint32_t lane, const uint8_t* p) {
-  return WordStep(laneTables + 1, laneTables[0], Load64(p) ^ lane);
+  const uint32_t (*t)[256] = laneTables + 1;
+  uint32_t low = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                  uint32_t(p[3]) << 24) ^ lane;
+  return t[6][low & 0xFF] ^ t[5][(low >> 8) & 0xFF] ^ t[4][(low >> 16) & 0xFF] ^
+         t[3][low >> 24] ^ t[2][p[4]] ^ t[1][p[5]] ^ t[0][p[6]] ^ laneTables[0][p[7]];
 }
 
 }  // namespace

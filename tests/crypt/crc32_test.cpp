@@ -44,18 +44,24 @@ TEST(Crc32, KnownCheckValues) {
 }
 
 // The word steps and the interleaved lanes must agree with the one-byte rule at every
-// alignment and length (around one and two interleaved rounds of 40 bytes, and their
-// word tails), and any split of the data must give the value of one call over all of it.
+// alignment and length (every length up to several interleaved rounds, with their word and
+// byte tails), and any split of the data must give the value of one call over all of it.
 TEST(Crc32, AnySplitMatchesZlib) {
   MakeCrcTable();
   std::mt19937 random(7);
   std::string data(200000, '\0');
   for (char& c : data) c = static_cast<char>(random());
-  for (size_t length : {1u, 7u, 8u, 9u, 39u, 40u, 79u, 80u, 81u, 87u, 88u, 121u, 1000u,
-                        2048u, 65535u, 200000u}) {
+  auto zlibCrc = [](const std::string& part) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size())));
+  };
+  for (size_t length = 0; length <= 300; ++length) {
+    std::string part = data.substr(1 + length % 8, length);  // every alignment
+    EXPECT_EQ(Check(part, 65535), zlibCrc(part)) << "length " << length;
+  }
+  for (size_t length : {1000u, 2048u, 65535u, 200000u}) {
     std::string part = data.substr(3, length);  // odd start: unaligned loads
-    uint32_t expected = crc32(0, reinterpret_cast<const Bytef*>(part.data()),
-                              static_cast<uInt>(part.size()));
+    uint32_t expected = zlibCrc(part);
     for (size_t piece : {1u, 3u, 8u, 13u, 80u, 2048u, 65535u})
       EXPECT_EQ(Check(part, piece), expected) << "length " << length << " piece " << piece;
   }
