@@ -187,8 +187,10 @@ inline uint32_t Load32(const uint8_t* p) {
 // of them and a length's extra bits at most 5, so a length needs no refill of its own;
 // a literal from the top level takes at most 9, which leaves 15 for the next code, so a
 // second literal follows without a refill. A distance starts with a refill; its code
-// takes at most 15 bits and its up to 13 extra bits may need one more. Four refills of at
-// most three bytes each, and the four-byte load of the last, stay within FAST_INPUT.
+// takes at most 15 bits and its up to 13 extra bits may need one more. Every symbol ends
+// with a refill for the next one. A pass of the loop, from a literal followed by a match
+// to the refill at its end, makes at most four refills; four of at most three bytes each,
+// and the four-byte load of the last, stay within FAST_INPUT.
 Step FastSymbols(DecodeState& s) {
   const DecodeEntry* const literalTable = s.literalTable;
   const DecodeEntry* const distanceTable = s.distanceTable;
@@ -202,6 +204,14 @@ Step FastSymbols(DecodeState& s) {
   const uint8_t* const last = s.left >= FAST_INPUT ? end - FAST_INPUT + 1 : in;
   Step step = STEP_ON;
 
+  // Each pass of the loop starts with the bit buffer refilled and the entry of its first
+  // code looked up; a match looks up the next code before it copies, so that the lookup
+  // and the copy overlap.
+  const DecodeEntry* entry = literalTable;
+  if (in < last) {
+    REFILL_WHOLE_BYTES();
+    entry = literalTable + (bits & literalMask);
+  }
   while (in < last) {
     // Room for two literals; a full window is passed on here or in the middle of a match.
     if (pos >= WINDOW_SIZE - 1) [[unlikely]] {
@@ -213,8 +223,6 @@ Step FastSymbols(DecodeState& s) {
         break;
       }
     }
-    REFILL_WHOLE_BYTES();
-    const DecodeEntry* entry = literalTable + (bits & literalMask);
     uint32_t op = entry->op;
     if (op == OP_LITERAL) {
       DROP_BITS(entry->bits);
@@ -224,6 +232,8 @@ Step FastSymbols(DecodeState& s) {
       if (op == OP_LITERAL) {
         DROP_BITS(entry->bits);
         window[pos++] = static_cast<uint8_t>(entry->value);
+        REFILL_WHOLE_BYTES();
+        entry = literalTable + (bits & literalMask);
         continue;
       }
       REFILL_WHOLE_BYTES();  // the low bits, and so the entry, stay as they are
@@ -236,6 +246,8 @@ Step FastSymbols(DecodeState& s) {
     DROP_BITS(entry->bits);  // of no account when the code turns out invalid
     if (op == OP_LITERAL) {
       window[pos++] = static_cast<uint8_t>(entry->value);
+      REFILL_WHOLE_BYTES();
+      entry = literalTable + (bits & literalMask);
       continue;
     }
     if (op >= OP_END_OF_BLOCK) [[unlikely]] {
@@ -261,6 +273,8 @@ Step FastSymbols(DecodeState& s) {
     if (count < op) REFILL_WHOLE_BYTES();
     uint32_t distance = entry->value + (bits & bitMasks[op]);
     DROP_BITS(op);
+    REFILL_WHOLE_BYTES();
+    entry = literalTable + (bits & literalMask);
 
     // Mostly the window has room for the whole match and its source lies behind it, far
     // enough not to overlap or at least 16 bytes back; otherwise it repeats a short
