@@ -5,13 +5,14 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "crypt/crc32.h"
 #include "startup/sfx_state.h"
 
 namespace {
 
-uint32_t Check(const std::string& data, size_t piece) {
+uint32_t Check(std::string_view data, size_t piece) {
   sfx.runningCrc = 0xFFFFFFFF;
   for (size_t at = 0; at < data.size(); at += piece) {
     size_t n = std::min(piece, data.size() - at);
@@ -49,18 +50,18 @@ TEST(Crc32, KnownCheckValues) {
 TEST(Crc32, AnySplitMatchesZlib) {
   MakeCrcTable();
   std::mt19937 random(7);
-  std::string data(200000, '\0');
+  std::string data(200016, '\0');  // room for the offsets below
   for (char& c : data) c = static_cast<char>(random());
-  auto zlibCrc = [](const std::string& part) {
+  auto zlibCrc = [](std::string_view part) {
     return static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size())));
   };
   for (size_t length = 0; length <= 300; ++length) {
-    std::string part = data.substr(1 + length % 8, length);  // every alignment
+    std::string_view part(data.data() + 1 + length % 8, length);  // every alignment
     EXPECT_EQ(Check(part, 65535), zlibCrc(part)) << "length " << length;
   }
   for (size_t length : {1000u, 2048u, 65535u, 200000u}) {
-    std::string part = data.substr(3, length);  // odd start: unaligned loads
+    std::string_view part(data.data() + 3, length);  // odd start: unaligned loads
     uint32_t expected = zlibCrc(part);
     for (size_t piece : {1u, 3u, 8u, 13u, 80u, 2048u, 65535u})
       EXPECT_EQ(Check(part, piece), expected) << "length " << length << " piece " << piece;
