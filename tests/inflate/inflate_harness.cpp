@@ -2,8 +2,6 @@
 // extraction pass provides in the program.
 #include "inflate/inflate_harness.h"
 
-#include <zlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -13,7 +11,6 @@
 #include "fileio/file_io.h"
 #include "inflate/inflate.h"
 #include "startup/sfx_state.h"
-#include "support/raw_deflate.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -94,10 +91,6 @@ InflateRun InflateFile(const std::string& stream, const char* password) {
   EntryEncrypted() = 0;
   sfx.password = nullptr;
   return run;
-}
-
-std::string Deflate(const std::string& data, int level, int strategy, int memLevel) {
-  return RawDeflate(data, level, strategy, memLevel);
 }
 
 const char* SampleName(Sample kind) {

@@ -28,10 +28,6 @@ InflateRun InflateMemory(const std::string& stream, size_t destSize);
 // pieces, decrypted when password is given (stream is then the encrypted data).
 InflateRun InflateFile(const std::string& stream, const char* password = nullptr);
 
-// Raw DEFLATE by zlib with the given level, strategy (Z_DEFAULT_STRATEGY, Z_FIXED, ...)
-// and memory level.
-std::string Deflate(const std::string& data, int level, int strategy, int memLevel = 8);
-
 // Sample data of about size bytes, the same for the same kind and size every time.
 enum class Sample { Text, Binary, Random, Repetitive, Sources };
 std::string MakeSample(Sample kind, size_t size);

@@ -8,6 +8,7 @@
 
 #include "inflate/inflate_harness.h"
 #include "support/bit_writer.h"
+#include "support/raw_deflate.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,7 +29,7 @@ class Roundtrip : public ::testing::TestWithParam<Params> {
 TEST_P(Roundtrip, FileMode) {
   auto [kind, level, strategy] = GetParam();
   std::string data = MakeSample(kind, 150000);
-  InflateRun run = InflateFile(Deflate(data, level, strategy));
+  InflateRun run = InflateFile(RawDeflate(data, level, strategy, 8));
   ASSERT_EQ(run.result, 0);
   ASSERT_EQ(run.output.size(), data.size());
   EXPECT_TRUE(run.output == data);
@@ -40,7 +41,7 @@ TEST_P(Roundtrip, FileMode) {
 TEST_P(Roundtrip, MemoryMode) {
   auto [kind, level, strategy] = GetParam();
   std::string data = MakeSample(kind, 45000);
-  InflateRun run = InflateMemory(Deflate(data, level, strategy), data.size());
+  InflateRun run = InflateMemory(RawDeflate(data, level, strategy, 8), data.size());
   ASSERT_EQ(run.result, 0);
   EXPECT_TRUE(run.output == data);
   EXPECT_EQ(run.flushes, static_cast<int>(data.size() / 2048));
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RoundtripBlocks, ManySmallBlocks) {
   DecoderBuffers buffers;
   std::string data = MakeSample(Sample::Sources, 120000);
-  InflateRun run = InflateFile(Deflate(data, 9, Z_DEFAULT_STRATEGY, 1));
+  InflateRun run = InflateFile(RawDeflate(data, 9, Z_DEFAULT_STRATEGY, 1));
   ASSERT_EQ(run.result, 0);
   EXPECT_TRUE(run.output == data);
 }
@@ -76,7 +77,7 @@ TEST(RoundtripBlocks, ManySmallBlocks) {
 TEST(RoundtripBlocks, BlockEndsAtEveryPositionOfAPiece) {
   DecoderBuffers buffers;
   std::string data = MakeSample(Sample::Text, 6000);
-  std::string blocks = Deflate(data, 6, Z_DEFAULT_STRATEGY, 1);
+  std::string blocks = RawDeflate(data, 6, Z_DEFAULT_STRATEGY, 1);
   for (size_t prefix = 0; prefix <= 2048; ++prefix) {
     SCOPED_TRACE(prefix);
     BitWriter w;
