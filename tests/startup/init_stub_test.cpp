@@ -80,12 +80,7 @@ class InitStubTest : public ::testing::Test {
   // The one stop box of a failed start.
   void ExpectStopBox(int code, const std::string& text) {
     EXPECT_EQ(code, 2);
-    ASSERT_EQ(seam->messageBoxes.size(), 1u);
-    const MessageBoxCall& box = seam->messageBoxes[0];
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, "Ferrox Self-Extractor");
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.style, MB_ICONSTOP);
+    seam.ExpectOneStopBox(text);
   }
   void ExpectStarted(int code) {
     EXPECT_EQ(code, 0);

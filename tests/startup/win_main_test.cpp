@@ -22,12 +22,7 @@ TEST(WinMainTest, OwnFileUnreadableEndsWithOneStopBoxAndExitCodeZero) {
   char commandLine[] = "/AUTO /tmp/never";
   EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
 
-  ASSERT_EQ(seam->messageBoxes.size(), 1u);
-  const MessageBoxCall& box = seam->messageBoxes[0];
-  EXPECT_EQ(box.text, headerCorruptText);
-  EXPECT_EQ(box.caption, "Ferrox Self-Extractor");
-  EXPECT_EQ(box.owner, nullptr);
-  EXPECT_EQ(box.style, MB_ICONSTOP);
+  seam.ExpectOneStopBox(headerCorruptText);
   EXPECT_FALSE(dialogWaited);
   EXPECT_EQ(sfx.mainDialog, nullptr);
   EXPECT_EQ(sfx.archiveFile, 0);

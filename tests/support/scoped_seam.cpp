@@ -1,6 +1,8 @@
 // The platform test double's kernel side: scoped installation and DOS answer rules.
 #include "support/scoped_seam.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 ScopedSeam::ScopedSeam() : previous_(CurrentSeam()) {
@@ -57,4 +59,13 @@ void ScopedSeam::RealDos(DosRegs& regs) {
 size_t ScopedSeam::CountCalls(WORD function) const {
   return static_cast<size_t>(std::count_if(seam_.dosCalls.begin(), seam_.dosCalls.end(),
                                            [function](WORD ax) { return Matches(function, ax); }));
+}
+
+void ScopedSeam::ExpectOneStopBox(const std::string& text) const {
+  ASSERT_EQ(seam_.messageBoxes.size(), 1u);
+  const MessageBoxCall& box = seam_.messageBoxes[0];
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.caption, "Ferrox Self-Extractor");
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.style, MB_ICONSTOP);
 }

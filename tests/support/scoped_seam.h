@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/seam.h"
@@ -35,6 +36,10 @@ class ScopedSeam {
 
   // How many calls with this function (as above) were made so far.
   size_t CountCalls(WORD function) const;
+
+  // The one message box of a start that failed: the only box shown, with this text, the
+  // program's caption, no owner and the stop icon.
+  void ExpectOneStopBox(const std::string& text) const;
 
  private:
   static bool Matches(WORD function, WORD ax);
