@@ -40,6 +40,8 @@ constexpr uint32_t OP_FIRST_LINK = 17;
 constexpr uint32_t OP_LAST_LINK = 32;
 constexpr uint32_t OP_MAX_EXTRA_BITS = 13;
 constexpr uint32_t FAST_INPUT = 16;  // four refills of up to three bytes, and a load of four
+// The last window position where a pass of the fast loop may start: room for two literals.
+constexpr uint32_t FAST_LAST_POS = WINDOW_SIZE - 2;
 
 // A table without codes: every lookup meets an invalid entry.
 DecodeEntry noCodes[2] = {{OP_INVALID, 1, 0, 0}, {OP_INVALID, 1, 0, 0}};
@@ -214,7 +216,7 @@ Step FastSymbols(DecodeState& s) {
   }
   while (in < last) {
     // Room for two literals; a full window is passed on here or in the middle of a match.
-    if (pos >= WINDOW_SIZE - 1) [[unlikely]] {
+    if (pos > FAST_LAST_POS) [[unlikely]] {
       if (pos < WINDOW_SIZE) break;  // one byte of room: a symbol on the careful path
       FlushWindow(WINDOW_SIZE);
       pos = 0;
@@ -470,7 +472,7 @@ int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t lit
     if (s.left < FAST_INPUT && sfx.compressedLeft >= FAST_INPUT) {
       step = StitchPieces(s);
       if (step != STEP_ON) break;
-      if (s.left >= FAST_INPUT && s.pos < WINDOW_SIZE - 1) continue;
+      if (s.left >= FAST_INPUT && s.pos <= FAST_LAST_POS) continue;
     }
     step = CarefulSymbol(s);
     if (step != STEP_ON) break;
