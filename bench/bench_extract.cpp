@@ -24,7 +24,7 @@
 #include "extract/extract.h"
 #include "fileio/file_io.h"
 #include "platform/seam.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 
 namespace fs = std::filesystem;

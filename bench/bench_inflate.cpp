@@ -15,7 +15,7 @@
 #include "bench_data.h"
 #include "crypt/crc32.h"
 #include "inflate/inflate.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 // The null sink of file mode; memory mode only lets the output run on.
 void FlushOutput() {

@@ -12,7 +12,7 @@
 
 #include "crypt/crc32.h"
 #include "inflate/inflate.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 // have it. The result is the same for every split of the data.
 #include "crypt/crc32.h"
 
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the password typed for the pass.
 #include "crypt/traditional.h"
 #include "fileio/file_io.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 
 namespace {
 constexpr uint16_t ENCRYPTION_HEADER = 12;

@@ -2,7 +2,7 @@
 // check of an entry's 12-byte encryption header against the password.
 #include "crypt/traditional.h"
 
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 CryptKeys cryptKeys;
 

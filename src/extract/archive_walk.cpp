@@ -8,8 +8,8 @@
 
 #include "extract/extract.h"
 #include "fileio/file_io.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 
 
 namespace {

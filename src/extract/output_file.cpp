@@ -10,8 +10,8 @@
 #include "fileio/file_io.h"
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "ui/ui.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The drain after every written piece: keeps the window system alive during a pass and turns
 // the user's clicks and keys on the dialog into the question whether to stop.
 #include "extract/extract.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

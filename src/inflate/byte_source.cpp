@@ -8,8 +8,8 @@
 
 #include "crypt/traditional.h"
 #include "fileio/file_io.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 
 uint16_t fetchedByte;
 uint32_t bitBuffer;

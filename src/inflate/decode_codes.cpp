@@ -29,7 +29,7 @@
 
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 // meets an empty slot.
 #include "inflate/decode_table.h"
 
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

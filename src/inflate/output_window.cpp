@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "inflate/inflate.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 uint16_t windowPos;
 uint16_t outputRefused;

@@ -6,8 +6,8 @@
 // compared with a keyword: /NOAUTOX is /NOAUTO, and /AUTOX is /AUTO with the folder X.
 #include <cstring>
 
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "fileio/file_io.h"
 #include "inflate/inflate.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // LoadMessages: the stub's texts and main dialog template, inflated from its own data.
 #include "inflate/inflate.h"
-#include "startup/fatal.h"
-#include "startup/message_data.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/message_data.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 
 void LoadMessages() {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int show);
 void FreeStub();

@@ -1,8 +1,8 @@
 // ApplyStartupOptions: the header's option bits, the start-up text, the command line and
 // the long-name question, in the order the program takes them before its dialog.
 #include "fileio/names.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 #include "ui/ui.h"
 

@@ -1,6 +1,6 @@
 // SetupCtl3d: the optional 3D-controls library, loaded at run time, registered before the
 // main dialog and unregistered after it. Where it is missing the dialogs keep their look.
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 #include "ui/ui.h"
 
 namespace {

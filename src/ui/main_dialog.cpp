@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "fileio/names.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "ui/ui.h"
 
 namespace {

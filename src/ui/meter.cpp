@@ -5,8 +5,8 @@
 // change of either repaints at once, before the message returns, so that an extraction
 // that does not return to the message loop still moves the bar. The two opaque text
 // outputs together cover the whole client area, so the class has no background brush.
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "ui/ui.h"
 
 namespace {

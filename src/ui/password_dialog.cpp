@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "inflate/inflate.h"
-#include "startup/fatal.h"
-#include "startup/message_data.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/message_data.h"
+#include "spine/sfx_state.h"
 #include "ui/ui.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The status text ("Unzipping" and the file being written) and the meter timer's rule,
 // which lets the meter replace the status line only for a pass that is long enough.
 #include "fileio/names.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "ui/ui.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // The Unzip button is disabled while the command runs and enabled again on every way out.
 #include "extract/extract.h"
 #include "fileio/names.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "ui/ui.h"
 
 namespace {

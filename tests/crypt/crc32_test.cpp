@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "crypt/crc32.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "crypt/crc32.h"
 #include "crypt/traditional.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 #include "support/temp_dir.h"
 
 namespace {

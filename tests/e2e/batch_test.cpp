@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "startup/message_data.h"
+#include "spine/message_data.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 

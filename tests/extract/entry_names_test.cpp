@@ -6,7 +6,7 @@
 #include "extract/extract.h"
 #include "extract/pass_fixture.h"
 #include "extract/zip_builder.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

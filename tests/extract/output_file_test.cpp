@@ -6,8 +6,8 @@
 #include "extract/pass_fixture.h"
 #include "extract/zip_builder.h"
 #include "inflate/inflate.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "crypt/crc32.h"
 #include "extract/extract.h"
 #include "fileio/file_io.h"
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 
 namespace fs = std::filesystem;

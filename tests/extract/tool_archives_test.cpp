@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "extract/pass_fixture.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 namespace {
 

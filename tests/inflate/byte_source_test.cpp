@@ -11,8 +11,8 @@
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
 #include "inflate/inflate_harness.h"
-#include "startup/message_data.h"
-#include "startup/sfx_state.h"
+#include "spine/message_data.h"
+#include "spine/sfx_state.h"
 #include "support/scoped_seam.h"
 #include "support/temp_dir.h"
 

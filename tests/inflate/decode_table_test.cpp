@@ -9,7 +9,7 @@
 #include "inflate/decode_table.h"
 #include "inflate/inflate_harness.h"
 #include "support/bit_writer.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 #include "support/scoped_seam.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "crypt/crc32.h"
 #include "fileio/file_io.h"
 #include "inflate/inflate.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 #include "support/temp_dir.h"
 
 namespace {

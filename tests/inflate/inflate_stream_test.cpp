@@ -9,7 +9,7 @@
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
 #include "inflate/inflate_harness.h"
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 #include "support/bit_writer.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "fileio/file_io.h"
-#include "startup/fatal.h"
-#include "startup/message_data.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/message_data.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 #include "support/scoped_seam.h"
 #include "support/sfx_file.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/message_data.h"
+#include "spine/message_data.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // dialog comes up, and the program ends with exit code 0, its resources released.
 #include <gtest/gtest.h>
 
-#include "startup/fatal.h"
-#include "startup/sfx_state.h"
+#include "spine/fatal.h"
+#include "spine/sfx_state.h"
 #include "startup/startup.h"
 #include "support/scoped_seam.h"
 

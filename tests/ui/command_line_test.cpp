@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "startup/fatal.h"
+#include "spine/fatal.h"
 #include "startup/startup.h"
 #include "ui/ui_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "fileio/file_io.h"
-#include "startup/fatal.h"
+#include "spine/fatal.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;

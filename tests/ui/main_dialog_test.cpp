@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "startup/fatal.h"
+#include "spine/fatal.h"
 #include "ui/dialog_harness.h"
 #include "ui/ui.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/fatal.h"
+#include "spine/fatal.h"
 #include "ui/dialog_harness.h"
 #include "ui/ui.h"
 

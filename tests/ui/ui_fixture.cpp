@@ -2,7 +2,7 @@
 #include "ui/ui_fixture.h"
 
 #include "crypt/crc32.h"
-#include "startup/fatal.h"
+#include "spine/fatal.h"
 #include "startup/startup.h"
 #include "fileio/file_io.h"
 #include "ui/ui.h"

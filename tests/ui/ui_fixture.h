@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 #include "support/scoped_seam.h"
 
 class StubTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "startup/fatal.h"
+#include "spine/fatal.h"
 #include "ui/dialog_harness.h"
 #include "ui/ui.h"
 

@@ -1,5 +1,5 @@
 // The one instance of the shared state and the program's fixed texts.
-#include "startup/sfx_state.h"
+#include "spine/sfx_state.h"
 
 SfxState sfx;
 

@@ -1,8 +1,8 @@
 // ShowFatal and the fixed reports built on it.
-#include "startup/fatal.h"
+#include "spine/fatal.h"
 
-#include "startup/message_data.h"
-#include "startup/sfx_state.h"
+#include "spine/message_data.h"
+#include "spine/sfx_state.h"
 
 const char headerCorruptText[] =
     "Ferrox Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
