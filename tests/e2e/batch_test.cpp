@@ -108,6 +108,37 @@ INSTANTIATE_TEST_SUITE_P(Switches, BatchModes,
                                            ModeCase{"--auto", "", false},
                                            ModeCase{"--auto", "/NOAUTO", true}));
 
+struct ArgumentCase {
+  const char* what;
+  const char* folder;     // below the temporary folder
+  const char* arguments;  // as typed in the shell; FOLDER stands for the folder's path
+};
+
+class BatchArguments : public BatchRun, public ::testing::WithParamInterface<ArgumentCase> {};
+
+// The switch and its folder as one word (a script's "$opts"), or a folder the user quoted
+// inside the word: the files go to that folder, not to one named with a stray quote nor
+// to TEMP.
+TEST_P(BatchArguments, UnzipIntoTheFolderAsTyped) {
+  const ArgumentCase& c = GetParam();
+  std::string folder = temp.file(c.folder);
+  std::string arguments = c.arguments;
+  arguments.replace(arguments.find("FOLDER"), 6, folder);
+  Pack("");
+  CommandResult run = Run(arguments);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectExtracted(folder);
+  ExpectNothingExtracted(temp.file("tmp"));
+  EXPECT_FALSE(fs::exists(folder + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, BatchArguments,
+    ::testing::Values(ArgumentCase{"switch_and_folder_in_one_word", "x", "'/AUTO FOLDER'"},
+                      ArgumentCase{"folder_quoted_inside_the_word", "my dir",
+                                   "/AUTO '\"FOLDER\"'"}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.what); });
+
 // /AUTO names the folder over the configured one.
 TEST_F(BatchRun, AutoWithAFolder) {
   Pack("--folder " + ShellQuote(temp.file("configured")));

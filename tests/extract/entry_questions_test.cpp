@@ -100,7 +100,8 @@ TEST_P(InUse, ALoadedModuleIsNeverWritten) {
   UseArchiveBytes(BuildZip(Entries()).bytes);
   EXPECT_EQ(Run(), c.code);
   ASSERT_EQ(seam.messageBoxes.size(), 1u);
-  EXPECT_EQ(seam.messageBoxes[0].text, Text(6, busy));
+  // The system is asked in its own form; the user reads the path in the user's form.
+  EXPECT_EQ(seam.messageBoxes[0].text, Text(6, Shown("b.txt")));
   EXPECT_EQ(seam.messageBoxes[0].style, static_cast<UINT>(MB_OKCANCEL));
   EXPECT_EQ(FilesBelow(target), c.files);
   EXPECT_EQ(ReadFile(Out("b.txt")), "loaded");

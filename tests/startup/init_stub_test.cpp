@@ -206,6 +206,54 @@ TEST_P(CutTest, EndRecordCheck) {
 INSTANTIATE_TEST_SUITE_P(Cuts, CutTest, ::testing::ValuesIn(cuts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The archive's tail moved behind a hole of gigabytes (a sparse file), so that its end
+// record lies at offset at, with the header saying so and its CRC made anew: what mksfx
+// writes for an archive that large. False when holes would cost disk here.
+class FarEndRecordTest : public InitStubTest {
+ protected:
+  bool StartWithEndRecordAt(uint32_t at) {
+    std::string combined = Build();
+    SfxFileHeader header = *FindSfxHeader(combined);
+    std::string head = combined.substr(0, header.endRecordOffset);
+    std::string tail = combined.substr(header.endRecordOffset);
+    for (int i = 0; i < 4; ++i) head[header.at + 20 + i] = static_cast<char>(at >> (8 * i));
+    uint32_t crc = StubCrcOf(head, header.archiveStart, header.at + 8);
+    for (int i = 0; i < 4; ++i) head[header.at + 8 + i] = static_cast<char>(crc >> (8 * i));
+    std::string path = dir.file("far.sfx");
+    if (!WriteSparseFile(path, uint64_t{at} + tail.size(), {{0, head}, {at, tail}})) return false;
+    LoadHeader(*FindSfxHeader(head));
+    code = StartAs(path);
+    return true;
+  }
+  int code = -1;
+};
+
+class FarEndRecordAt : public FarEndRecordTest, public ::testing::WithParamInterface<uint32_t> {};
+
+// Offsets from the start are unsigned: every offset that fits the field is reachable.
+TEST_P(FarEndRecordAt, IsFound) {
+  if (!StartWithEndRecordAt(GetParam())) GTEST_SKIP() << "the file system here stores holes as data";
+  ExpectStarted(code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, FarEndRecordAt, ::testing::Values(0x80000000u, 0xFFFFFFFFu),
+                         [](const auto& info) {
+                           return info.param == 0x80000000u ? std::string("two_gib")
+                                                            : std::string("last_offset");
+                         });
+
+// A refused seek is caught even where its result, -1, reads like the offset asked for.
+TEST_F(FarEndRecordTest, RefusedSeekToTheLastOffsetIsCaught) {
+  seam.AnswerDos([](DosRegs& regs) {
+    if (regs.ax != 0x4200 || regs.cx != 0xFFFF || regs.dx != 0xFFFF) return false;
+    regs.carry = true;
+    regs.ax = 1;
+    return true;
+  });
+  if (!StartWithEndRecordAt(0xFFFFFFFF)) GTEST_SKIP() << "the file system here stores holes as data";
+  ExpectStopBox(code, MessageText(33));
+}
+
 TEST_F(InitStubTest, OtherBytesAtTheEndRecordAreCaught) {
   std::string combined = Build();
   combined.replace(FindSfxHeader(combined)->endRecordOffset, 4, "PK\x03\x04");
