@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "spine/message_data.h"
+#include "support/case_name.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 
@@ -106,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Switches, BatchModes,
                                            ModeCase{"", "/AUTO", false},
                                            ModeCase{"", "-auto FOLDER", false},
                                            ModeCase{"--auto", "", false},
-                                           ModeCase{"--auto", "/NOAUTO", true}));
+                                           ModeCase{"--auto", "/NOAUTO", true}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return std::string(*info.param.options ? "author_auto_" : "author_waits_") +
+                                  SpelledName(info.param.arguments, "no_switch");
+                         });
 
 struct ArgumentCase {
   const char* what;
@@ -217,7 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PasswordCase{"secret\n", true, ""},
                       PasswordCase{"wrong\n", false,
                                    "Ferrox Self-Extractor: Incorrect password specified"},
-                      PasswordCase{"", false, ""}));
+                      PasswordCase{"", false, ""}),
+    [](const ::testing::TestParamInfo<PasswordCase>& info) {
+      return std::string(!*info.param.input      ? "end_of_input"
+                         : info.param.extracted ? "right_password"
+                                                : "wrong_password");
+    });
 
 struct DamageCase {
   const char* name;

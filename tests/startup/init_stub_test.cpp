@@ -287,7 +287,8 @@ TEST_P(LargeStubTest, IntactPassesAndLastByteCounts) {
 
 INSTANTIATE_TEST_SUITE_P(SignatureAt, LargeStubTest,
                          ::testing::Values(100, 16374 /* CRC field across */,
-                                           16381 /* signature across */, 32765, 60000));
+                                           16381 /* signature across */, 32765, 60000),
+                         [](const auto& info) { return "signature_at_" + std::to_string(info.param); });
 
 // A header whose length cannot hold the signature, or that covers nothing.
 class ShortImageTest : public InitStubTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -302,7 +303,8 @@ TEST_P(ShortImageTest, IsHeaderCorrupt) {
   ExpectStopBox(StartAs(dir.file("run.sfx")), headerCorruptText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortImageTest, ::testing::Values(0u, 5u, 7u));
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortImageTest, ::testing::Values(0u, 5u, 7u),
+                         [](const auto& info) { return "length_" + std::to_string(info.param); });
 
 TEST_F(InitStubTest, MissingOwnFileIsHeaderCorrupt) {
   ExpectStopBox(StartAs(dir.file("nowhere.sfx")), headerCorruptText);
@@ -318,7 +320,12 @@ TEST_P(AllocationTest, FailureIsHeaderCorrupt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, AllocationTest,
-                         ::testing::Values(DECODE_WINDOW_SIZE, IO_BUFFER_SIZE, MESSAGE_BLOCK_SIZE));
+                         ::testing::Values(DECODE_WINDOW_SIZE, IO_BUFFER_SIZE, MESSAGE_BLOCK_SIZE),
+                         [](const auto& info) {
+                           return std::string(info.param == DECODE_WINDOW_SIZE ? "decode_window"
+                                              : info.param == IO_BUFFER_SIZE   ? "io_buffers"
+                                                                               : "message_block");
+                         });
 
 TEST(SfxStubBinaryTest, HoldsTheHeaderSignatureExactlyOnce) {
   std::string stub = ReadFile(SfxStubPath());
