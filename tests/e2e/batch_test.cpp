@@ -229,6 +229,43 @@ INSTANTIATE_TEST_SUITE_P(
                                                 : "wrong_password");
     });
 
+// A combined file reaching past 2 GiB, in a sparse file: the packed archive lies behind an
+// entry that is passed over without a question (its name climbs out of the folder) and
+// whose stored size is the hole before it, so the end record lies beyond 2 GiB too. The
+// start-up check finds the end record there and every file arrives.
+TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
+  std::string folder = temp.file("out");
+  Pack("--folder " + ShellQuote(folder));
+  std::string bytes = ReadFile(setup());
+  SfxFileHeader header = *FindSfxHeader(bytes);
+  std::string head = bytes.substr(0, header.archiveStart);
+  std::string archive = bytes.substr(header.archiveStart);
+  auto put32 = [](std::string& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
+  };
+
+  constexpr uint32_t HOLE = 0x80000000;
+  std::string passed("PK\x03\x04\x14\x00", 6);
+  passed += std::string(24, '\0');  // up to the name: flags to extra field length
+  put32(passed, 18, HOLE);  // compressed size
+  put32(passed, 22, HOLE);  // uncompressed size
+  passed[26] = 7;           // name length
+  passed += "../hole";
+  uint64_t archiveAt = head.size() + passed.size() + uint64_t{HOLE};
+  uint64_t endRecord = archiveAt + (header.endRecordOffset - header.archiveStart);
+  ASSERT_LT(endRecord, uint64_t{1} << 32);
+  put32(head, header.at + 20, static_cast<uint32_t>(endRecord));
+  put32(head, header.at + 8, StubCrcOf(head, header.archiveStart, header.at + 8));
+  if (!WriteSparseFile(setup(), archiveAt + archive.size(), {{0, head + passed}, {archiveAt, archive}}))
+    GTEST_SKIP() << "the file system here stores holes as data";
+  ASSERT_EQ(chmod(setup().c_str(), 0755), 0);
+
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  ExpectExtracted(folder);
+}
+
 struct DamageCase {
   const char* name;
   const char* message;  // the start of the stop box's text
