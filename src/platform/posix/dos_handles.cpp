@@ -246,7 +246,8 @@ void DosSeek(DosRegs& regs) {
   int whence = regs.ax & 0xFF;
   if (whence > 2) return Fail(regs, DOS_INVALID_FUNCTION);
   uint32_t bits = (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
-  off_t offset = whence == 0 ? static_cast<off_t>(bits) : static_cast<off_t>(static_cast<int32_t>(bits));
+  off_t offset = whence == 0 ? static_cast<off_t>(bits)
+                             : static_cast<off_t>(static_cast<int32_t>(bits));
   int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   off_t position;
   if (!SeekAhead(regs.bx, offset, how, position)) position = lseek(regs.bx, offset, how);
