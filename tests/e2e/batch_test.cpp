@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "spine/message_data.h"
+#include "support/case_name.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 
@@ -106,7 +107,42 @@ INSTANTIATE_TEST_SUITE_P(Switches, BatchModes,
                                            ModeCase{"", "/AUTO", false},
                                            ModeCase{"", "-auto FOLDER", false},
                                            ModeCase{"--auto", "", false},
-                                           ModeCase{"--auto", "/NOAUTO", true}));
+                                           ModeCase{"--auto", "/NOAUTO", true}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return std::string(*info.param.options ? "author_auto_" : "author_waits_") +
+                                  SpelledName(info.param.arguments, "no_switch");
+                         });
+
+struct ArgumentCase {
+  const char* what;
+  const char* folder;     // below the temporary folder
+  const char* arguments;  // as typed in the shell; FOLDER stands for the folder's path
+};
+
+class BatchArguments : public BatchRun, public ::testing::WithParamInterface<ArgumentCase> {};
+
+// The switch and its folder as one word (a script's "$opts"), or a folder the user quoted
+// inside the word: the files go to that folder, not to one named with a stray quote nor
+// to TEMP.
+TEST_P(BatchArguments, UnzipIntoTheFolderAsTyped) {
+  const ArgumentCase& c = GetParam();
+  std::string folder = temp.file(c.folder);
+  std::string arguments = c.arguments;
+  arguments.replace(arguments.find("FOLDER"), 6, folder);
+  Pack("");
+  CommandResult run = Run(arguments);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectExtracted(folder);
+  ExpectNothingExtracted(temp.file("tmp"));
+  EXPECT_FALSE(fs::exists(folder + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, BatchArguments,
+    ::testing::Values(ArgumentCase{"switch_and_folder_in_one_word", "x", "'/AUTO FOLDER'"},
+                      ArgumentCase{"folder_quoted_inside_the_word", "my dir",
+                                   "/AUTO '\"FOLDER\"'"}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.what); });
 
 // /AUTO names the folder over the configured one.
 TEST_F(BatchRun, AutoWithAFolder) {
@@ -186,7 +222,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PasswordCase{"secret\n", true, ""},
                       PasswordCase{"wrong\n", false,
                                    "Ferrox Self-Extractor: Incorrect password specified"},
-                      PasswordCase{"", false, ""}));
+                      PasswordCase{"", false, ""}),
+    [](const ::testing::TestParamInfo<PasswordCase>& info) {
+      return std::string(!*info.param.input      ? "end_of_input"
+                         : info.param.extracted ? "right_password"
+                                                : "wrong_password");
+    });
+
+// A combined file reaching past 2 GiB, in a sparse file: the packed archive lies behind an
+// entry that is passed over without a question (its name climbs out of the folder) and
+// whose stored size is the hole before it, so the end record lies beyond 2 GiB too. The
+// start-up check finds the end record there and every file arrives.
+TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
+  std::string folder = temp.file("out");
+  Pack("--folder " + ShellQuote(folder));
+  std::string bytes = ReadFile(setup());
+  SfxFileHeader header = *FindSfxHeader(bytes);
+  std::string head = bytes.substr(0, header.archiveStart);
+  std::string archive = bytes.substr(header.archiveStart);
+  auto put32 = [](std::string& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
+  };
+
+  constexpr uint32_t HOLE = 0x80000000;
+  std::string passed("PK\x03\x04\x14\x00", 6);
+  passed += std::string(24, '\0');  // up to the name: flags to extra field length
+  put32(passed, 18, HOLE);  // compressed size
+  put32(passed, 22, HOLE);  // uncompressed size
+  passed[26] = 7;           // name length
+  passed += "../hole";
+  uint64_t archiveAt = head.size() + passed.size() + uint64_t{HOLE};
+  uint64_t endRecord = archiveAt + (header.endRecordOffset - header.archiveStart);
+  ASSERT_LT(endRecord, uint64_t{1} << 32);
+  put32(head, header.at + 20, static_cast<uint32_t>(endRecord));
+  put32(head, header.at + 8, StubCrcOf(head, header.archiveStart, header.at + 8));
+  if (!WriteSparseFile(setup(), archiveAt + archive.size(), {{0, head + passed}, {archiveAt, archive}}))
+    GTEST_SKIP() << "the file system here stores holes as data";
+  ASSERT_EQ(chmod(setup().c_str(), 0755), 0);
+
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  ExpectExtracted(folder);
+}
 
 struct DamageCase {
   const char* name;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 #include "tools/zip_records.h"
@@ -207,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
                                            OptionCase{"--no-end-check", 0, 0, true, false},
                                            OptionCase{"--3d --overwrite --warn-short-names --auto "
                                                       "--password=pw",
-                                                      0x0B, 0x03, true, true}));
+                                                      0x0B, 0x03, true, true}),
+                         [](const auto& info) { return WordsName(info.param.options, "no_options"); });
 
 TEST_F(MksfxTest, ConfigurationBlockHoldsTheFourStrings) {
   std::string combined = Build("--folder . --run 'notes.txt' --intro 'Hello\nthere' data");
@@ -252,7 +254,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, TextLimitTest,
                                            LimitCase{"--run", 99, true},
                                            LimitCase{"--run", 100, false},
                                            LimitCase{"--intro", 513, true},
-                                           LimitCase{"--intro", 514, false}));
+                                           LimitCase{"--intro", 514, false}),
+                         [](const auto& info) {
+                           return WordsName(info.param.option) + "_" + std::to_string(info.param.length);
+                         });
 
 struct RefusalCase {
   const char* name;

@@ -169,7 +169,10 @@ TEST_P(ClickDuringPassTest, AsksWhetherToAbort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ClickDuringPassTest,
-                         ::testing::Values(ClickCase{IDYES, true}, ClickCase{IDNO, false}));
+                         ::testing::Values(ClickCase{IDYES, true}, ClickCase{IDNO, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.answer == IDYES ? "answer_yes" : "answer_no");
+                         });
 
 TEST_F(DialogTest, HelpAboutAndClose) {
   UseSelfPath();
