@@ -1,7 +1,8 @@
 // The combined file in a real terminal: mksfx makes it, a shell under tmux runs it with
 // the terminal front end, and the test reads the screen and types like a user. Every run
 // also checks that the terminal is handed back as it was found (stty settings, a working
-// shell prompt) and that the program's exit code is 0.
+// shell prompt) and the program's exit status: 0 after a pass that ran to its end, 1 when
+// no pass ran or it was aborted.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -84,8 +85,8 @@ class TtyEndToEnd : public ::testing::Test {
     ASSERT_TRUE(term_->WaitFor(waitText, &screen_)) << screen_;
   }
 
-  // The program has ended with exit code 0 and left the terminal as it found it.
-  void ExpectEndedAndTerminalRestored(int exitCode = 0) {
+  // The program has ended with this exit status and left the terminal as it found it.
+  void ExpectEndedAndTerminalRestored(int exitCode) {
     ASSERT_TRUE(term_->WaitFor("EXIT-CODE=", &screen_)) << screen_;
     EXPECT_NE(screen_.find("EXIT-CODE=" + std::to_string(exitCode) + "\n"), std::string::npos)
         << screen_;
@@ -136,7 +137,7 @@ TEST_F(TtyEndToEnd, MainDialogUnzipsReportsAndClosesWithEscape) {
   EXPECT_NE(screen_.find("Unzip To Folder:"), std::string::npos) << "the dialog stays open";
 
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
@@ -153,7 +154,7 @@ TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
   EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
   term_->Keys({"Enter"});
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 TEST_F(TtyEndToEnd, PasswordIsMaskedAndUnlocksTheEntries) {
@@ -170,7 +171,7 @@ TEST_F(TtyEndToEnd, PasswordIsMaskedAndUnlocksTheEntries) {
   EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
   term_->Keys({"Enter"});
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 TEST_F(TtyEndToEnd, HelpAndAboutShowTheirTextsAndClose) {
@@ -192,7 +193,7 @@ TEST_F(TtyEndToEnd, HelpAndAboutShowTheirTextsAndClose) {
         << box.key << "\n" << screen_;
   }
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(1);
 }
 
 TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
@@ -211,7 +212,7 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
   term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M");
   ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(1);
 }
 
 // A terminal that cannot place the cursor gets no dialog: the batch front end answers.
@@ -222,7 +223,7 @@ TEST_F(TtyEndToEnd, DumbTerminalFallsBackToBatch) {
             std::string::npos)
       << screen_;
   EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 // A way out that is no choice in a dialog still hands the terminal back: Ctrl-C while the
@@ -276,7 +277,7 @@ TEST_F(TtyEndToEnd, NarrowTerminalScrollsToTheFocusAndRedrawsWhenResized) {
       &screen_))
       << screen_;
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(1);
 }
 
 // An archive big enough that the pass lasts a while: a short entry, then 2 GiB of zeros.
@@ -343,7 +344,7 @@ TEST_F(TtyLongPass, MeterShowsAndAKeyOrCtrlCAsksToAbort) {
     term_->Keys({key});
     ASSERT_TRUE(term_->WaitFor("Abort unzip operation?", &screen_)) << screen_;
     term_->Type("y");
-    ExpectEndedAndTerminalRestored();
+    ExpectEndedAndTerminalRestored(1);
     EXPECT_EQ(ReadFile(out_ + "/small.txt"), "small\n");
     term_.reset();
   }
