@@ -248,6 +248,47 @@ TEST_F(TtyEndToEnd, EndingBySignalRestoresTheTerminal) {
   }
 }
 
+// The command after the pass gets the terminal as the shell left it: the dialog's screen
+// is gone before it starts, so its first output shows, it reads its own input with echo,
+// and the stub waits for it and ends with its status.
+TEST_F(TtyEndToEnd, CommandGetsTheTerminalAndItsStatusIsPassedOn) {
+  MakeSfx("alpha.txt", "--auto --run 'sh -c \"echo first-line-$((6*7)); printf name?; "
+                       "read n; echo hello-$n; exit 4\"'");
+  Run(80, 24, "name?");
+  EXPECT_NE(screen_.find("first-line-42"), std::string::npos) << screen_;
+  EXPECT_EQ(screen_.find("Unzip To Folder:"), std::string::npos) << screen_;
+  term_->Type("bob\n");
+  ASSERT_TRUE(term_->WaitFor("hello-bob", &screen_)) << screen_;
+  EXPECT_NE(screen_.find("name?bob"), std::string::npos) << "typed text is echoed\n" << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+  ExpectEndedAndTerminalRestored(4);
+}
+
+// With no dialog on the screen (batch) but a terminal at standard input, the password is
+// asked for with a prompt and read without echo; the echo comes back afterwards, also
+// when Ctrl-C ends the program at the prompt.
+TEST_F(TtyEndToEnd, BatchPasswordPromptDoesNotEcho) {
+  MakeSfx("alpha.txt beta.txt", "--password s3cr3t");
+  const std::string prompt =
+      "Ferrox Self-Extractor - Password: This self-extracting Zip file is password "
+      "protected.  Please type the password:";  // a blank follows, which tmux does not show
+  Run(160, 24, "Please type the password:", "FERROX_UI=batch");
+  EXPECT_NE(screen_.find(prompt), std::string::npos) << screen_;
+  term_->Type("s3cr3t");
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("2 file(s) unzipped successfully", &screen_)) << screen_;
+  EXPECT_EQ(screen_.find("s3cr3t"), std::string::npos) << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+  ExpectEndedAndTerminalRestored(0);
+  term_.reset();
+
+  Run(160, 24, "Please type the password:", "FERROX_UI=batch");
+  term_->Type("half");
+  term_->Keys({"C-c"});
+  ExpectEndedAndTerminalRestored(128 + SIGINT);
+  EXPECT_EQ(screen_.find("half"), std::string::npos) << screen_;
+}
+
 // A terminal narrower than the dialog shows the part around the focus and marks the
 // edges where the dialog goes on; the view follows the focus, and a larger terminal
 // shows the whole dialog again.
