@@ -1,7 +1,9 @@
 // WinExec: programs found on PATH or by their path, started without a shell, and the wait
-// for them at the end.
+// for them at the end; the core limit that held secrets leave to them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -157,6 +159,38 @@ TEST_F(WinExecTest, SeamAnswersInstead) {
   };
   EXPECT_EQ(WinExec("setup.exe /q", SW_SHOWNORMAL), 2u);
   EXPECT_EQ(seen, "setup.exe /q");
+}
+
+}  // namespace
+
+namespace {
+
+std::string CoreLimitLine(const std::string& limits) {
+  size_t at = limits.find("Max core file size");
+  return at == std::string::npos ? "" : limits.substr(at, limits.find('\n', at) - at);
+}
+
+// Once the program holds a secret it leaves no core dump (it is not dumpable and its core
+// limit is 0), while a program it starts afterwards gets the limit the stub had before.
+TEST_F(WinExecTest, HeldSecretsLeaveNoCoreDumpButStartedProgramsKeepTheirLimit) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &limit), 0);
+  if (limit.rlim_max == 0) GTEST_SKIP() << "core dumps are off for this process already";
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &limit), 0);
+  std::string before = CoreLimitLine(ReadFile("/proc/self/limits"));
+  ASSERT_NE(before, "");
+
+  HoldSecrets();
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &limit), 0);
+  EXPECT_EQ(limit.rlim_cur, 0u);
+
+  ASSERT_EQ(chdir(dir.file("work").c_str()), 0);
+  WriteScript(dir.file("work/limits"), "cat /proc/self/limits > limits.out\n");
+  EXPECT_EQ(WinExec("./limits", SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(posix::WaitForStartedPrograms(), 0);
+  EXPECT_EQ(CoreLimitLine(ReadFile(dir.file("work/limits.out"))), before);
 }
 
 }  // namespace

@@ -272,8 +272,18 @@ TEST_F(TtyEndToEnd, BatchPasswordPromptDoesNotEcho) {
   const std::string prompt =
       "Ferrox Self-Extractor - Password: This self-extracting Zip file is password "
       "protected.  Please type the password:";  // a blank follows, which tmux does not show
-  Run(160, 24, "Please type the password:", "FERROX_UI=batch");
+  // Core files allowed to begin with (the soft limit up to the hard one), so that the
+  // stub is seen to lower it.
+  Run(160, 24, "Please type the password:", "ulimit -c $(ulimit -H -c); FERROX_UI=batch");
   EXPECT_NE(screen_.find(prompt), std::string::npos) << screen_;
+  // From the moment a password may come in, the stub would leave no core file.
+  int pid = std::atoi(ReadFile(dir_.file("stub.pid")).c_str());
+  std::string limits = ReadFile("/proc/" + std::to_string(pid) + "/limits");
+  std::istringstream lines(limits);
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("Max core file size", 0) != 0) {
+  }
+  EXPECT_EQ(line.substr(0, 27), "Max core file size        0") << limits;
   term_->Type("s3cr3t");
   term_->Keys({"Enter"});
   ASSERT_TRUE(term_->WaitFor("2 file(s) unzipped successfully", &screen_)) << screen_;
