@@ -90,6 +90,8 @@ bool Wait(DWORD, HWND active) {
       return true;
     }
     SetWindowText(field, line.c_str());
+    // The field holds it now; this copy goes.
+    for (volatile char& c : line) c = 0;
     SetFocus(field);
     waitsInARow = 0;  // each line is a new try
   }
