@@ -299,6 +299,26 @@ TEST_F(TtyEndToEnd, BatchPasswordPromptDoesNotEcho) {
   EXPECT_EQ(screen_.find("half"), std::string::npos) << screen_;
 }
 
+// mksfx asks for the password of --password-file - on a terminal without echoing it.
+TEST_F(TtyEndToEnd, MksfxPasswordPromptDoesNotEcho) {
+  term_ = std::make_unique<TmuxSession>(120, 24, dir_.path());
+  ASSERT_TRUE(term_->started());
+  ASSERT_TRUE(term_->WaitFor("$", &screen_, 10)) << screen_;
+  term_->Type(kMksfx + " -o typed.sfx --password-file - alpha.txt; echo made=$?\n");
+  ASSERT_TRUE(term_->WaitFor("Password:", &screen_)) << screen_;
+  term_->Type("hidden\n");
+  ASSERT_TRUE(term_->WaitFor("made=0", &screen_)) << screen_;
+  EXPECT_EQ(screen_.find("hidden"), std::string::npos) << screen_;
+  EXPECT_NE(CaptureOutput("cd " + ShellQuote(dir_.path()) +
+                          " && unzip -P hidden -t typed.sfx 2>&1")
+                .find("No errors detected"),
+            std::string::npos);
+  term_->Type("echo usable-$((6*7))\n");
+  ASSERT_TRUE(term_->WaitFor("usable-42", &screen_, 10)) << screen_;
+  EXPECT_NE(screen_.find("$ echo usable-$((6*7))"), std::string::npos) << "the echo is back\n"
+                                                                       << screen_;
+}
+
 // A terminal narrower than the dialog shows the part around the focus and marks the
 // edges where the dialog goes on; the view follows the focus, and a larger terminal
 // shows the whole dialog again.
