@@ -115,6 +115,19 @@ TEST_F(WinExecTest, WaitGivesTheStatusOfTheLastProgram) {
   EXPECT_EQ(ReadFile(dir.file("work/first.out")), "done\n");
 }
 
+// While the stub waits, Ctrl-C and Ctrl-\ are ignored by it, not by the programs it
+// starts: a second program gets the same signal dispositions as the first.
+TEST_F(WinExecTest, ProgramsDoNotInheritTheIgnoredStopKeys) {
+  ASSERT_EQ(chdir(dir.file("work").c_str()), 0);
+  WriteScript(dir.file("work/ignored"), "grep SigIgn /proc/self/status > \"$1\"\n");
+  EXPECT_EQ(WinExec("./ignored first.out", SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(WinExec("./ignored second.out", SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(posix::WaitForStartedPrograms(), 0);
+  std::string first = ReadFile(dir.file("work/first.out"));
+  EXPECT_NE(first, "");
+  EXPECT_EQ(ReadFile(dir.file("work/second.out")), first);
+}
+
 std::vector<std::string> hookEvents;
 
 // The hooks around a start: the front end gives the terminal back before the program

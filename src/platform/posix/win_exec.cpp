@@ -96,6 +96,9 @@ UINT WinExec(const char* commandLine, UINT show) {
   }
   if (pid == 0) {
     close(report[0]);
+    // The program gets the stub's own dispositions, not the ignoring that an earlier start
+    // put in place for the wait (which an exec would pass on).
+    if (!started.empty()) TakeStopKeysBack();
     posix::AllowCoreDumpsInChild();
     execv(program.c_str(), args.data());
     int err = errno;
