@@ -136,6 +136,11 @@ void DOS3Call(DosRegs& regs);
 // once reached stays the real folder it was, even if its name is replaced by a link later.
 void SetPathAnchor(const char* oemFolder);
 
+// A secret (a typed password) is about to come into the program's memory: from here to
+// its end the program leaves no core dump, which would keep the secret in a file. The
+// programs it starts afterwards are not affected.
+void HoldSecrets();
+
 // ---------------------------------------------------------------------------------------
 // Text
 //

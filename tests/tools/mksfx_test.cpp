@@ -177,6 +177,27 @@ TEST_F(MksfxTest, PasswordEncryptsEveryPackedFileWithItsOwnHeader) {
   EXPECT_NE(data[0], data[1]) << "each entry needs a fresh encryption header";
 }
 
+// The password can come from a file or from standard input instead of the command line,
+// where every user could read it: the first line, without its line end.
+TEST_F(MksfxTest, PasswordFromAFileOrStandardInput) {
+  WriteFile(dir.file("pw.txt"), "secret\nsecond line\n");
+  struct Case {
+    const char* how;
+    const char* arguments;
+  };
+  const Case cases[] = {{"file", "--password-file pw.txt data"},
+                        {"stdin", "--password-file - data < pw.txt"},
+                        {"stdin_crlf", "--password-file=- data < crlf.txt"}};
+  WriteFile(dir.file("crlf.txt"), "secret\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::string combined = Build(c.arguments);
+    ExpectReadable(combined, "secret");
+    EXPECT_NE(Shell("unzip -P second -t out.sfx").status, 0);
+    EXPECT_EQ(FindSfxHeader(combined)->flagsB & 0x01, 0x01);
+  }
+}
+
 struct OptionCase {
   const char* options;
   uint8_t flagsA, flagsB;
@@ -297,6 +318,14 @@ const RefusalCase refusals[] = {
     {"no_input", "true", "--stub stub", 2, "no input"},
     {"password_for_a_zip", "zip -qr in.zip data", "--stub stub --password pw in.zip", 2,
      "--password"},
+    {"password_file_for_a_zip", "zip -qr in.zip data && echo pw > pw.txt",
+     "--stub stub --password-file pw.txt in.zip", 2, "--password"},
+    {"two_passwords", "echo pw > pw.txt", "--stub stub --password pw --password-file pw.txt data",
+     2, "either --password or --password-file"},
+    {"empty_password_file", "printf '\\nlater\\n' > pw.txt", "--stub stub --password-file pw.txt data",
+     2, "the password must not be empty"},
+    {"missing_password_file", "true", "--stub stub --password-file nothing.txt data", 1,
+     "nothing.txt: cannot read the password file"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
