@@ -1,7 +1,8 @@
 // The batch front end: a user who presses Enter whenever the program waits.
 //
 // Each message box becomes one line "caption: text" on standard error (line breaks in the
-// text become blanks) and is answered with its default button. A dialog with a password
+// text become blanks, controls '?', so that a name cannot steer the terminal) and is
+// answered with its default button. A dialog with a password
 // field gets one line of standard input typed into that field and Enter; at the end of
 // the input it gets Escape. Every other dialog gets Enter. A dialog that is still waiting
 // after a few Enters in a row is left to the window manager as if nobody were there
@@ -9,6 +10,8 @@
 #include "platform/batch/batch_front_end.h"
 
 #include <string>
+
+#include "platform/common/screen_text.h"
 
 namespace {
 
@@ -70,7 +73,8 @@ bool Wait(DWORD, HWND active) {
       for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
       FILE* out = output ? output : stderr;
-      std::fprintf(out, "%s: %s\n", view.text.c_str(), text.c_str());
+      std::fprintf(out, "%s: %s\n", ScreenSafeText(view.text).c_str(),
+                   ScreenSafeText(text).c_str());
       std::fflush(out);
     }
     WmKeyInput(VK_RETURN, 0, false, false);
