@@ -138,6 +138,79 @@ TEST_F(KeyboardTest, DefaultButtonLookFollowsDmSetDefId) {
   EXPECT_TRUE(otherDefault);
 }
 
+// The push buttons drawn as the default, by id, in template order.
+std::vector<int> DefaultLooking(HWND dialog) {
+  std::vector<int> ids;
+  for (HWND child : WmChildWindows(dialog)) {
+    WmWindowView view;
+    if (WmDescribe(child, &view) && view.isDefault) ids.push_back(view.id);
+  }
+  return ids;
+}
+
+// A focused push button shows as the default while it has the focus; with the focus on
+// any other control the dialog's own default shows again, and DM_GETDEFID never moves.
+TEST_F(KeyboardTest, DefaultLookFollowsTheFocusedPushButton) {
+  struct Step {
+    const char* name;
+    std::function<void(HWND)> move;
+    std::vector<int> looking;
+  };
+  const std::vector<Step> steps = {
+      {"the edit has the focus", [](HWND) {}, {IDOK}},
+      {"tab to the check box", [](HWND) { SendKey(VK_TAB); }, {IDOK}},
+      {"tab to the default button itself", [](HWND) { SendKey(VK_TAB); }, {IDOK}},
+      {"tab to another push button", [](HWND) { SendKey(VK_TAB); }, {kOther}},
+      {"tab to a third one", [](HWND) { SendKey(VK_TAB); }, {IDCANCEL}},
+      {"tab back to the edit", [](HWND) { SendKey(VK_TAB); }, {IDOK}},
+      {"focus given by the program", [](HWND dialog) { SetFocus(GetDlgItem(dialog, kOther)); },
+       {kOther}},
+      {"a disabled push button with the focus", [](HWND dialog) {
+         HWND other = GetDlgItem(dialog, kOther);
+         EnableWindow(other, FALSE);
+         SetFocus(nullptr);
+         SetFocus(other);
+       },
+       {IDOK}},
+  };
+  std::vector<std::vector<int>> seen;
+  std::vector<LRESULT> defIds;
+  std::vector<ScriptedUser::Step> script;
+  for (const Step& step : steps) {
+    script.push_back([&](HWND dialog) { step.move(dialog); });
+    script.push_back([&](HWND dialog) {
+      seen.push_back(DefaultLooking(dialog));
+      defIds.push_back(SendMessage(dialog, DM_GETDEFID, 0, 0));
+    });
+  }
+  Run(script);
+  ASSERT_EQ(seen.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].name);
+    EXPECT_EQ(seen[i], steps[i].looking);
+    EXPECT_EQ(defIds[i], IDOK | (LRESULT{DC_HASDEFID} << 16));
+  }
+}
+
+// After the focus has been on another button, Enter in the edit presses the default again.
+TEST_F(KeyboardTest, EnterPressesTheDefaultAgainOnceTheFocusLeftAPushButton) {
+  EXPECT_EQ(Run({Keys({VK_TAB, VK_TAB, VK_TAB}),  // on Other
+                 [](HWND) { SendKey(VK_TAB, true); SendKey(VK_TAB, true); }, // back to the check box
+                 Key(VK_RETURN)}),
+            IDOK);
+}
+
+// A click gives a push button the focus, and with it the default look.
+TEST_F(KeyboardTest, ClickedButtonShowsAsTheDefaultWhileItHasTheFocus) {
+  std::vector<int> looking;
+  Run({[](HWND dialog) {
+         // Pressed and not yet released: the button has the focus, nothing is clicked.
+         SendMessage(GetDlgItem(dialog, kOther), WM_LBUTTONDOWN, 0, 0);
+       },
+       [&](HWND dialog) { looking = DefaultLooking(dialog); }});
+  EXPECT_EQ(looking, std::vector<int>{kOther});
+}
+
 TEST_F(KeyboardTest, TabVisitsEnabledVisibleTabStopsInTemplateOrder) {
   struct TabCase {
     const char* name;

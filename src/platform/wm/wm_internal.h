@@ -138,3 +138,6 @@ int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
 HWND NextTabStop(HWND dialog, HWND from, bool backwards);
 void FocusControl(HWND control);  // focus given by the dialog manager (edits: select all)
+bool IsPushButton(const Window* window);  // BS_PUSHBUTTON or BS_DEFPUSHBUTTON
+// The focus has moved to a control of this dialog: the default look follows it.
+void ShowDefaultLook(HWND dialog);
