@@ -95,7 +95,7 @@ bool Wait(DWORD, HWND active) {
 }
 
 const WmDriver kBatch = {
-    "batch", Usable, Start, Stop, nullptr, nullptr, nullptr, nullptr, Wait,
+    "batch", Usable, Start, Stop, nullptr, nullptr, nullptr, nullptr, Wait, nullptr,
 };
 
 }  // namespace

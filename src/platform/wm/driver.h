@@ -5,9 +5,10 @@
 // input events; it keeps no state of its own that a dialog could depend on.
 //
 // Geometry. Every rectangle is in pixels of a virtual screen whose size the driver
-// reports (screenSize; 640 x 480 when no driver runs). Dialog units come from the base
-// units of the dialogs' 8-point font, a character cell of WM_CHAR_WIDTH x WM_CHAR_HEIGHT
-// pixels: x px = x du * 6 / 4, y px = y du * 13 / 8. A character-cell front end maps
+// reports (screenSize; 640 x 480 when no driver runs); that size is also the screen's
+// metrics (GetSystemMetrics), so a message box is never wider than it. Dialog units come
+// from the base units of the dialogs' 8-point font, a character cell of WM_CHAR_WIDTH x
+// WM_CHAR_HEIGHT pixels: x px = x du * 6 / 4, y px = y du * 13 / 8. A character-cell front end maps
 // one cell to 6 x 13 pixels (column = x / 6, row = y / 13) and so shows a dialog's text
 // where the template meant it. A dialog's frame is one cell wide on each side: its
 // client area starts WM_FRAME_X pixels right of and WM_FRAME_Y below the window's corner
@@ -114,6 +115,13 @@ struct WmDriver {
   // takes the keys (the last active popup). Return false when the user has gone for good
   // (end of input): the loop then acts as if the system Close was chosen.
   bool (*wait)(DWORD timeoutMs, HWND active);
+  // How wide (pixels) a top-level window must be for this front end to show its whole
+  // caption row: the caption and all that the front end draws in that row beside it (the
+  // frame, a message box's icon mark, the busy mark, the close box). style is the window's
+  // WS_ style, boxStyle a message box's MB_ style (0 for any other window). The window
+  // manager sizes message boxes by it, never wider than the screen. Null: the caption's
+  // characters at WM_CHAR_WIDTH each, with the frame and a close box.
+  int (*captionWidth)(const char* caption, DWORD style, UINT boxStyle);
 };
 
 // --- the tree, for the front end -------------------------------------------------------
@@ -125,6 +133,7 @@ uintptr_t WmCursor();  // the current cursor id (IDC_ARROW, IDC_WAIT: the busy m
 
 // --- input, from the front end ---------------------------------------------------------
 // A key press: the virtual key, the character it types (0 for none), and the modifiers.
+// A character of several bytes (UTF-8) comes as one key press per byte, in order.
 // It goes to the focus window as WM_KEYDOWN (WM_SYSKEYDOWN with Alt); TranslateMessage
 // makes the WM_CHAR / WM_SYSCHAR from the character.
 void WmKeyInput(int virtualKey, char character, bool alt, bool shift);
@@ -140,6 +149,7 @@ void WmResizeInput(int width, int height);
 // --- helpers for drawing ---------------------------------------------------------------
 // Breaks text into lines of at most columns characters the way a static control wraps:
 // at '\n', else at the last blank that fits, else inside a word that is too long.
+// Lengths count characters (UTF-8 sequences, see platform/common/screen_text.h).
 std::vector<std::string> WmWrapText(const std::string& text, int columns);
 
 // Destroys every window and empties the queue and the timers: a clean start for a test.

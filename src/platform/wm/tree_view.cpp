@@ -73,14 +73,16 @@ std::vector<std::string> WmWrapText(const std::string& text, int columns) {
     std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos
                                                                         : end - start);
     do {
-      if (paragraph.size() <= width) {
+      std::vector<size_t> starts = Utf8CharacterStarts(paragraph);
+      if (starts.size() <= width) {
         lines.push_back(paragraph);
         break;
       }
-      size_t cut = paragraph.rfind(' ', width);
+      size_t fits = starts[width];  // the bytes of the first width characters
+      size_t cut = paragraph.rfind(' ', fits);
       if (cut == std::string::npos || cut == 0) {
-        lines.push_back(paragraph.substr(0, width));
-        paragraph.erase(0, width);
+        lines.push_back(paragraph.substr(0, fits));
+        paragraph.erase(0, fits);
       } else {
         lines.push_back(paragraph.substr(0, cut));
         paragraph.erase(0, cut + 1);
