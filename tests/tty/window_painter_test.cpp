@@ -1,5 +1,6 @@
-// The terminal's picture of message boxes: the whole caption row as the painter draws it
-// (icon word, caption, busy mark, close box), and a box that fits a narrow terminal.
+// The terminal's picture of message boxes (the whole caption row as the painter draws it:
+// icon word, caption, busy mark, close box; a box that fits a narrow terminal) and a click
+// on a character of an edit field, which puts the caret right before that character.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "platform/tty/window_painter.h"
 #include "platform/wm/driver.h"
+#include "support/dialog_bytes.h"
 #include "support/scripted_user.h"
 
 const WmDriver* TtyFrontEnd();
@@ -58,6 +60,9 @@ class PainterTest : public WindowTest {
 
 // The icons that the stub itself never asks for.
 constexpr UINT kIconWarning = 0x30, kIconInformation = 0x40;
+
+// The cells that text takes on a row: one per character.
+size_t Utf8Cells(const std::string& text) { return CharacterStarts(text).size(); }
 
 std::string CaptionRow(const std::vector<std::string>& rows) {
   for (const std::string& row : rows)
@@ -120,6 +125,66 @@ TEST_F(PainterTest, BoxFitsANarrowTerminalAndShowsItsWholeText) {
     size_t found = screen.find(word, at);
     ASSERT_NE(found, std::string::npos) << word << "\n" << screen;
     at = found + word.size();
+  }
+}
+
+BOOL FieldProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// The field of the main dialog (162 units wide, bordered, scrolling); a click on the cell
+// of a character puts the caret before it, also once the view has scrolled along a long
+// text with characters of several bytes.
+TEST_F(PainterTest, ClickOnACharacterOfAFieldPutsTheCaretBeforeIt) {
+  constexpr int kField = 106;
+  const std::vector<uint8_t> dialog =
+      DialogBytes(WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 0, 180, 40, "Field")
+          .Control(kField, 0x81, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
+                   6, 10, 162, 12, "")
+          .Bytes();
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += "d\xc3\xa9" + std::to_string(i % 10);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool toTheEnd;     // End pressed first: the view scrolls to the caret
+    std::string mark;  // the characters from the clicked one on, as the row shows them
+  };
+  const std::vector<Case> cases = {
+      {"short text", "/tmp/caf\xc3\xa9/out", false, "\xc3\xa9/out"},
+      {"scrolled along a long text", longText, true, "d\xc3\xa9" "5d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int caret = -1;
+    size_t wanted = std::string::npos;
+    ScriptedUser user(seam);
+    user.Then([&](HWND box) {
+          SetDlgItemText(box, kField, c.text.c_str());
+          SetFocus(GetDlgItem(box, kField));
+          if (c.toTheEnd) SendKey(VK_END);
+        })
+        .Then([&](HWND) {
+          tty::PaintedScreen screen = tty::PaintScreen(TestTerminal::columns, TestTerminal::rows);
+          for (int row = 0; row < TestTerminal::rows; ++row) {
+            std::string line = screen.grid.RowText(row);
+            size_t at = line.rfind(c.mark);
+            if (at == std::string::npos) continue;
+            // The mark's first cell: count the characters before it on the row.
+            int column = static_cast<int>(Utf8Cells(line.substr(0, at)));
+            POINT pixel{};
+            HWND closeBox = nullptr;
+            ASSERT_TRUE(tty::ClickTarget(screen.hits, column, row, &pixel, &closeBox));
+            WmClickInput(pixel.x, pixel.y, false);
+            wanted = c.text.rfind(c.mark);
+          }
+          ASSERT_NE(wanted, std::string::npos) << "the mark is on the screen";
+        })
+        .Then([&](HWND box) {
+          WmWindowView view;
+          WmDescribe(GetDlgItem(box, kField), &view);
+          caret = view.caret;
+        });
+    RunDialog(dialog, nullptr, FieldProc);
+    EXPECT_EQ(caret, static_cast<int>(wanted));
   }
 }
 

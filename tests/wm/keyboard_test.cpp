@@ -344,7 +344,7 @@ TEST_F(KeyboardTest, FieldWithoutAutoScrollTakesNoMoreThanItShows) {
     length = GetDlgItemText(dialog, kEdit, text, sizeof text);
   });
   RunDialog(bytes, nullptr, FormProc);
-  EXPECT_EQ(length, 4);  // 16 units are 24 pixels: four cells of 6
+  EXPECT_EQ(length, 2);  // 16 units are 24 pixels: four cells of 6, two of them the edges
 }
 
 }  // namespace
@@ -364,11 +364,12 @@ constexpr char kCafe[] = "/caf\xc3\xa9";         // "/café": the é is two byte
 constexpr char kEuro[] = "\xe2\x82\xac";         // three bytes
 constexpr char kSmile[] = "\xf0\x9f\x98\x80";    // four bytes
 
+// A click on the middle of the character shown in this column of the field's text.
 void ClickAtColumn(HWND field, int column) {
   RECT rect{};
   GetWindowRect(field, &rect);
-  WmClickInput(rect.left + column * WM_CHAR_WIDTH + WM_CHAR_WIDTH / 2, (rect.top + rect.bottom) / 2,
-               false);
+  WmClickInput(rect.left + WM_EDIT_INSET + column * WM_CHAR_WIDTH + WM_CHAR_WIDTH / 2,
+               (rect.top + rect.bottom) / 2, false);
 }
 
 TEST_F(KeyboardTest, FieldKeysWorkOnWholeUtf8Characters) {

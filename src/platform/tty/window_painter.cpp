@@ -361,6 +361,12 @@ PaintedScreen Painter::Paint() {
   for (size_t i = 0; i < tops_.size(); ++i) {
     const TopWindow& top = tops_[i];
     bool frontmost = i + 1 == tops_.size();
+    // The hits are turned round below: a control before its close box before its window.
+    HitArea whole;
+    whole.cells = top.frame.cells;
+    whole.hwnd = top.frame.view.hwnd;
+    whole.pixels = top.frame.view.rect;
+    screen_.hits.push_back(whole);
     DrawFrame(top, frontmost);
     for (const Shown& control : top.controls) {
       DrawControl(control, top.active);
@@ -370,11 +376,6 @@ PaintedScreen Painter::Paint() {
       hit.pixels = control.view.rect;
       screen_.hits.push_back(hit);
     }
-    HitArea whole;
-    whole.cells = top.frame.cells;
-    whole.hwnd = top.frame.view.hwnd;
-    whole.pixels = top.frame.view.rect;
-    screen_.hits.push_back(whole);
   }
   for (const TopWindow& top : tops_)
     if (top.active) DrawClipMarks(top.frame.cells);

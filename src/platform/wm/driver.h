@@ -47,6 +47,9 @@ constexpr int WM_DEFAULT_SCREEN_WIDTH = 640;
 constexpr int WM_DEFAULT_SCREEN_HEIGHT = 480;
 constexpr int WM_FRAME_X = WM_CHAR_WIDTH;
 constexpr int WM_FRAME_Y = WM_CHAR_HEIGHT;
+// A WS_BORDER edit field shows its text this far in from each side (its edge and margin);
+// its caret, scrolling and clicks count characters from there.
+constexpr int WM_EDIT_INSET = WM_CHAR_WIDTH;
 // A wait without a due timer.
 constexpr DWORD WM_WAIT_FOREVER = 0xFFFFFFFF;
 
@@ -87,7 +90,7 @@ struct WmWindowView {
   UINT boxStyle = 0;      // a message box: its MB_ style (the icon to show)
   int caret = 0;          // edit: caret position in text
   int selStart = 0, selEnd = 0;  // edit: the selection, [selStart, selEnd)
-  int scroll = 0;         // edit: first character shown (ES_AUTOHSCROLL)
+  int scroll = 0;         // edit: first character shown (ES_AUTOHSCROLL), see WM_EDIT_INSET
   std::vector<WmTextOut> drawing;  // Custom: the text outputs of its last paint
 };
 

@@ -21,9 +21,13 @@ constexpr WORD EN_CHANGE = 0x0300;
 
 namespace {
 
+// Where the text starts: a bordered field keeps one character cell on each side for its
+// edge (WM_EDIT_INSET), so a click and the scrolling count from where the text is shown.
+int Inset(const Window* window) { return (window->style & WS_BORDER) ? WM_EDIT_INSET : 0; }
+
 int Columns(const Window* window) {
   RECT client = ClientRect(window);
-  return std::max(1, (client.right - client.left) / WM_CHAR_WIDTH);
+  return std::max(1, (client.right - client.left - 2 * Inset(window)) / WM_CHAR_WIDTH);
 }
 
 // The index of the character that starts at byte offset (the count for the end).
@@ -188,8 +192,8 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(hwnd);
       if ((window = FindWindowRecord(hwnd))) {
         // The column clicked counts characters from the first one shown.
-        int column = std::max(0, static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF))) /
-                     WM_CHAR_WIDTH;
+        int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
+        int column = std::max(0, x) / WM_CHAR_WIDTH;
         std::vector<size_t> starts = Utf8CharacterStarts(window->text);
         int index = IndexOf(starts, window->scroll) + column;
         Collapse(window, index < static_cast<int>(starts.size()) ? static_cast<int>(starts[index])
