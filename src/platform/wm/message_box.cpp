@@ -55,6 +55,7 @@ int CaptionPixels(const std::string& caption, UINT style) {
 DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   std::string body = text ? text : "";
   std::string title = caption ? caption : "Error";
+  // The widest client area whose window, frame and all, still fits on the screen.
   int widest = std::max(4 + 2 * kMargin,
                         (GetSystemMetrics(SM_CXSCREEN) - 2 * WM_FRAME_X) * 4 / WM_CHAR_WIDTH);
   int longest = 1;
