@@ -37,6 +37,12 @@ int IndexOf(const std::vector<size_t>& starts, int offset) {
                           starts.begin());
 }
 
+// The byte offset at which character index starts (the text's size from the end on).
+int OffsetOf(const std::vector<size_t>& starts, int index, const std::string& text) {
+  return index < static_cast<int>(starts.size()) ? static_cast<int>(starts[index])
+                                                 : static_cast<int>(text.size());
+}
+
 void Changed(Window* window, bool textChanged) {
   HWND hwnd = window->hwnd;
   if (window->style & ES_AUTOHSCROLL) {
@@ -45,8 +51,7 @@ void Changed(Window* window, bool textChanged) {
     int caret = IndexOf(starts, window->caret);
     int first = std::min(IndexOf(starts, window->scroll), caret);
     if (caret >= first + columns) first = caret - columns + 1;
-    window->scroll = first < static_cast<int>(starts.size()) ? static_cast<int>(starts[first])
-                                                             : static_cast<int>(window->text.size());
+    window->scroll = OffsetOf(starts, first, window->text);
   }
   MarkInvalid(window);
   NotifyDriver(hwnd);
@@ -195,9 +200,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
         int column = std::max(0, x) / WM_CHAR_WIDTH;
         std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-        int index = IndexOf(starts, window->scroll) + column;
-        Collapse(window, index < static_cast<int>(starts.size()) ? static_cast<int>(starts[index])
-                                                                 : static_cast<int>(window->text.size()));
+        Collapse(window, OffsetOf(starts, IndexOf(starts, window->scroll) + column, window->text));
         Changed(window, false);
       }
       return 0;
