@@ -136,6 +136,17 @@ void DOS3Call(DosRegs& regs);
 // once reached stays the real folder it was, even if its name is replaced by a link later.
 void SetPathAnchor(const char* oemFolder);
 
+// The Unix mode of an entry, known only at its central header (mode: the high word of the
+// external attributes of an entry made on Unix), for its target path (OEM form). It acts
+// only on a regular file that this layer created at that path since the anchor was last
+// set, that is, on a file the current pass wrote; anything else at the path is left alone.
+// Execute bits of mode are added to the file's mode, less those of the umask; no other
+// bit of mode is used. A mode that says symbolic link turns the file into a link to the
+// name that it holds, when that name is relative and stays inside the anchor: only ".."
+// components at its start, no more of them than there are folders between the anchor
+// and the link. Otherwise the file stays as it is. Systems without such modes ignore it.
+void ApplyUnixMode(const char* oemPath, WORD mode);
+
 // ---------------------------------------------------------------------------------------
 // Text
 //

@@ -132,6 +132,7 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
 
 void SetPathAnchor(const char* oemFolder) {
   posix::ForgetAnchoredFolders();
+  posix::ForgetCreatedFiles();
   anchor = Normalised(posix::SystemPath(oemFolder));
 }
 
@@ -151,6 +152,15 @@ int AnchoredFolder(const std::string& path, std::string& leaf) {
   if (parts.back() == "." || parts.back() == "..") return -1;
   leaf = parts.back();
   return chainFds[parts.size() - 1];
+}
+
+int FoldersBelowAnchor(const std::string& path) {
+  static std::vector<std::string_view> parts;
+  if (!BelowAnchor(path, parts)) return -1;
+  int folders = 0;
+  for (size_t i = 0; i + 1 < parts.size(); ++i)
+    if (parts[i] != ".") ++folders;
+  return folders;
 }
 
 WORD ResolveForWriting(const char* dosName, SplitPath& out) {
