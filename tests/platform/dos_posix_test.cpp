@@ -49,9 +49,14 @@ class DosPosixTest : public ::testing::Test {
     fs::create_directories(outside);
     WriteFile(outside + "/victim", "precious");
     fs::create_directory_symlink(outside, target + "/linkdir");
+    fs::create_directory_symlink(target, dir.file("anchorlink"));
+    Plant();
+  }
+  // The planted names that a creation replaces, put back as they were.
+  void Plant() {
+    for (const char* name : {"linkfile", "dangling", "pipe"}) fs::remove(target + "/" + name);
     fs::create_symlink(outside + "/victim", target + "/linkfile");
     fs::create_symlink(outside + "/nothing", target + "/dangling");
-    fs::create_directory_symlink(target, dir.file("anchorlink"));
     ASSERT_EQ(mkfifo((target + "/pipe").c_str(), 0600), 0);
   }
   void TearDown() override { SetPathAnchor(""); }
@@ -59,6 +64,9 @@ class DosPosixTest : public ::testing::Test {
   std::string target, outside;
 };
 
+// A creation that truncates replaces a link, a FIFO or a file planted under its name by a
+// new file of its own (the old name is removed first); an open for writing without it
+// refuses them. Neither ever writes where a link points.
 TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
   struct Case {
     const char* anchor;  // relative to the temporary folder; "" none
@@ -72,12 +80,14 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
       {"target", "target\\real\\backslash.txt", 0x3C00, 0, 0},
       {"target", "target/linkdir/new.txt", 0x3C00, 0, 5},
       {"target", "target/linkdir/new.txt", 0x716C, 0x12, 5},
-      {"target", "target/linkfile", 0x3C00, 0, 5},
-      {"target", "target/linkfile", 0x716C, 0x12, 5},
+      {"target", "target/linkfile", 0x3C00, 0, 0},
+      {"target", "target/linkfile", 0x716C, 0x12, 0},
       {"target", "target/linkfile", 0x3D02, 0, 5},
-      {"target", "target/dangling", 0x3C00, 0, 5},
+      {"target", "target/linkfile", 0x716C, 0x11, 5},
+      {"target", "target/dangling", 0x3C00, 0, 0},
       {"target", "target/real/../../outside/escape", 0x3C00, 0, 5},
-      {"target", "target/pipe", 0x3C00, 0, 5},
+      {"target", "target/pipe", 0x3C00, 0, 0},
+      {"target", "target/pipe", 0x3D01, 0, 5},
       {"target", "target/real", 0x3C00, 0, 5},
       {"target", "target/missing/new.txt", 0x3C00, 0, 3},
       {"target", "target/linkdir/sub", 0x3900, 0, 5},
@@ -86,17 +96,27 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
       {"target", "target/linkfile", 0x3D00, 0, 0},  // reading may follow a link
       {"anchorlink", "anchorlink/real/via-link.txt", 0x3C00, 0, 0},
       {"", "target/linkdir/unanchored.txt", 0x3C00, 0, 0},
-      {"", "target/linkfile", 0x3C00, 0, 5},
-      {"", "target/linkfile", 0x716C, 0x12, 5},
+      {"", "target/linkfile", 0x3C00, 0, 0},
+      {"", "target/linkfile", 0x716C, 0x12, 0},
+      {"", "target/linkfile", 0x3D02, 0, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.anchor << " " << c.path << " " << std::hex << c.ax);
+    Plant();
     std::string anchor = *c.anchor ? dir.file(c.anchor) : "";
     for (char& ch : anchor)
       if (ch == '/') ch = '\\';  // the anchor arrives in the OEM form
     SetPathAnchor(anchor.c_str());
     DosRegs regs = Call(c.ax, dir.file(c.path), 0x0002, 0, c.dx);
     EXPECT_EQ(Outcome(regs, c.ax), c.code);
+    bool creates = c.ax == 0x3C00 || c.dx == 0x12;
+    std::string made = dir.file(c.path);
+    for (char& ch : made)
+      if (ch == '\\') ch = '/';
+    if (c.code == 0 && creates) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(made)));
+      EXPECT_EQ(fs::file_size(made), 0u);
+    }
     EXPECT_EQ(ReadFile(outside + "/victim"), "precious");
     EXPECT_FALSE(fs::exists(outside + "/nothing"));
     EXPECT_FALSE(fs::exists(outside + "/new.txt"));
