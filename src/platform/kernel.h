@@ -129,8 +129,11 @@ void DOS3Call(DosRegs& regs);
 // The path anchor: the folder that an extraction pass writes into (OEM or ANSI form;
 // empty or null: none). Below it, the services that create or write a file or make a
 // folder (716Ch, 3Ch, 3Dh with write access, 39h, 7139h) refuse a path whose folder
-// components are symbolic links (code 5), or that holds a ".." component, and they never
-// follow a link as the final component (code 5). The anchor itself and the folders above
+// components are symbolic links or folders of another user than the running one, root
+// or the anchor's owner (code 5), or that holds a ".." component, and they never follow
+// a link as the final component (code 5). Everywhere, a creation that truncates (3Ch,
+// 716Ch with action 2) replaces whatever non-folder is at the name: the old name is
+// removed and a new file made exclusively; a name that cannot be removed fails (code 5). The anchor itself and the folders above
 // it may be links. Outside the anchor only the final-component rule applies. Finds
 // (4Eh, 714Eh) report a link as found. Until the anchor is set again, a folder below it
 // once reached stays the real folder it was, even if its name is replaced by a link later.
