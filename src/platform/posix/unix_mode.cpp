@@ -34,12 +34,10 @@ constexpr off_t LONGEST_TARGET = 4095;  // PATH_MAX less its NUL
 
 std::set<std::pair<dev_t, ino_t>> created;
 
+// The process's umask, which can only be read by setting it; it is put back at once.
 mode_t Umask() {
-  static const mode_t mask = [] {
-    mode_t m = umask(0);
-    umask(m);
-    return m;
-  }();
+  mode_t mask = umask(0);
+  umask(mask);
   return mask;
 }
 
