@@ -29,8 +29,12 @@ void RestoreEntryMode(const uint8_t* centralHeader) {
   size_t nameLength = strlen(sfx.entryName);
   if (nameLength == 0 || IsSeparator(sfx.entryName[nameLength - 1])) return;
   // A path too long to have been written is no file of this pass; BuildOutputPath would
-  // end the pass over it.
-  if (strlen(sfx.targetFolder) + 1 + nameLength > MAX_PATH_LENGTH) return;
+  // end the pass over it. The length is the one BuildOutputPath will form.
+  size_t folderLength = strlen(sfx.targetFolder);
+  size_t length = folderLength + nameLength;
+  if (folderLength != 0 && !IsSeparator(sfx.targetFolder[folderLength - 1])) ++length;
+  if (folderLength != 0 && IsSeparator(sfx.entryName[0])) --length;
+  if (length > MAX_PATH_LENGTH) return;
   MakeShortNameSafe();
   if (!BuildOutputPath()) return;
   ApplyUnixMode(sfx.entryName, mode);
