@@ -39,12 +39,13 @@ std::string anchor;  // normalised: single '/', no trailing '/' (except the root
 std::vector<std::string> chainParts;
 std::vector<int> chainFds;
 uid_t anchorOwner;  // of chainFds[0]
+uid_t runningUser;  // read when the anchor is opened
 
 // Whether files may be made in the folder open as fd: see the owners above.
 bool TrustedOwner(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;
-  return info.st_uid == geteuid() || info.st_uid == 0 || info.st_uid == anchorOwner;
+  return info.st_uid == runningUser || info.st_uid == 0 || info.st_uid == anchorOwner;
 }
 
 std::string Normalised(const std::string& path) {
@@ -102,7 +103,8 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
     int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor);
     struct stat info {};
-    anchorOwner = fstat(fd, &info) == 0 ? info.st_uid : geteuid();
+    runningUser = geteuid();
+    anchorOwner = fstat(fd, &info) == 0 ? info.st_uid : runningUser;
     chainFds.push_back(fd);
   }
   size_t depth = 0;  // folders of the chain this path has reached
