@@ -155,12 +155,11 @@ TEST_F(UnixFiles, PrivateTempOfAUserWithoutOne) {
   EXPECT_TRUE(folders().empty()) << folders()[0];
 }
 
-// Runs script with sh as nobody.
-int AsNobody(const std::string& script) {
-  return RunCommand("setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c " + ShellQuote(script));
-}
+// The prefix that runs a command as nobody, with nobody's group only.
+const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
 
-const char kAsNobody[] = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+// Runs script with sh as nobody.
+int AsNobody(const std::string& script) { return RunCommand(kAsNobody + " sh -c " + ShellQuote(script)); }
 
 class SharedFolder : public UnixFiles {
  protected:
