@@ -107,7 +107,7 @@ const char* GetDOSEnvironment() {
     for (char** entry = environ; entry && *entry; ++entry) {
       if (!**entry) continue;  // an empty string would end the block early
       if (strncmp(*entry, "TEMP=", 5) == 0) {
-        if (!(*entry)[5]) continue;
+        if (!(*entry)[5]) continue;  // an empty TEMP names no folder: as good as none
         hasTemp = true;
       }
       environmentBlock += *entry;
