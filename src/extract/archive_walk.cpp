@@ -53,6 +53,7 @@ void SkipCentralHeader() {
   uint8_t header[CENTRAL_FIXED];
   if (FileRead(sfx.archiveFile, header, CENTRAL_FIXED) != CENTRAL_FIXED) ShowReadError();
   ReadEntryName(Word(header + 24), sfx.entryName);
+  RestoreEntryMode(header);
   SkipArchiveBytes(Word(header + 26));
   SkipArchiveBytes(Word(header + 28));
 }

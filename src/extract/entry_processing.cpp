@@ -88,6 +88,18 @@ bool IsBadNameChar(uint8_t c) {
   }
 }
 
+void MakeShortNameSafe() {
+  if (VolumeHasLongNames()) return;
+  OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
+  for (char* p = sfx.entryNameAnsi; *p; ++p) {
+    if (*p == '/')
+      *p = '\\';
+    else if (IsBadNameChar(static_cast<uint8_t>(*p)))
+      *p = '_';
+  }
+  AnsiToOem(sfx.entryNameAnsi, sfx.entryName);
+}
+
 bool BuildOutputPath() {
   if (HasParentComponent(sfx.entryName)) return false;
   // A name whose file part is empty or "." would name the folder itself, never a file.
@@ -208,16 +220,7 @@ void ExtractEntry() {
   // below like any entry that is not written.
   if (folderEntry && sfx.compressedLeft == 0 && !sfx.entryHasDescriptor) return;
 
-  if (!folderEntry && !VolumeHasLongNames()) {
-    OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
-    for (char* p = sfx.entryNameAnsi; *p; ++p) {
-      if (*p == '/')
-        *p = '\\';
-      else if (IsBadNameChar(static_cast<uint8_t>(*p)))
-        *p = '_';
-    }
-    AnsiToOem(sfx.entryNameAnsi, sfx.entryName);
-  }
+  if (!folderEntry) MakeShortNameSafe();
 
   bool write = !folderEntry && BuildOutputPath() && !CheckInUse(sfx.entryName) &&
                MakeParentDirs() && ConfirmOverwrite();

@@ -16,12 +16,20 @@ void SkipArchiveBytes(uint32_t count);
 // --- one entry ---
 void ExtractEntry();
 bool IsBadNameChar(uint8_t c);
+// Without long-name support: '/' becomes '\' and every bad name character '_' in entryName.
+void MakeShortNameSafe();
 bool BuildOutputPath();
 bool CheckInUse(const char* path);
 bool MakeParentDirs();
 bool ConfirmOverwrite();
 // Forgets the folders that earlier entries proved to exist; every pass starts afresh.
 void ForgetKnownFolder();
+
+// --- at a central header ---
+// Gives the file that this pass wrote for the entry the Unix mode of an entry made on Unix
+// (execute bits, symbolic link); header: the 42 bytes after the signature, with the name
+// in entryName.
+void RestoreEntryMode(const uint8_t* centralHeader);
 
 // --- output ---
 void ExtractFile();

@@ -129,8 +129,11 @@ void DOS3Call(DosRegs& regs);
 // The path anchor: the folder that an extraction pass writes into (OEM or ANSI form;
 // empty or null: none). Below it, the services that create or write a file or make a
 // folder (716Ch, 3Ch, 3Dh with write access, 39h, 7139h) refuse a path whose folder
-// components are symbolic links (code 5), or that holds a ".." component, and they never
-// follow a link as the final component (code 5). The anchor itself and the folders above
+// components are symbolic links or folders of another user than the running one, root
+// or the anchor's owner (code 5), or that holds a ".." component, and they never follow
+// a link as the final component (code 5). Everywhere, a creation that truncates (3Ch,
+// 716Ch with action 2) replaces whatever non-folder is at the name: the old name is
+// removed and a new file made exclusively; a name that cannot be removed fails (code 5). The anchor itself and the folders above
 // it may be links. Outside the anchor only the final-component rule applies. Finds
 // (4Eh, 714Eh) report a link as found. Until the anchor is set again, a folder below it
 // once reached stays the real folder it was, even if its name is replaced by a link later.
@@ -140,6 +143,17 @@ void SetPathAnchor(const char* oemFolder);
 // its end the program leaves no core dump, which would keep the secret in a file. The
 // programs it starts afterwards are not affected.
 void HoldSecrets();
+
+// The Unix mode of an entry, known only at its central header (mode: the high word of the
+// external attributes of an entry made on Unix), for its target path (OEM form). It acts
+// only on a regular file that this layer created at that path since the anchor was last
+// set, that is, on a file the current pass wrote; anything else at the path is left alone.
+// Execute bits of mode are added to the file's mode, less those of the umask; no other
+// bit of mode is used. A mode that says symbolic link turns the file into a link to the
+// name that it holds, when that name is relative and stays inside the anchor: only ".."
+// components at its start, no more of them than there are folders between the anchor
+// and the link. Otherwise the file stays as it is. Systems without such modes ignore it.
+void ApplyUnixMode(const char* oemPath, WORD mode);
 
 // ---------------------------------------------------------------------------------------
 // Text

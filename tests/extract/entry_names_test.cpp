@@ -116,7 +116,8 @@ TEST_F(Links, LinkedFolderBelowTheTargetIsRefused) {
   EXPECT_TRUE(FilesBelow(temp.file("elsewhere")).empty());
 }
 
-TEST_F(Links, LinkedFileBelowTheTargetIsNotFollowed) {
+// A link planted under an output name is replaced by the entry's file, never followed.
+TEST_F(Links, LinkedFileBelowTheTargetIsReplaced) {
   std::filesystem::create_directories(target);
   WriteFile(temp.file("victim"), "precious");
   std::filesystem::create_symlink(temp.file("victim"), Out("file.txt"));
@@ -124,10 +125,11 @@ TEST_F(Links, LinkedFileBelowTheTargetIsNotFollowed) {
   sfx.overwriteAll = 1;
   for (const char* name : {"file.txt", "dangling.txt"}) {
     SCOPED_TRACE(name);
-    seam.messageBoxes.clear();
     UseArchiveBytes(BuildZip({{name, "overwritten"}}).bytes);
-    EXPECT_EQ(Run(), 2);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(22, Shown(name))});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(seam.messageBoxes.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Out(name))));
+    EXPECT_EQ(ReadFile(Out(name)), "overwritten");
   }
   EXPECT_EQ(ReadFile(temp.file("victim")), "precious");
   EXPECT_FALSE(std::filesystem::exists(temp.file("missing")));

@@ -29,6 +29,13 @@ DosRegs Call(WORD ax, const std::string& path, WORD bx = 0, WORD cx = 0, WORD dx
 }
 
 // The DOS code of a failed call, 0 for success; a handle that came back is closed.
+// Nothing but the folder deeper below folder.
+bool OnlyDeeperBelow(const std::string& folder) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path() != folder + "/deeper") return false;
+  return true;
+}
+
 WORD Outcome(const DosRegs& regs, WORD ax) {
   if (regs.carry) return regs.ax;
   if (ax == 0x3C00 || (ax >> 8) == 0x3D || ax == 0x716C) {
@@ -49,9 +56,14 @@ class DosPosixTest : public ::testing::Test {
     fs::create_directories(outside);
     WriteFile(outside + "/victim", "precious");
     fs::create_directory_symlink(outside, target + "/linkdir");
+    fs::create_directory_symlink(target, dir.file("anchorlink"));
+    Plant();
+  }
+  // The planted names that a creation replaces, put back as they were.
+  void Plant() {
+    for (const char* name : {"linkfile", "dangling", "pipe"}) fs::remove(target + "/" + name);
     fs::create_symlink(outside + "/victim", target + "/linkfile");
     fs::create_symlink(outside + "/nothing", target + "/dangling");
-    fs::create_directory_symlink(target, dir.file("anchorlink"));
     ASSERT_EQ(mkfifo((target + "/pipe").c_str(), 0600), 0);
   }
   void TearDown() override { SetPathAnchor(""); }
@@ -59,6 +71,9 @@ class DosPosixTest : public ::testing::Test {
   std::string target, outside;
 };
 
+// A creation that truncates replaces a link, a FIFO or a file planted under its name by a
+// new file of its own (the old name is removed first); an open for writing without it
+// refuses them. Neither ever writes where a link points.
 TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
   struct Case {
     const char* anchor;  // relative to the temporary folder; "" none
@@ -72,12 +87,14 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
       {"target", "target\\real\\backslash.txt", 0x3C00, 0, 0},
       {"target", "target/linkdir/new.txt", 0x3C00, 0, 5},
       {"target", "target/linkdir/new.txt", 0x716C, 0x12, 5},
-      {"target", "target/linkfile", 0x3C00, 0, 5},
-      {"target", "target/linkfile", 0x716C, 0x12, 5},
+      {"target", "target/linkfile", 0x3C00, 0, 0},
+      {"target", "target/linkfile", 0x716C, 0x12, 0},
       {"target", "target/linkfile", 0x3D02, 0, 5},
-      {"target", "target/dangling", 0x3C00, 0, 5},
+      {"target", "target/linkfile", 0x716C, 0x11, 5},
+      {"target", "target/dangling", 0x3C00, 0, 0},
       {"target", "target/real/../../outside/escape", 0x3C00, 0, 5},
-      {"target", "target/pipe", 0x3C00, 0, 5},
+      {"target", "target/pipe", 0x3C00, 0, 0},
+      {"target", "target/pipe", 0x3D01, 0, 5},
       {"target", "target/real", 0x3C00, 0, 5},
       {"target", "target/missing/new.txt", 0x3C00, 0, 3},
       {"target", "target/linkdir/sub", 0x3900, 0, 5},
@@ -86,17 +103,27 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
       {"target", "target/linkfile", 0x3D00, 0, 0},  // reading may follow a link
       {"anchorlink", "anchorlink/real/via-link.txt", 0x3C00, 0, 0},
       {"", "target/linkdir/unanchored.txt", 0x3C00, 0, 0},
-      {"", "target/linkfile", 0x3C00, 0, 5},
-      {"", "target/linkfile", 0x716C, 0x12, 5},
+      {"", "target/linkfile", 0x3C00, 0, 0},
+      {"", "target/linkfile", 0x716C, 0x12, 0},
+      {"", "target/linkfile", 0x3D02, 0, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.anchor << " " << c.path << " " << std::hex << c.ax);
+    Plant();
     std::string anchor = *c.anchor ? dir.file(c.anchor) : "";
     for (char& ch : anchor)
       if (ch == '/') ch = '\\';  // the anchor arrives in the OEM form
     SetPathAnchor(anchor.c_str());
     DosRegs regs = Call(c.ax, dir.file(c.path), 0x0002, 0, c.dx);
     EXPECT_EQ(Outcome(regs, c.ax), c.code);
+    bool creates = c.ax == 0x3C00 || c.dx == 0x12;
+    std::string made = dir.file(c.path);
+    for (char& ch : made)
+      if (ch == '\\') ch = '/';
+    if (c.code == 0 && creates) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(made)));
+      EXPECT_EQ(fs::file_size(made), 0u);
+    }
     EXPECT_EQ(ReadFile(outside + "/victim"), "precious");
     EXPECT_FALSE(fs::exists(outside + "/nothing"));
     EXPECT_FALSE(fs::exists(outside + "/new.txt"));
@@ -182,6 +209,72 @@ TEST_F(DosPosixTest, FindAttributesAndResultRecords) {
   EXPECT_TRUE(Call(0x4E00, target + "/real", 0, 0).carry);  // folders need 10h
   set.ds = nullptr;  // back to the default area
   DOS3Call(set);
+}
+
+// Writes bytes through handle and closes it.
+void WriteAndClose(WORD handle, const std::string& bytes) {
+  DosRegs write;
+  write.ax = 0x4000;
+  write.bx = handle;
+  write.cx = static_cast<WORD>(bytes.size());
+  write.ds = const_cast<char*>(bytes.data());
+  DOS3Call(write);
+  ASSERT_FALSE(write.carry);
+  DosRegs close;
+  close.ax = 0x3E00;
+  close.bx = handle;
+  DOS3Call(close);
+}
+
+// A creation that truncates never writes into the file that is there: the name gets a new
+// file, so another name of a hard-linked file keeps its contents, and a read-only file
+// is replaced too. A folder under the name cannot be replaced.
+TEST_F(DosPosixTest, CreationReplacesTheFileAtItsName) {
+  SetPathAnchor(target.c_str());
+  std::string linked = target + "/real/linked", readOnly = target + "/real/read-only";
+  WriteFile(linked, "old contents");
+  ASSERT_EQ(link(linked.c_str(), (outside + "/other-name").c_str()), 0);
+  WriteFile(readOnly, "old");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(linked.c_str(), &before), 0);
+
+  DosRegs replaced = Call(0x716C, linked, 0x42, 0, 0x12);
+  ASSERT_FALSE(replaced.carry);
+  EXPECT_EQ(replaced.cx, 3);
+  WriteAndClose(replaced.ax, "new");
+  DosRegs created = Call(0x3C00, readOnly);
+  ASSERT_FALSE(created.carry);
+  WriteAndClose(created.ax, "fresh");
+
+  EXPECT_EQ(ReadFile(linked), "new");
+  EXPECT_EQ(ReadFile(outside + "/other-name"), "old contents");
+  struct stat after {};
+  ASSERT_EQ(stat(linked.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_EQ(ReadFile(readOnly), "fresh");
+  EXPECT_EQ(Outcome(Call(0x716C, target + "/real", 0x42, 0, 0x12), 0x716C), 5);
+  EXPECT_TRUE(fs::is_directory(target + "/real"));
+}
+
+// Below the anchor, files and folders are made only in folders of the running user, of
+// root or of the anchor's owner; a folder that another user made there is refused like a
+// link, for it could swap what is written into it.
+TEST_F(DosPosixTest, FolderOfAnotherUserBelowTheAnchorIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  fs::create_directories(target + "/foreign/deeper");
+  ASSERT_EQ(chown((target + "/foreign").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown((target + "/foreign/deeper").c_str(), kNobody, kNobody), 0);
+  SetPathAnchor(target.c_str());
+  EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/file"), 0x3C00), 5);
+  EXPECT_EQ(Outcome(Call(0x716C, target + "/foreign/deeper/file", 0x42, 0, 0x12), 0x716C), 5);
+  EXPECT_EQ(Outcome(Call(0x3900, target + "/foreign/sub"), 0x3900), 5);
+  EXPECT_TRUE(OnlyDeeperBelow(target + "/foreign"));
+  // The anchor's owner may own the folders below it.
+  SetPathAnchor((target + "/foreign").c_str());
+  EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/deeper/file"), 0x3C00), 0);
 }
 
 TEST_F(DosPosixTest, LongOpenActionsAndAnswers) {

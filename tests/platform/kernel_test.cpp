@@ -1,8 +1,10 @@
 // Kernel services over POSIX: memory, system queries, modules, the environment, the
 // zip association and the two forms of a name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -109,37 +111,74 @@ TEST(SystemTest, WindowsDirectoryIsTheTemporaryFolder) {
   EXPECT_STREQ(small, "");
 }
 
-TEST(SystemTest, EnvironmentAlwaysHasTemp) {
-  struct Case {
-    const char* temp;
-    const char* tmpdir;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/my/temp", "/ignored", "TEMP=/my/temp"},
-      {nullptr, "/from/tmpdir", "TEMP=/from/tmpdir"},
-      {nullptr, nullptr, "TEMP=/tmp"},
-      {nullptr, "", "TEMP=/tmp"},
-  };
-  for (const Case& c : cases) {
-    ScopedEnv temp("TEMP", c.temp);
-    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
-    ScopedEnv marker("FERROX_MARKER", "value with = sign");
-    auto strings = Strings(GetDOSEnvironment());
-    int temps = 0;
-    for (const auto& s : strings)
-      if (s.rfind("TEMP=", 0) == 0) {
-        ++temps;
-        EXPECT_EQ(s, c.expected);
-      }
-    EXPECT_EQ(temps, 1);
-    EXPECT_NE(std::find(strings.begin(), strings.end(), "FERROX_MARKER=value with = sign"), strings.end());
-  }
+// The TEMP values in the environment block.
+std::vector<std::string> TempValues() {
+  std::vector<std::string> values;
+  for (const auto& s : Strings(GetDOSEnvironment()))
+    if (s.rfind("TEMP=", 0) == 0) values.push_back(s.substr(5));
+  return values;
+}
+
+TEST(SystemTest, EnvironmentPassesTheUsersTempAndTheRest) {
+  ScopedEnv temp("TEMP", "/my/temp");
+  ScopedEnv tmpdir("TMPDIR", "/ignored");
+  ScopedEnv marker("FERROX_MARKER", "value with = sign");
+  EXPECT_EQ(TempValues(), std::vector<std::string>{"/my/temp"});
+  auto strings = Strings(GetDOSEnvironment());
+  EXPECT_NE(std::find(strings.begin(), strings.end(), "FERROX_MARKER=value with = sign"), strings.end());
   ScopedSeam seam;
   seam->environment = std::string("A=1\0B=two\0", 10);
   EXPECT_EQ(Strings(GetDOSEnvironment()), (std::vector<std::string>{"A=1", "B=two"}));
   seam->environment = std::string("ONLY=x");
   EXPECT_EQ(Strings(GetDOSEnvironment()), (std::vector<std::string>{"ONLY=x"}));
+}
+
+// Without a TEMP of the user's (none, or an empty one) the run gets a folder of its own
+// under TMPDIR: made with mode 0700 and an unpredictable name on the first look, the same
+// on every later one, and removed at the end of the program when nothing was put into it.
+// Each case runs in a process of its own, which makes the folder and ends.
+TEST(SystemTest, WithoutTempTheRunHasAPrivateFolder) {
+  TempDir base;
+  struct Case {
+    const char* temp;
+    bool used;  // a file is put into the folder
+  };
+  std::vector<std::string> kept;
+  for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{nullptr, true}, Case{nullptr, true}}) {
+    SCOPED_TRACE(testing::Message() << (c.temp ? "empty TEMP" : "no TEMP") << (c.used ? ", used" : ""));
+    EXPECT_EXIT(
+        {
+          ScopedEnv temp("TEMP", c.temp);
+          ScopedEnv tmpdir("TMPDIR", base.path().c_str());
+          std::vector<std::string> values = TempValues();
+          if (values.size() != 1 || values != TempValues()) _exit(2);
+          const std::string& folder = values[0];
+          if (folder.rfind(base.path() + "/", 0) != 0) _exit(3);
+          struct stat info {};
+          if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) _exit(4);
+          if ((info.st_mode & 07777) != 0700 || info.st_uid != geteuid()) _exit(5);
+          if (c.used) WriteFile(folder + "/kept.txt", "mine");
+          exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(base.path()))
+      if (std::find(kept.begin(), kept.end(), entry.path().string()) == kept.end())
+        left.push_back(entry.path().string());
+    if (!c.used) {
+      EXPECT_TRUE(left.empty()) << left[0];
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(ReadFile(left[0] + "/kept.txt"), "mine");
+    struct stat info {};
+    ASSERT_EQ(stat(left[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    kept.push_back(left[0]);
+  }
+  // Two runs never share a folder.
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_NE(kept[0], kept[1]);
 }
 
 TEST(ModuleTest, OwnFileInTheOemForm) {

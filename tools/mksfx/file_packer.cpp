@@ -1,5 +1,12 @@
 // PackFiles: walks the inputs, compresses every file with zlib and writes it as an entry.
 //
+// Every entry keeps the mode of what it was made from, as zip does on Unix ("made by"
+// Unix, the mode in the high word of the external attributes), so execute bits reach the
+// files that are unpacked. A symbolic link found in a packed folder is stored as a link
+// (its mode, the target as its data) when the target is relative and stays inside the
+// packed folder; any other link is packed as what it points to. The inputs named on the
+// command line are always taken as what they point to.
+//
 // An encrypted entry's 12-byte encryption header ends with the high byte of the entry's
 // CRC, so a file to be encrypted is read twice: once for its CRC, once to compress it; a
 // file that changes in between is refused. Encryption is the traditional cipher: each
@@ -34,7 +41,29 @@ struct Item {
   std::string name;
   bool folder;
   struct stat info;
+  bool link = false;
+  std::string target;  // of a link stored as a link
 };
+
+// True when a link's target, read in a folder that has folders folders between it and
+// the packed folder, stays inside the packed folder: relative, its ".." components all at
+// its start and no more of them than there are folders to climb. The stub makes a link
+// on the same terms only.
+bool StaysInside(const std::string& target, int folders) {
+  if (target.empty() || target[0] == '/') return false;
+  int ups = 0;
+  bool named = false;
+  for (size_t start = 0; start <= target.size();) {
+    size_t end = target.find('/', start);
+    if (end == std::string::npos) end = target.size();
+    std::string part = target.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part != "..") named = true;
+    else if (named || ++ups > folders) return false;
+  }
+  return true;
+}
 
 void DosDateTime(time_t when, uint16_t& date, uint16_t& time) {
   struct tm local;
@@ -59,9 +88,22 @@ struct Skip {
   ino_t inode;
 };
 
+// folders: how many folders lie between the packed folder and path; -1 for an input
+// named on the command line.
 void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& name,
-             const Skip& skip) {
-  Item item{path, name, false, {}};
+             const Skip& skip, int folders) {
+  Item item{path, name, false, {}, false, {}};
+  if (folders >= 0 && lstat(path.c_str(), &item.info) == 0 && S_ISLNK(item.info.st_mode)) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(path, error);
+    if (!error && StaysInside(target.string(), folders)) {
+      item.link = true;
+      item.target = target.string();
+      item.info.st_size = static_cast<off_t>(item.target.size());
+      items.push_back(item);
+      return;
+    }
+  }
   if (stat(path.c_str(), &item.info) != 0) Refuse(path.string() + ": cannot read");
   if (item.info.st_dev == skip.device && item.info.st_ino == skip.inode) return;
   if (S_ISDIR(item.info.st_mode)) {
@@ -77,7 +119,7 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
     std::sort(children.begin(), children.end());
     std::string prefix = item.name;
     for (const fs::path& child : children)
-      AddItem(items, child, prefix + child.filename().string(), skip);
+      AddItem(items, child, prefix + child.filename().string(), skip, folders + 1);
   } else if (S_ISREG(item.info.st_mode)) {
     items.push_back(item);
   } else {
@@ -132,7 +174,9 @@ uint32_t FileCrc(FILE* file, const std::string& name) {
 
 void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encryptor,
               ArchiveWriter& writer, Progress& progress) {
-  FILE* file = std::fopen(item.path.c_str(), "rb");
+  // A link's data is its target, read from memory like a file.
+  FILE* file = item.link ? fmemopen(const_cast<char*>(item.target.data()), item.target.size(), "r")
+                         : std::fopen(item.path.c_str(), "rb");
   if (!file) Refuse(item.path.string() + ": cannot open");
   struct Closer {
     FILE* file;
@@ -204,7 +248,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   for (const std::string& input : inputs) {
     struct stat info;
     if (stat(input.c_str(), &info) != 0) Refuse(input + ": no such file or folder");
-    AddItem(items, input, TopName(input), skip);
+    AddItem(items, input, TopName(input), skip, -1);
   }
   std::set<std::string> names;
   uint64_t totalBytes = 0;

@@ -8,6 +8,12 @@
 // (path_anchor.cpp), never follows a link as its final component, and accepts only a
 // regular file: a FIFO or device planted under the name is refused rather than written
 // to or waited on. A file opened for reading only is read ahead (read_ahead.cpp).
+//
+// Create-or-truncate never writes into a file that is there: its name is removed and a
+// new file is made in its place, exclusively. So every file written belongs to the user
+// who runs the program, whoever made the old one, and the other names of a hard-linked
+// file keep their contents. A name that cannot be removed (a folder, a sticky folder and
+// another owner, a folder not writable to us) fails with access denied.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +43,7 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
   int fd = -1;
   int err = 0;
   bool existed = false, made = false;
+  bool replacedOld = false;  // a name was removed on an earlier attempt
   for (int attempt = 0; attempt < 3; ++attempt) {
     SplitPath split;
     if (writing) {
@@ -54,18 +61,32 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     const char* leaf = split.leaf.c_str();
     made = false;
     existed = true;
+    bool replacing = false;
     if (creation & O_CREAT) {
       fd = openat(split.dirFd, leaf, flags | O_CREAT | O_EXCL, mode);
       made = fd >= 0;
-      existed = fd < 0 && errno == EEXIST;
-      if (existed && !(creation & O_EXCL)) fd = openat(split.dirFd, leaf, flags | (creation & O_TRUNC));
+      existed = replacedOld || (fd < 0 && errno == EEXIST);
+      if (fd < 0 && errno == EEXIST && (creation & O_TRUNC)) {
+        if (unlinkat(split.dirFd, leaf, 0) != 0 && errno != ENOENT) {
+          Fail(regs, DosCodeFor(errno, split.dirFd, split.leaf));
+          return existed;
+        }
+        replacedOld = true;
+        replacing = true;
+        fd = openat(split.dirFd, leaf, flags | O_CREAT | O_EXCL, mode);
+        made = fd >= 0;
+      } else if (fd < 0 && errno == EEXIST && !(creation & O_EXCL)) {
+        fd = openat(split.dirFd, leaf, flags);
+      }
     } else {
       fd = openat(split.dirFd, leaf, flags | (creation & O_TRUNC));
     }
     if (fd >= 0) break;
     err = errno;
-    // A kept folder removed since, or a file removed between the two opens: once more.
-    bool vanished = err == ENOENT && (split.reused || (existed && (creation & O_CREAT)));
+    // A kept folder removed since, a file removed between the two opens, or a name made
+    // again right after the old one was removed: once more.
+    bool vanished = (err == ENOENT && (split.reused || (existed && (creation & O_CREAT)))) ||
+                    (err == EEXIST && replacing);
     if (!vanished || attempt == 2) {
       Fail(regs, DosCodeFor(err, split.dirFd, split.leaf));
       return existed;
@@ -96,6 +117,7 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     return existed;
   }
   RememberHandle(fd);
+  if (made) NoteCreatedFile(fd);
   if (writing) NoteWriter(fd, made ? nullptr : &info);
   else StartReadAhead(fd, info);
   regs.ax = static_cast<WORD>(fd);

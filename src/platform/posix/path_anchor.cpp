@@ -14,6 +14,11 @@
 // afterwards cannot redirect it. A folder removed since it was opened makes creations in
 // it fail with ENOENT; callers then forget the chain and walk afresh once. Setting the
 // anchor (at the start and the end of every pass) closes the chain.
+//
+// A folder below the anchor must also belong to the user who runs the program, to root,
+// or to the owner of the anchor: a folder that someone else made there (in a shared
+// folder, say) would let that someone rename the files written into it and put others in
+// their place before they are used. Such a folder is refused like a link.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +38,15 @@ std::string anchor;  // normalised: single '/', no trailing '/' (except the root
 // The open chain: fds[0] the anchor, fds[i + 1] the folder parts[0..i] below it.
 std::vector<std::string> chainParts;
 std::vector<int> chainFds;
+uid_t anchorOwner;  // of chainFds[0]
+uid_t runningUser;  // read when the anchor is opened
+
+// Whether files may be made in the folder open as fd: see the owners above.
+bool TrustedOwner(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  return info.st_uid == runningUser || info.st_uid == 0 || info.st_uid == anchorOwner;
+}
 
 std::string Normalised(const std::string& path) {
   std::string out;
@@ -88,6 +102,9 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
   if (chainFds.empty()) {
     int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor);
+    struct stat info {};
+    runningUser = geteuid();
+    anchorOwner = fstat(fd, &info) == 0 ? info.st_uid : runningUser;
     chainFds.push_back(fd);
   }
   size_t depth = 0;  // folders of the chain this path has reached
@@ -117,6 +134,10 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
         code = DosCodeFor(err, fd, name);
       return code;
     }
+    if (!TrustedOwner(next)) {
+      close(next);
+      return DOS_ACCESS_DENIED;
+    }
     chainFds.push_back(next);
     chainParts.push_back(std::move(name));
     ++depth;
@@ -132,6 +153,7 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
 
 void SetPathAnchor(const char* oemFolder) {
   posix::ForgetAnchoredFolders();
+  posix::ForgetCreatedFiles();
   anchor = Normalised(posix::SystemPath(oemFolder));
 }
 
@@ -151,6 +173,15 @@ int AnchoredFolder(const std::string& path, std::string& leaf) {
   if (parts.back() == "." || parts.back() == "..") return -1;
   leaf = parts.back();
   return chainFds[parts.size() - 1];
+}
+
+int FoldersBelowAnchor(const std::string& path) {
+  static std::vector<std::string_view> parts;
+  if (!BelowAnchor(path, parts)) return -1;
+  int folders = 0;
+  for (size_t i = 0; i + 1 < parts.size(); ++i)
+    if (parts[i] != ".") ++folders;
+  return folders;
 }
 
 WORD ResolveForWriting(const char* dosName, SplitPath& out) {

@@ -57,6 +57,15 @@ void ForgetAnchoredFolders();
 // path's folder is not among the kept ones.
 int AnchoredFolder(const std::string& path, std::string& leaf);
 
+// How many folders lie between the anchor and the last component of path (a system
+// name): 0 for a name right in the anchor. -1 when path is not below the anchor.
+int FoldersBelowAnchor(const std::string& path);
+
+// The files this layer has made since the anchor was last set (unix_mode.cpp): an
+// extraction pass changes the modes of its own files only. SetPathAnchor forgets them.
+void NoteCreatedFile(int fd);
+void ForgetCreatedFiles();
+
 // The handles that DOS calls may use: only those this layer opened.
 void RememberHandle(int fd);
 void ForgetHandle(int fd);

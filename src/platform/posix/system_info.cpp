@@ -18,6 +18,35 @@ constexpr DWORD VERSION_395 = 0x5F03;
 
 UINT errorMode = 0;
 std::string environmentBlock;
+std::string privateTemp;
+
+void RemovePrivateTemp() {
+  // rmdir removes only an empty folder: whatever was put into it stays, with the folder.
+  if (!privateTemp.empty()) rmdir(privateTemp.c_str());
+}
+
+// The TEMP of a user who has none. The temporary folder (/tmp) is shared by every user of
+// the machine, and whoever can write there could plant files, folders or links under the
+// names that a pass writes, or a program under the name of the command that runs after
+// it. So the run gets a folder of its own there, made with an unpredictable name and
+// mode 0700 (mkdtemp), under TMPDIR, else /tmp. It is removed at the end when nothing
+// was put into it. Empty when no such folder can be made.
+const std::string& PrivateTemp() {
+  static bool tried = false;
+  if (tried) return privateTemp;
+  tried = true;
+  const char* tmp = getenv("TMPDIR");
+  for (std::string base : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string pattern = (base == "/" ? "" : base) + "/ferrox-XXXXXX";
+    if (mkdtemp(pattern.data())) {
+      privateTemp = pattern;
+      std::atexit(RemovePrivateTemp);
+      break;
+    }
+  }
+  return privateTemp;
+}
 
 }  // namespace
 
@@ -64,9 +93,10 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
   return static_cast<UINT>(folder.size());
 }
 
-// NAME=value strings, each ended by a NUL, the block ended by an empty string. TEMP is
-// added from TMPDIR, or /tmp, when the environment has none, as the classic system always
-// has one. The block stays valid until the next call.
+// NAME=value strings, each ended by a NUL, the block ended by an empty string. The classic
+// system always has TEMP, and the stub unzips there by default; without one (or with an
+// empty one) TEMP is a private folder (see PrivateTemp). The block stays valid until the
+// next call.
 const char* GetDOSEnvironment() {
   PlatformSeam* seam = CurrentSeam();
   environmentBlock.clear();
@@ -76,14 +106,16 @@ const char* GetDOSEnvironment() {
     bool hasTemp = false;
     for (char** entry = environ; entry && *entry; ++entry) {
       if (!**entry) continue;  // an empty string would end the block early
-      if (strncmp(*entry, "TEMP=", 5) == 0) hasTemp = true;
+      if (strncmp(*entry, "TEMP=", 5) == 0) {
+        if (!(*entry)[5]) continue;  // an empty TEMP names no folder: as good as none
+        hasTemp = true;
+      }
       environmentBlock += *entry;
       environmentBlock += '\0';
     }
-    if (!hasTemp) {
-      const char* tmp = getenv("TMPDIR");
+    if (!hasTemp && !PrivateTemp().empty()) {
       environmentBlock += "TEMP=";
-      environmentBlock += (tmp && *tmp) ? tmp : "/tmp";
+      environmentBlock += PrivateTemp();
       environmentBlock += '\0';
     }
   }

@@ -1,0 +1,41 @@
+// RestoreEntryMode: the Unix mode that an entry made on Unix carries in its central header.
+//
+// The local header has no room for the mode, so it is applied when the walk passes the
+// entry's central header, after all files have been written. The central name turns into
+// the target path exactly as the local name did; the platform then acts only when the file
+// at that path is one that this pass wrote, so an entry passed over, a folder entry or a
+// central name that matches no written file changes nothing.
+#include <cstring>
+
+#include "extract/extract.h"
+#include "spine/sfx_state.h"
+
+namespace {
+
+constexpr uint8_t MADE_ON_UNIX = 3;  // high byte of "version made by"
+constexpr uint16_t MODE_TYPE = 0170000;
+constexpr uint16_t MODE_LINK = 0120000;
+constexpr uint16_t MODE_EXECUTE = 0111;
+constexpr size_t MAX_PATH_LENGTH = PATH_SIZE - 2;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+void RestoreEntryMode(const uint8_t* centralHeader) {
+  if (centralHeader[1] != MADE_ON_UNIX) return;
+  auto mode = static_cast<uint16_t>(centralHeader[36] | centralHeader[37] << 8);
+  if ((mode & MODE_TYPE) != MODE_LINK && !(mode & MODE_EXECUTE)) return;
+  size_t nameLength = strlen(sfx.entryName);
+  if (nameLength == 0 || IsSeparator(sfx.entryName[nameLength - 1])) return;
+  // A path too long to have been written is no file of this pass; BuildOutputPath would
+  // end the pass over it. The length is the one BuildOutputPath will form.
+  size_t folderLength = strlen(sfx.targetFolder);
+  size_t length = folderLength + nameLength;
+  if (folderLength != 0 && !IsSeparator(sfx.targetFolder[folderLength - 1])) ++length;
+  if (folderLength != 0 && IsSeparator(sfx.entryName[0])) --length;
+  if (length > MAX_PATH_LENGTH) return;
+  MakeShortNameSafe();
+  if (!BuildOutputPath()) return;
+  ApplyUnixMode(sfx.entryName, mode);
+}

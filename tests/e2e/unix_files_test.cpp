@@ -1,0 +1,236 @@
+// The combined file on Linux as its users meet it: execute bits and symbolic links from
+// archives made by zip and by mksfx, the private TEMP of a user who has none, and a
+// second user (nobody) who plants files, a hard link, an executable and a folder in a
+// shared sticky folder before the stub runs there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/sfx_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+const std::string kScript = "#!/bin/sh\nid -u > ran-by\ncat readme.txt > seen\n";
+const std::string kReadme = "The archive's own readme.\n";
+
+class UnixFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(temp.file("src/lib"));
+    fs::create_directories(temp.file("src/bin"));
+    Put("install.sh", kScript, 0755);
+    Put("owner-only", "tool", 0700);
+    Put("readme.txt", kReadme, 0644);
+    Put("data.txt", "the archive's data\n", 0644);
+    Put("lib/libfoo.so.1", "library", 0644);
+    fs::create_symlink("libfoo.so.1", temp.file("src/lib/libfoo.so"));
+    fs::create_symlink("../lib/libfoo.so.1", temp.file("src/bin/foo"));
+    WriteFile(temp.file("outside.txt"), "outside the packed folder");
+    fs::create_symlink("../../outside.txt", temp.file("src/bin/escape"));
+  }
+
+  void Put(const std::string& name, const std::string& bytes, mode_t mode) {
+    WriteFile(temp.file("src/" + name), bytes);
+    ASSERT_EQ(chmod(temp.file("src/" + name).c_str(), mode), 0);
+  }
+
+  // Makes the combined file from the source tree: maker "zip" zips it (links as links)
+  // and gives mksfx the archive; "mksfx" lets mksfx pack the folder itself.
+  void Pack(const std::string& maker, const std::string& options) {
+    std::string src = ShellQuote(temp.file("src"));
+    std::string input = ".";
+    if (maker == "zip") {
+      ASSERT_EQ(RunCommand("cd " + src + " && zip -q -r -y ../in.zip ."), 0);
+      input = "../in.zip";
+    }
+    CommandResult made = RunCapture("cd " + src + " && " + ShellQuote(MksfxPath()) + " -o ../setup " +
+                                    options + " " + input);
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_EQ(chmod(temp.file("setup").c_str(), 0755), 0);
+  }
+
+  // Runs the combined file with the batch front end; environment holds NAME=value words
+  // for env (TEMP is not passed on unless it is among them); prefix runs it as another user.
+  CommandResult Run(const std::string& arguments, const std::string& environment,
+                    const std::string& prefix = "") {
+    return RunCapture("cd " + ShellQuote(temp.path()) + " && " + prefix + " env -u TEMP FERROX_UI=batch " +
+                      environment + " ./setup " + arguments + " < /dev/null");
+  }
+
+  mode_t Mode(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+
+  // Waits for the command that the stub started to leave its file (not a measurement).
+  static bool Appears(const std::string& path) {
+    for (int i = 0; i < 400 && !fs::exists(path); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return fs::exists(path);
+  }
+
+  TempDir temp;
+};
+
+class Makers : public UnixFiles, public ::testing::WithParamInterface<const char*> {};
+
+// Execute bits come back, so the archive's own script runs as the command; other bits of
+// the mode are the umask's. Links inside the folder are links; the link that leaves it is
+// what each tool makes of it: zip stores the link (the stub then writes a file holding
+// its target's name), mksfx packs the file it points to.
+TEST_P(Makers, ExecuteBitsAndLinksAfterAPass) {
+  std::string maker = GetParam();
+  Pack(maker, "--run ./install.sh");
+  std::string out = temp.file("out");
+  CommandResult run = Run("/AUTO " + ShellQuote(out), "TEMP=" + ShellQuote(temp.path()), "umask 022 &&");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Mode(out + "/install.sh"), 0755u);
+  EXPECT_EQ(Mode(out + "/owner-only"), 0744u);
+  EXPECT_EQ(Mode(out + "/readme.txt"), 0644u);
+  EXPECT_TRUE(Appears(out + "/seen")) << "the command did not run";
+  EXPECT_EQ(ReadFile(out + "/seen"), kReadme);
+
+  ASSERT_TRUE(fs::is_symlink(out + "/lib/libfoo.so"));
+  EXPECT_EQ(fs::read_symlink(out + "/lib/libfoo.so"), "libfoo.so.1");
+  ASSERT_TRUE(fs::is_symlink(out + "/bin/foo"));
+  EXPECT_EQ(ReadFile(out + "/bin/foo"), "library");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/bin/escape")));
+  EXPECT_EQ(ReadFile(out + "/bin/escape"),
+            maker == "zip" ? "../../outside.txt" : "outside the packed folder");
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, Makers, ::testing::Values("zip", "mksfx"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A user without TEMP unzips into a folder of the run's own under TMPDIR, made 0700 with
+// an unpredictable name; it stays with the files put into it, and goes when nothing was.
+// A TEMP that the user set is used as it stands.
+TEST_F(UnixFiles, PrivateTempOfAUserWithoutOne) {
+  std::string base = temp.file("tmpbase");
+  fs::create_directories(base);
+  auto folders = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(base)) found.push_back(entry.path().string());
+    return found;
+  };
+  Pack("mksfx", "--auto --overwrite");
+  CommandResult run = Run("", "TMPDIR=" + ShellQuote(base));
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> made = folders();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(fs::path(made[0]).filename().string().rfind("ferrox-", 0), 0u) << made[0];
+  EXPECT_EQ(Mode(made[0]), 0700u);
+  EXPECT_EQ(ReadFile(made[0] + "/readme.txt"), kReadme);
+  EXPECT_EQ(Mode(made[0] + "/install.sh"), 0755u);
+  fs::remove_all(made[0]);
+
+  // Nothing to unzip: the folder is made for the run and removed at its end.
+  ASSERT_EQ(RunCommand("python3 -c \"import zipfile; zipfile.ZipFile('" + temp.file("empty.zip") +
+                       "', 'w').close()\""),
+            0);
+  CommandResult packed = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(temp.file("setup")) +
+                                    " --auto --overwrite " + ShellQuote(temp.file("empty.zip")));
+  ASSERT_EQ(packed.status, 0) << packed.output;
+  run = Run("", "TMPDIR=" + ShellQuote(base));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(folders().empty()) << folders()[0];
+
+  // The user's own TEMP.
+  Pack("mksfx", "--auto --overwrite");
+  std::string own = temp.file("own temp");
+  run = Run("", "TMPDIR=" + ShellQuote(base) + " TEMP=" + ShellQuote(own));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadFile(own + "/readme.txt"), kReadme);
+  EXPECT_TRUE(folders().empty()) << folders()[0];
+}
+
+// The prefix that runs a command as nobody, with nobody's group only.
+const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+
+// Runs script with sh as nobody.
+int AsNobody(const std::string& script) { return RunCommand(kAsNobody + " sh -c " + ShellQuote(script)); }
+
+class SharedFolder : public UnixFiles {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as a second user (nobody) needs root";
+    UnixFiles::SetUp();
+    // nobody reaches the shared folder and the program, nothing else of the test's.
+    ASSERT_EQ(chmod(temp.path().c_str(), 0711), 0);
+    shared = temp.file("shared");
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  }
+  uid_t Owner(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info.st_uid;
+  }
+  std::string shared;
+};
+
+// nobody plants a file under an output name, an executable under the command's name and
+// a hard link to a file of its own under a third. The pass replaces all three with files
+// of the user who runs it, holding the archive's contents; nobody's file keeps its
+// contents; the command that runs is the archive's own script.
+TEST_F(SharedFolder, PlantedFilesAreReplaced) {
+  Pack("zip", "--run ./install.sh");
+  ASSERT_EQ(AsNobody("cd " + ShellQuote(shared) +
+                     " && echo planted > readme.txt && chmod 666 readme.txt"
+                     " && printf '#!/bin/sh\\ntouch planted-ran\\n' > install.sh && chmod 777 install.sh"
+                     " && echo \"nobody's own\" > own.txt && ln own.txt data.txt"),
+            0);
+  ASSERT_EQ(Owner(shared + "/install.sh"), kNobody);
+  CommandResult run = Run("/AUTO " + ShellQuote(shared), "TEMP=" + ShellQuote(temp.path()));
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"readme.txt", "install.sh", "data.txt"}) {
+    EXPECT_EQ(Owner(shared + "/" + name), 0u) << name;
+    EXPECT_EQ(ReadFile(shared + "/" + name), ReadFile(temp.file(std::string("src/") + name))) << name;
+  }
+  EXPECT_EQ(ReadFile(shared + "/own.txt"), "nobody's own\n");
+  EXPECT_EQ(Mode(shared + "/install.sh"), 0755u);
+  EXPECT_TRUE(Appears(shared + "/ran-by")) << "the command did not run";
+  EXPECT_EQ(ReadFile(shared + "/ran-by"), "0\n");
+  EXPECT_FALSE(fs::exists(shared + "/planted-ran"));
+}
+
+// A folder that nobody made under the name of one of the archive's folders is not written
+// into, since nobody could swap what is put there: the entry fails with the message that
+// names it, and nobody's folder stays empty.
+TEST_F(SharedFolder, PlantedFolderIsNotWrittenInto) {
+  fs::create_directories(temp.file("src/lib/sub"));
+  WriteFile(temp.file("src/lib/sub/notes.txt"), "notes");
+  Pack("zip", "");
+  ASSERT_EQ(AsNobody("mkdir -m 777 " + ShellQuote(shared + "/lib")), 0);
+  CommandResult run = Run("/AUTO " + ShellQuote(shared), "TEMP=" + ShellQuote(temp.path()));
+  EXPECT_NE(run.output.find("Can't create output file: " + shared + "/lib/"), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::is_empty(shared + "/lib"));
+}
+
+// The other way round: the user who runs the stub cannot remove a file that root left
+// under an output name in the sticky folder, so that entry fails with the message that
+// names the path, and root's file stays as it was.
+TEST_F(SharedFolder, NameThatCannotBeRemovedFailsTheEntry) {
+  Pack("zip", "");
+  WriteFile(shared + "/readme.txt", "root's readme");
+  ASSERT_EQ(chmod((shared + "/readme.txt").c_str(), 0666), 0);
+  CommandResult run = Run("/AUTO " + ShellQuote(shared), "TEMP=" + ShellQuote(shared), kAsNobody);
+  EXPECT_NE(run.output.find("Can't create output file: " + shared + "/readme.txt"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadFile(shared + "/readme.txt"), "root's readme");
+  EXPECT_EQ(Owner(shared + "/readme.txt"), 0u);
+}
+
+}  // namespace
