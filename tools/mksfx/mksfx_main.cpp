@@ -35,6 +35,7 @@ void Build(const Options& options, const char* argv0) {
                      "mksfx: --password encrypts files that mksfx packs; an existing .zip keeps "
                      "its own encryption");
 
+  RefuseOutputAmongInputs(options.output, options.inputs);
   StubImage stub = LoadStub(options.stub ? *options.stub : DefaultStubPath(argv0));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 

@@ -118,8 +118,7 @@ void CheckLocalHeaders(ArchiveReader& input, std::vector<ListedEntry>& entries,
     }
     if (listed.endAt > place.start) Damaged(name, "its data run into the central directory");
 
-    entry.localExtra = WithoutExtraBlock(extra, ZIP64_EXTRA);
-    if (listed.unicodeName) entry.localExtra = WithoutExtraBlock(entry.localExtra, UNICODE_PATH_EXTRA);
+    entry.localExtra = WithoutExtraBlock(WithoutExtraBlock(extra, ZIP64_EXTRA), UNICODE_PATH_EXTRA);
   }
 }
 

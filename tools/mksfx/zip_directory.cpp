@@ -103,14 +103,14 @@ DirectoryPlace FindDirectory(ArchiveReader& input) {
   if (std::optional<Zip64End> zip64 = FindZip64End(input, endAt, values)) {
     values = zip64->values;
     directoryEnd = zip64->at;
-    if (values.totalEntries >= COUNT_MARK || values.directorySize >= LIMIT_32 ||
+    if (values.totalEntries > COUNT_MARK || values.directorySize >= LIMIT_32 ||
         values.directoryOffset >= LIMIT_32)
       Refuse(path + ": zip64 archive (over 4 GB or 65535 entries), which the stub cannot read");
-  } else if (values.disk == COUNT_MARK || values.directoryDisk == COUNT_MARK ||
-             values.diskEntries == COUNT_MARK || values.totalEntries == COUNT_MARK ||
-             values.directorySize == LIMIT_32 || values.directoryOffset == LIMIT_32) {
+  } else if (values.directorySize == LIMIT_32 || values.directoryOffset == LIMIT_32) {
     Refuse(path + ": zip64 archive whose zip64 end record is missing or damaged");
   }
+  // A count at its mark without a zip64 end record is the count itself: 65535 entries
+  // still fit in the end record, and writers put them there.
   if (values.disk != 0 || values.directoryDisk != 0 || values.diskEntries != values.totalEntries)
     Refuse(path + ": archive spans several disks, which the stub cannot read");
 
@@ -167,14 +167,13 @@ std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const Direct
     // anything above that was asked for by the zip64 fields, which are gone now.
     if (entry.versionNeeded > 20) entry.versionNeeded = 20;
 
-    entry.centralExtra = WithoutExtraBlock(extra, ZIP64_EXTRA);
+    // A Unicode Path block is used up here: once its name is taken, its CRC (that of the old
+    // name) no longer fits; a stale one never did, and beside a UTF-8 name it adds nothing.
+    entry.centralExtra = WithoutExtraBlock(WithoutExtraBlock(extra, ZIP64_EXTRA), UNICODE_PATH_EXTRA);
     if (!(entry.flags & FLAG_UTF8)) {
       if (std::optional<std::string> name = UnicodePathName(extra, listed.storedName)) {
         entry.name = *name;
         entry.flags |= FLAG_UTF8;
-        listed.unicodeName = true;
-        // The block's CRC is that of the old name: with the new one it is only stale.
-        entry.centralExtra = WithoutExtraBlock(entry.centralExtra, UNICODE_PATH_EXTRA);
       }
     }
     entries.push_back(std::move(listed));

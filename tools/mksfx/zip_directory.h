@@ -24,8 +24,7 @@ struct ListedEntry {
   ZipEntry entry;          // as it is to be written: the central record's fields, true sizes
   std::string storedName;  // the central record's name bytes, which the local header repeats
   uint16_t storedFlags = 0;
-  bool unicodeName = false;  // entry.name comes from a Unicode Path block
-  uint64_t localAt = 0;      // file offset of the local header
+  uint64_t localAt = 0;  // file offset of the local header
   // Found at the local header:
   uint64_t dataAt = 0;
   uint64_t endAt = 0;  // one past the data and its data descriptor

@@ -1,9 +1,8 @@
 // CopyZipArchive: the central directory is the truth; each entry's data is found by its local
 // header and copied unchanged, so encrypted entries keep their encryption header and keys.
 //
-// Before a byte is written the archive is checked whole: what the stub cannot read, what
-// does not add up (see zip_consistency.h) and sizes beyond what the stub can count are
-// refused at once, naming the entry.
+// Before a byte is written the archive is checked whole: what the stub cannot read and what
+// does not add up (see zip_consistency.h) are refused, naming the entry.
 #include "zip_input.h"
 
 #include <algorithm>
@@ -18,7 +17,6 @@ namespace {
 constexpr uint16_t METHOD_STORED = 0;
 constexpr uint16_t METHOD_DEFLATED = 8;
 constexpr uint16_t METHOD_AES = 99;
-constexpr uint64_t LIMIT_32 = 0xFFFFFFFF;
 constexpr size_t PIECE = 1 << 16;
 
 void CheckEntry(const ZipEntry& entry) {
@@ -40,12 +38,7 @@ std::string CopyZipArchive(const std::string& path, ArchiveWriter& writer) {
   ArchiveReader input(path);
   DirectoryPlace place = FindDirectory(input);
   std::vector<ListedEntry> entries = ReadCentralDirectory(input, place);
-  uint64_t totalSize = 0;
-  for (const ListedEntry& listed : entries) {
-    CheckEntry(listed.entry);
-    totalSize += listed.entry.uncompressedSize;
-  }
-  if (totalSize > LIMIT_32) Refuse("the entries add up to more than 4 GB, which the stub cannot count");
+  for (const ListedEntry& listed : entries) CheckEntry(listed.entry);
   CheckLocalHeaders(input, entries, place);
   CheckLayout(input, entries, place);
 
