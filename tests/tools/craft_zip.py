@@ -14,6 +14,9 @@ LOCAL = 0x04034B50
 CENTRAL = 0x02014B50
 END = 0x06054B50
 DESCRIPTOR = 0x08074B50
+ZIP64_END = 0x06064B50
+ZIP64_LOCATOR = 0x07064B50
+MARK = 0xFFFFFFFF  # the value is in the zip64 block or record
 DOS_DATE = (46 << 9) | (1 << 5) | 2  # 2026-01-02
 
 
@@ -58,21 +61,36 @@ class Entry:
         return self.local_header() + self.payload + self.descriptor
 
 
-def archive(entries, listed=None):
+def archive(entries, listed=None, zip64=False):
     """The entries one after the other, then a directory of listed (default: all of them);
-    an item of listed is an entry, or (entry, offset) for a record pointing elsewhere."""
+    an item of listed is an entry, or (entry, offset) for a record pointing elsewhere.
+    With zip64, every size, offset and count that can be is at its mark, the true values in
+    zip64 blocks and a zip64 end record, although all of them fit in 32 bits."""
     out = b''
     offsets = {}
     for entry in entries:
         offsets[id(entry)] = len(out)
+        if zip64:
+            entry.local.update(csize=MARK, usize=MARK, extra=struct.pack(
+                '<HHQQ', 0x0001, 16, entry.size, len(entry.payload)) + entry.local['extra'])
         out += entry.record()
     directory = b''
     items = entries if listed is None else listed
     for item in items:
         entry, offset = item if isinstance(item, tuple) else (item, offsets[id(item)])
+        if zip64:
+            entry.central.update(csize=MARK, usize=MARK, extra=struct.pack(
+                '<HHQQQ', 0x0001, 24, entry.size, len(entry.payload), offset) +
+                entry.central['extra'])
+            offset = MARK
         directory += entry.central_header(offset)
-    return out + directory + struct.pack('<IHHHHIIH', END, 0, 0, len(items), len(items),
-                                         len(directory), len(out), 0)
+    count, size, start = len(items), len(directory), len(out)
+    if not zip64:
+        return out + directory + struct.pack('<IHHHHIIH', END, 0, 0, count, count, size, start, 0)
+    zip64_end = struct.pack('<IQHHIIQQQQ', ZIP64_END, 44, 0x031E, 45, 0, 0, count, count, size, start)
+    locator = struct.pack('<IIQI', ZIP64_LOCATOR, 0, start + size, 1)
+    return (out + directory + zip64_end + locator +
+            struct.pack('<IHHHHIIH', END, 0, 0, 0xFFFF, 0xFFFF, MARK, MARK, 0))
 
 
 def text(n):
@@ -146,7 +164,15 @@ def unicode_path(stale):
     return archive([Entry(b'File 1.txt', b'one\n'), Entry(stored, b'two\n', extra=block)])
 
 
+def zip64_everywhere(prefix=b''):
+    # As .NET and Java write when told to use zip64; behind a prefix that no offset counts,
+    # the zip64 end record is found in front of its locator.
+    return prefix + archive(three(), zip64=True)
+
+
 CASES = {
+    'zip64_everywhere': zip64_everywhere,
+    'zip64_everywhere_behind_other_bytes': lambda: zip64_everywhere(bytes(range(250)) * 2),
     'listed_300_times': listed_300_times,
     'local_name_differs': local_name_differs,
     'local_crc_differs': local_field_differs('crc', lambda e: e.crc ^ 1),

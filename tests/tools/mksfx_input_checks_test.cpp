@@ -127,6 +127,9 @@ void PrintTo(const Zip64Maker& c, std::ostream* out) { *out << c.name; }
 const Zip64Maker zip64Makers[] = {
     // A zip64 end record and locator, central offsets and sizes at their mark.
     {"zip_forced_zip64", "zip -qr -fz in.zip data"},
+    // Behind bytes that its offsets do not count, the zip64 end record's offset is off too.
+    {"zip_forced_zip64_behind_other_bytes",
+     "zip -qr -fz t.zip data && (head -c 777 stub; cat t.zip) > in.zip"},
     // A zip64 end record and locator beside a classic end record with the true values.
     {"bsdtar_zip64", "bsdtar --format zip --options zip:zip64 -cf in.zip data"},
     // Local headers with sizes at their mark and the true ones in the zip64 block.
@@ -167,6 +170,29 @@ TEST_P(NeedlessZip64Test, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
 
 INSTANTIATE_TEST_SUITE_P(Makers, NeedlessZip64Test, ::testing::ValuesIn(zip64Makers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every size, offset and count at its mark, the true values in zip64 blocks and records.
+class AllZip64Test : public MksfxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AllZip64Test, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
+  ASSERT_EQ(Shell(CraftZip(GetParam())).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined);
+  EXPECT_EQ(combined.find("PK\x06\x06"), std::string::npos) << "a zip64 end record is left";
+  // unzip warns about the bytes in front (status 1) and extracts all the same.
+  ASSERT_LE(Shell("unzip -qq in.zip -d expected").status, 1);
+  ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
+  CommandResult run = RunStub("setup", "out");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> files = FilesIn(dir.file("expected"));
+  EXPECT_EQ(FilesIn(dir.file("out")), files);
+  for (const std::string& file : files)
+    EXPECT_EQ(ReadFile(dir.file("out/" + file)), ReadFile(dir.file("expected/" + file))) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, AllZip64Test,
+                         ::testing::Values("zip64_everywhere", "zip64_everywhere_behind_other_bytes"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // zip reading a pipe and writing to one: the entry "-" with a zip64 local block and a
 // 24-byte descriptor.

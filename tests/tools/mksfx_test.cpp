@@ -30,6 +30,7 @@ const ZipMaker plainMakers[] = {
     // Written to a pipe, where nothing can be patched afterwards.
     {"zip_to_a_pipe", "zip -qr - data | cat > in.zip"},
     {"bsdtar_to_a_pipe", "bsdtar --format zip -cf - data | cat > in.zip"},
+    {"7zz_to_a_pipe", "7zz a -tzip -bd -so unused.zip data 2>/dev/null | cat > in.zip"},
     // Bytes in front of the archive (another self-extractor, say): every offset is off.
     {"zip_behind_other_bytes", "zip -qr t.zip data && (head -c 777 stub; cat t.zip) > in.zip"},
     {"7zz", "7zz a -tzip -bd -bso0 in.zip data"},
