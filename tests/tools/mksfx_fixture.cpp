@@ -14,7 +14,8 @@ void MksfxTest::SetUp() {
   WriteFile(dir.file("data/a.txt"), "hello\n");
   WriteFile(dir.file("data/empty"), "");
   std::string text;
-  for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  for (int i = 0; text.size() < 100000; ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + "\n";
   WriteFile(dir.file("data/sub/b.txt"), text);
   dataSize = static_cast<uint32_t>(6 + text.size());
 }

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string CraftZip(const std::string& kind) {
-  return "python3 " + ShellQuote(SFX_SOURCE_DIR "/tests/tools/craft_zip.py") + " " + kind + " in.zip";
+  return "python3 " + ShellQuote(SFX_SOURCE_DIR "/tests/tools/craft_zip.py") + " " + kind +
+         " in.zip";
 }
 
 // Names of the files a folder holds, below it, sorted ("a/b.txt").
@@ -44,7 +45,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 std::vector<uint16_t> ExtraBlockIds(const std::string& extra) {
   std::vector<uint16_t> ids;
   for (size_t at = 0; at + 4 <= extra.size();) {
-    ids.push_back(static_cast<uint16_t>(static_cast<uint8_t>(extra[at]) | static_cast<uint8_t>(extra[at + 1]) << 8));
+    ids.push_back(static_cast<uint16_t>(static_cast<uint8_t>(extra[at]) |
+                                        static_cast<uint8_t>(extra[at + 1]) << 8));
     at += 4 + (static_cast<uint8_t>(extra[at + 2]) | static_cast<uint8_t>(extra[at + 3]) << 8);
   }
   return ids;
@@ -53,7 +55,8 @@ std::vector<uint16_t> ExtraBlockIds(const std::string& extra) {
 // No file of the run is left: neither the output nor its temporary file.
 void ExpectNoOutputLeft(const std::string& folder, const std::string& output) {
   for (const auto& item : fs::directory_iterator(folder))
-    EXPECT_NE(item.path().filename().string().rfind(output, 0), 0u) << "left behind: " << item.path();
+    EXPECT_NE(item.path().filename().string().rfind(output, 0), 0u)
+        << "left behind: " << item.path();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -66,7 +69,8 @@ struct InconsistentCase {
 
 void PrintTo(const InconsistentCase& c, std::ostream* out) { *out << c.kind; }
 
-class InconsistentZipTest : public MksfxTest, public ::testing::WithParamInterface<InconsistentCase> {};
+class InconsistentZipTest : public MksfxTest,
+                            public ::testing::WithParamInterface<InconsistentCase> {};
 
 TEST_P(InconsistentZipTest, IsRefusedWithOneLineNamingTheEntry) {
   ASSERT_EQ(Shell(CraftZip(GetParam().kind)).status, 0);
@@ -78,10 +82,12 @@ TEST_P(InconsistentZipTest, IsRefusedWithOneLineNamingTheEntry) {
 
 const InconsistentCase inconsistent[] = {
     // One central record listed 300 times was copied 300 times.
-    {"listed_300_times", "data/c.txt: listed more than once in the central directory (damaged archive)"},
+    {"listed_300_times",
+     "data/c.txt: listed more than once in the central directory (damaged archive)"},
     {"local_name_differs", "data/b.txt: its local header names it data/B.txt (damaged archive)"},
     {"local_crc_differs", "data/b.txt: its local header has another CRC or size (damaged archive)"},
-    {"local_size_differs", "data/b.txt: its local header has another CRC or size (damaged archive)"},
+    {"local_size_differs",
+     "data/b.txt: its local header has another CRC or size (damaged archive)"},
     {"local_method_differs", "data/b.txt: its local header has another method (damaged archive)"},
     {"local_flags_differ", "data/b.txt: its local header has other flags (damaged archive)"},
     {"descriptor_differs",
@@ -100,17 +106,23 @@ const InconsistentCase inconsistent[] = {
 INSTANTIATE_TEST_SUITE_P(Crafted, InconsistentZipTest, ::testing::ValuesIn(inconsistent),
                          [](const auto& info) { return std::string(info.param.kind); });
 
-// The same archive with its two entries named alike passes once one name is changed:
-// the checks refuse what does not add up, not what merely looks unusual.
+// Python's zipfile writes a second entry of the same name (with a warning); the same
+// archive with distinct names passes: the checks refuse what does not add up, not what
+// merely looks unusual.
 TEST_F(MksfxTest, DuplicateNamesFromPythonAreRefusedDistinctOnesPass) {
-  std::string make =
-      "python3 -W ignore -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\n"
-      "z.writestr('a.txt','1')\nz.writestr('%s','2')\"";
-  ASSERT_EQ(Shell(std::string(make).replace(make.find("%s"), 2, "a.txt")).status, 0);
+  auto make = [&](const std::string& second) {
+    return Shell(
+               "rm -f in.zip && python3 -W ignore -c \"import zipfile\n"
+               "z=zipfile.ZipFile('in.zip','w')\nz.writestr('a.txt','1')\n"
+               "z.writestr('" +
+               second + "','2')\"")
+        .status;
+  };
+  ASSERT_EQ(make("a.txt"), 0);
   CommandResult refused = Mksfx("-o out.sfx --stub stub in.zip");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output, "mksfx: a.txt: two entries have this name\n");
-  ASSERT_EQ(Shell("rm in.zip && " + std::string(make).replace(make.find("%s"), 2, "b.txt")).status, 0);
+  ASSERT_EQ(make("b.txt"), 0);
   ExpectReadable(Build("in.zip"));
 }
 
@@ -138,7 +150,8 @@ const Zip64Maker zip64Makers[] = {
      "for r,ds,fs in os.walk('data'):\n"
      " for d in ds: z.write(os.path.join(r,d))\n"
      " for f in fs:\n"
-     "  with open(os.path.join(r,f),'rb') as i, z.open(os.path.join(r,f),'w',force_zip64=True) as o:"
+     "  with open(os.path.join(r,f),'rb') as i, z.open(os.path.join(r,f),'w',force_zip64=True) as "
+     "o:"
      " o.write(i.read())\nz.close()\""},
 };
 
@@ -191,7 +204,8 @@ TEST_P(AllZip64Test, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, AllZip64Test,
-                         ::testing::Values("zip64_everywhere", "zip64_everywhere_behind_other_bytes"),
+                         ::testing::Values("zip64_everywhere",
+                                           "zip64_everywhere_behind_other_bytes"),
                          [](const auto& info) { return std::string(info.param); });
 
 // zip reading a pipe and writing to one: the entry "-" with a zip64 local block and a
@@ -216,13 +230,16 @@ TEST_F(MksfxTest, EntriesNamedLikeZip64RecordsAreNames) {
             0);
   std::string zip = ReadFile(dir.file("in.zip"));
   size_t endRecord = zip.rfind("PK\x05\x06");
-  ASSERT_EQ(zip.compare(endRecord - 20, 4, "PK\x06\x07"), 0) << "the name lies where a locator would";
+  ASSERT_EQ(zip.compare(endRecord - 20, 4, "PK\x06\x07"), 0)
+      << "the name lies where a locator would";
   ExpectReadable(Build("in.zip"));
   ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
   CommandResult run = RunStub("setup", "out");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(ReadFile(dir.file("out/PK\x06\x06")), "first\n");
-  EXPECT_EQ(ReadFile(dir.file("out/PK\x06\x07" "0123456789abcdef")), "second\n");
+  EXPECT_EQ(ReadFile(dir.file("out/PK\x06\x07"
+                              "0123456789abcdef")),
+            "second\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -288,10 +305,11 @@ TEST_P(OutputIsAnInputTest, IsRefusedAndTheInputStays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputIsAnInputTest,
-    ::testing::Values(SameFileCase{"zip_as_its_own_output", "zip -qr in.zip data", "in.zip in.zip", "in.zip"},
-                      SameFileCase{"file_as_its_own_output", "true", "data/a.txt data/a.txt", "data/a.txt"},
-                      SameFileCase{"hard_link_to_an_input", "ln data/sub/b.txt link", "link data/a.txt data/sub/b.txt",
-                                   "data/sub/b.txt"}),
+    ::testing::Values(
+        SameFileCase{"zip_as_its_own_output", "zip -qr in.zip data", "in.zip in.zip", "in.zip"},
+        SameFileCase{"file_as_its_own_output", "true", "data/a.txt data/a.txt", "data/a.txt"},
+        SameFileCase{"hard_link_to_an_input", "ln data/sub/b.txt link",
+                     "link data/a.txt data/sub/b.txt", "data/sub/b.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Run twice, the second run must not pack the output of the first into the new one.
@@ -300,7 +318,8 @@ TEST_F(MksfxTest, EarlierOutputInsideThePackedFolderIsLeftOut) {
   CommandResult second = Mksfx("-o data/setup --stub stub data");
   ASSERT_EQ(second.status, 0) << second.output;
   CommandResult list = Shell("unzip -Z1 data/setup");
-  EXPECT_EQ(list.output, "data/\ndata/a.txt\ndata/empty\ndata/emptydir/\ndata/sub/\ndata/sub/b.txt\n");
+  EXPECT_EQ(list.output,
+            "data/\ndata/a.txt\ndata/empty\ndata/emptydir/\ndata/sub/\ndata/sub/b.txt\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -319,7 +338,8 @@ class TooLargeTest : public MksfxTest, public ::testing::WithParamInterface<Size
 
 TEST_P(TooLargeTest, IsRefusedBeforeAnythingIsPacked) {
   ASSERT_EQ(Shell(GetParam().setup).status, 0);
-  CommandResult result = Shell("ulimit -f 64 && " + ShellQuote(MksfxPath()) + " -o out.sfx --stub stub data");
+  CommandResult result =
+      Shell("ulimit -f 64 && " + ShellQuote(MksfxPath()) + " -o out.sfx --stub stub data");
   EXPECT_EQ(result.status, 1) << result.output;
   EXPECT_EQ(result.output, "mksfx: " + std::string(GetParam().message) + "\n");
   ExpectNoOutputLeft(dir.path(), "out.sfx");
@@ -329,8 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
     SparseFiles, TooLargeTest,
     ::testing::Values(SizeCase{"one_file_of_5_gb", "truncate -s 5G data/big.bin",
                                "data/big.bin: larger than 4 GB, which the stub cannot read"},
-                      SizeCase{"two_files_of_3_gb", "truncate -s 3G data/big1.bin && truncate -s 3G data/big2.bin",
-                               "the entries add up to more than 4 GB, which the stub cannot count"}),
+                      SizeCase{
+                          "two_files_of_3_gb",
+                          "truncate -s 3G data/big1.bin && truncate -s 3G data/big2.bin",
+                          "the entries add up to more than 4 GB, which the stub cannot count"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -340,8 +362,8 @@ TEST_F(MksfxTest, DanglingLinkIsNamedAsSuch) {
   fs::create_symlink(target, dir.file("data/sub/link"));
   CommandResult result = Mksfx("-o out.sfx --stub stub data");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            "mksfx: data/sub/link: dangling symbolic link (its target " + target + " does not exist)\n");
+  EXPECT_EQ(result.output, "mksfx: data/sub/link: dangling symbolic link (its target " + target +
+                               " does not exist)\n");
   ExpectNoOutputLeft(dir.path(), "out.sfx");
 }
 
@@ -359,8 +381,10 @@ TEST_P(SignalTest, RemovesTheTemporaryFile) {
 
   std::string mksfx = MksfxPath(), output = dir.file("out.sfx"), stub = dir.file("stub"),
               input = dir.file("data");
-  std::vector<char*> argv = {mksfx.data(), const_cast<char*>("-o"), output.data(),
-                             const_cast<char*>("--stub"), stub.data(), input.data(), nullptr};
+  std::vector<char*> argv = {mksfx.data(),  const_cast<char*>("-o"),
+                             output.data(), const_cast<char*>("--stub"),
+                             stub.data(),   input.data(),
+                             nullptr};
   // The signals take their default course in mksfx, whatever the test runner ignores.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

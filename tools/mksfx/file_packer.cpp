@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -65,9 +66,10 @@ bool IsSkipped(const Skip& skip, const struct stat& info) {
 
 // Why stat failed, in the words a user needs: a link whose target is missing says so.
 [[noreturn]] void RefuseUnreadable(const fs::path& path, const std::string& what) {
+  bool missing = errno == ENOENT || errno == ENOTDIR;
   struct stat link;
   std::error_code error;
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+  if (missing && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
     Refuse(path.string() + ": dangling symbolic link (its target " +
            fs::read_symlink(path, error).string() + " does not exist)");
   Refuse(path.string() + ": " + what);

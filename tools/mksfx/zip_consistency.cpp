@@ -146,7 +146,8 @@ void CheckLayout(ArchiveReader& input, const std::vector<ListedEntry>& entries,
       if (following.localAt < current.endAt)
         Damaged(following.entry.name, "overlaps " + current.entry.name);
     }
-    // Between two entries, and between the last one and the directory, lies nothing.
+    // Whatever lies between two entries, or between the last one and the directory, must
+    // not be an entry of its own.
     uint64_t found = FindLocalSignature(input, current.endAt, next);
     if (found != next) RefuseUnlisted(input, found);
   }

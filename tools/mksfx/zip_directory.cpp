@@ -50,14 +50,17 @@ uint64_t FindEndRecord(ArchiveReader& input) {
 }
 
 // A classic value equals the zip64 one unless it is at its mark.
-bool Agrees(uint64_t classic, uint64_t mark, uint64_t zip64) { return classic == mark || classic == zip64; }
+bool Agrees(uint64_t classic, uint64_t mark, uint64_t zip64) {
+  return classic == mark || classic == zip64;
+}
 
 struct Zip64End {
   uint64_t at;
   EndValues values;
 };
 
-std::optional<Zip64End> FindZip64End(ArchiveReader& input, uint64_t endAt, const EndValues& classic) {
+std::optional<Zip64End> FindZip64End(ArchiveReader& input, uint64_t endAt,
+                                     const EndValues& classic) {
   if (endAt < LOCATOR_SIZE) return std::nullopt;
   uint64_t locatorAt = endAt - LOCATOR_SIZE;
   std::string locator = input.Read(locatorAt, LOCATOR_SIZE, input.Path());
@@ -65,7 +68,8 @@ std::optional<Zip64End> FindZip64End(ArchiveReader& input, uint64_t endAt, const
   uint64_t stored = Get64(&locator[8]);
   // Where the record lies: at its stored offset, or, behind bytes that the offsets do not
   // count, right in front of the locator.
-  uint64_t candidates[] = {stored, locatorAt >= ZIP64_END_SIZE ? locatorAt - ZIP64_END_SIZE : stored};
+  uint64_t candidates[] = {stored,
+                           locatorAt >= ZIP64_END_SIZE ? locatorAt - ZIP64_END_SIZE : stored};
   for (uint64_t at : candidates) {
     if (at < stored || at > locatorAt || locatorAt - at < ZIP64_END_SIZE) continue;
     std::string record = input.Read(at, ZIP64_END_SIZE, input.Path());
@@ -94,7 +98,7 @@ DirectoryPlace FindDirectory(ArchiveReader& input) {
   const std::string& path = input.Path();
   uint64_t endAt = FindEndRecord(input);
   std::string end = input.Read(endAt, END_SIZE, path);
-  EndValues values{Get16(&end[4]), Get16(&end[6]), Get16(&end[8]),
+  EndValues values{Get16(&end[4]),  Get16(&end[6]),  Get16(&end[8]),
                    Get16(&end[10]), Get32(&end[12]), Get32(&end[16])};
   DirectoryPlace place;
   place.comment = input.Read(endAt + END_SIZE, Get16(&end[20]), path);
@@ -117,7 +121,8 @@ DirectoryPlace FindDirectory(ArchiveReader& input) {
   // Where the directory really lies, and how far every stored offset is off.
   if (values.directorySize > directoryEnd) Refuse(path + ": not a zip archive (damaged directory)");
   place.start = directoryEnd - values.directorySize;
-  if (place.start < values.directoryOffset) Refuse(path + ": not a zip archive (damaged directory)");
+  if (place.start < values.directoryOffset)
+    Refuse(path + ": not a zip archive (damaged directory)");
   place.shift = place.start - values.directoryOffset;
   place.size = values.directorySize;
   place.entryCount = values.totalEntries;
@@ -169,7 +174,8 @@ std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const Direct
 
     // A Unicode Path block is used up here: once its name is taken, its CRC (that of the old
     // name) no longer fits; a stale one never did, and beside a UTF-8 name it adds nothing.
-    entry.centralExtra = WithoutExtraBlock(WithoutExtraBlock(extra, ZIP64_EXTRA), UNICODE_PATH_EXTRA);
+    entry.centralExtra =
+        WithoutExtraBlock(WithoutExtraBlock(extra, ZIP64_EXTRA), UNICODE_PATH_EXTRA);
     if (!(entry.flags & FLAG_UTF8)) {
       if (std::optional<std::string> name = UnicodePathName(extra, listed.storedName)) {
         entry.name = *name;
@@ -179,7 +185,8 @@ std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const Direct
     entries.push_back(std::move(listed));
   }
   if (at + 4 <= directory.size() && Get32(&directory[at]) == CENTRAL_SIGNATURE)
-    Refuse(path + ": the central directory holds more entries than its end record counts "
-                  "(damaged archive)");
+    Refuse(path +
+           ": the central directory holds more entries than its end record counts "
+           "(damaged archive)");
   return entries;
 }

@@ -25,7 +25,8 @@ bool Zip64Values::Fill(uint64_t& value) {
   return true;
 }
 
-std::optional<std::string> UnicodePathName(const std::string& extra, const std::string& storedName) {
+std::optional<std::string> UnicodePathName(const std::string& extra,
+                                           const std::string& storedName) {
   std::optional<std::string> block = FindExtraBlock(extra, UNICODE_PATH_EXTRA);
   // Version 1 is the only one: a version byte, the CRC-32 of the stored name, the name.
   if (!block || block->size() < 6 || (*block)[0] != 1) return std::nullopt;
