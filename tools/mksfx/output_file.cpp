@@ -24,6 +24,7 @@ namespace {
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<const char*> pendingTemporary{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 
 [[noreturn]] void WriteFailed(const std::string& path) {
   Refuse(path + ": cannot write: " + std::strerror(errno));
