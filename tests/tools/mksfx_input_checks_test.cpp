@@ -150,9 +150,9 @@ const Zip64Maker zip64Makers[] = {
      "for r,ds,fs in os.walk('data'):\n"
      " for d in ds: z.write(os.path.join(r,d))\n"
      " for f in fs:\n"
-     "  with open(os.path.join(r,f),'rb') as i, z.open(os.path.join(r,f),'w',force_zip64=True) as "
-     "o:"
-     " o.write(i.read())\nz.close()\""},
+     "  p=os.path.join(r,f)\n"
+     "  with open(p,'rb') as i, z.open(p,'w',force_zip64=True) as o: o.write(i.read())\n"
+     "z.close()\""},
 };
 
 class NeedlessZip64Test : public MksfxTest, public ::testing::WithParamInterface<Zip64Maker> {};
@@ -236,10 +236,9 @@ TEST_F(MksfxTest, EntriesNamedLikeZip64RecordsAreNames) {
   ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
   CommandResult run = RunStub("setup", "out");
   EXPECT_EQ(run.status, 0) << run.output;
+  const std::string lastName = std::string("PK\x06\x07") + "0123456789abcdef";
   EXPECT_EQ(ReadFile(dir.file("out/PK\x06\x06")), "first\n");
-  EXPECT_EQ(ReadFile(dir.file("out/PK\x06\x07"
-                              "0123456789abcdef")),
-            "second\n");
+  EXPECT_EQ(ReadFile(dir.file("out/" + lastName)), "second\n");
 }
 
 // ---------------------------------------------------------------------------------------
