@@ -129,6 +129,19 @@ def descriptor_differs():
     return archive([a, b, c])
 
 
+def descriptor_variant(signature, wide):
+    # Both kinds of data descriptor that the application note allows besides the usual one.
+    def make():
+        a, b, c = three()
+        b.flags |= 0x08
+        b.local.update(crc=0, csize=0, usize=0)
+        sizes = struct.pack('<QQ' if wide else '<II', len(b.payload), b.size)
+        b.descriptor = (struct.pack('<I', DESCRIPTOR) if signature else b'') + \
+            struct.pack('<I', b.crc) + sizes
+        return archive([a, b, c])
+    return make
+
+
 def duplicate_names():
     return archive([Entry(b'data/same.txt', b'first\n'), Entry(b'data/same.txt', b'second\n')])
 
@@ -180,6 +193,8 @@ CASES = {
     'local_method_differs': local_field_differs('method', lambda e: 0),
     'local_flags_differ': local_field_differs('flags', lambda e: e.flags | 0x02),
     'descriptor_differs': descriptor_differs,
+    'descriptor_without_signature': descriptor_variant(False, False),
+    'descriptor_8_byte_sizes_without_zip64_block': descriptor_variant(True, True),
     'duplicate_names': duplicate_names,
     'overlap': overlap,
     'unlisted_first': unlisted(0),

@@ -184,10 +184,12 @@ TEST_P(NeedlessZip64Test, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
 INSTANTIATE_TEST_SUITE_P(Makers, NeedlessZip64Test, ::testing::ValuesIn(zip64Makers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every size, offset and count at its mark, the true values in zip64 blocks and records.
-class AllZip64Test : public MksfxTest, public ::testing::WithParamInterface<const char*> {};
+// Crafted, but sound: every size, offset and count at its mark with the true values in
+// zip64 blocks and records (as .NET and Java write when told to use zip64), and the data
+// descriptors without signature or with 8-byte sizes that the application note allows.
+class SoundCraftedZipTest : public MksfxTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(AllZip64Test, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
+TEST_P(SoundCraftedZipTest, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
   ASSERT_EQ(Shell(CraftZip(GetParam())).status, 0);
   std::string combined = Build("in.zip");
   ExpectReadable(combined);
@@ -203,9 +205,10 @@ TEST_P(AllZip64Test, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
     EXPECT_EQ(ReadFile(dir.file("out/" + file)), ReadFile(dir.file("expected/" + file))) << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, AllZip64Test,
-                         ::testing::Values("zip64_everywhere",
-                                           "zip64_everywhere_behind_other_bytes"),
+INSTANTIATE_TEST_SUITE_P(Crafted, SoundCraftedZipTest,
+                         ::testing::Values("zip64_everywhere", "zip64_everywhere_behind_other_bytes",
+                                           "descriptor_without_signature",
+                                           "descriptor_8_byte_sizes_without_zip64_block"),
                          [](const auto& info) { return std::string(info.param); });
 
 // zip reading a pipe and writing to one: the entry "-" with a zip64 local block and a

@@ -1,8 +1,8 @@
 // CheckLocalHeaders and CheckLayout.
 //
 // An entry with a data descriptor (flag bit 3) may leave its local CRC and sizes zero; then
-// the descriptor behind the data must hold the central values. The descriptor has 8-byte
-// sizes when the local header has a zip64 block, and may lack its signature.
+// the descriptor behind the data must hold the central values. The descriptor may lack its
+// signature.
 #include "zip_consistency.h"
 
 #include <algorithm>
@@ -40,19 +40,23 @@ void LocalSizes(const std::string& extra, uint64_t& uncompressed, uint64_t& comp
 }
 
 // The length of the data descriptor at offset that holds the entry's CRC and sizes; 0 when
-// there is none.
+// there is none. Its sizes should be 8 bytes wide just when the local header has a zip64
+// block (wide); the other width is tried next, for writers that do not keep to that.
 size_t DescriptorLength(ArchiveReader& input, uint64_t offset, const ZipEntry& entry, bool wide) {
   std::string bytes = input.ReadUpTo(offset, 24, entry.name);
-  for (size_t start : {size_t{4}, size_t{0}}) {
-    if (start == 4 && (bytes.size() < 4 || Get32(bytes.data()) != DESCRIPTOR_SIGNATURE)) continue;
-    size_t length = start + (wide ? 20 : 12);
-    if (bytes.size() < length) continue;
-    const char* at = bytes.data() + start;
-    uint64_t compressed = wide ? Get64(at + 4) : Get32(at + 4);
-    uint64_t uncompressed = wide ? Get64(at + 12) : Get32(at + 8);
-    if (Get32(at) == entry.crc && compressed == entry.compressedSize &&
-        uncompressed == entry.uncompressedSize)
-      return length;
+  bool signature = bytes.size() >= 4 && Get32(bytes.data()) == DESCRIPTOR_SIGNATURE;
+  for (bool wideSizes : {wide, !wide}) {
+    for (size_t start : {size_t{4}, size_t{0}}) {
+      if (start == 4 && !signature) continue;
+      size_t length = start + (wideSizes ? 20 : 12);
+      if (bytes.size() < length) continue;
+      const char* at = bytes.data() + start;
+      uint64_t compressed = wideSizes ? Get64(at + 4) : Get32(at + 4);
+      uint64_t uncompressed = wideSizes ? Get64(at + 12) : Get32(at + 8);
+      if (Get32(at) == entry.crc && compressed == entry.compressedSize &&
+          uncompressed == entry.uncompressedSize)
+        return length;
+    }
   }
   return 0;
 }
