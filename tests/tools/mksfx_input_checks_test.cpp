@@ -206,7 +206,8 @@ TEST_P(SoundCraftedZipTest, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, SoundCraftedZipTest,
-                         ::testing::Values("zip64_everywhere", "zip64_everywhere_behind_other_bytes",
+                         ::testing::Values("zip64_everywhere",
+                                           "zip64_everywhere_behind_other_bytes",
                                            "descriptor_without_signature",
                                            "descriptor_8_byte_sizes_without_zip64_block"),
                          [](const auto& info) { return std::string(info.param); });
