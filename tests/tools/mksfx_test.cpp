@@ -13,75 +13,12 @@
 #include "support/case_name.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
+#include "tools/mksfx_fixture.h"
 #include "tools/zip_records.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t STUB_SIZE = 3000;
-constexpr size_t STUB_HEADER_AT = 1000;
-
-class MksfxTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteFile(dir.file("stub"), FakeStub(STUB_SIZE, {STUB_HEADER_AT}));
-    fs::create_directories(dir.file("data/sub"));
-    fs::create_directories(dir.file("data/emptydir"));
-    WriteFile(dir.file("data/a.txt"), "hello\n");
-    WriteFile(dir.file("data/empty"), "");
-    std::string text;
-    for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
-    WriteFile(dir.file("data/sub/b.txt"), text);
-    dataSize = 6 + text.size();
-  }
-
-  // Runs a shell command inside the test folder.
-  CommandResult Shell(const std::string& command) {
-    return RunCapture("cd " + ShellQuote(dir.path()) + " && " + command);
-  }
-  CommandResult Mksfx(const std::string& arguments) {
-    return Shell(ShellQuote(MksfxPath()) + " " + arguments);
-  }
-  // Builds out.sfx from the arguments with the stand-in stub; fails the test otherwise.
-  std::string Build(const std::string& arguments) {
-    CommandResult result = Mksfx("-o out.sfx --stub stub " + arguments);
-    EXPECT_EQ(result.status, 0) << result.output;
-    return ReadFile(dir.file("out.sfx"));
-  }
-  // The checks every combined file must pass, whatever it holds.
-  void ExpectReadable(const std::string& combined, const std::string& password = "") {
-    std::string p = password.empty() ? "" : " -P " + password;
-    CommandResult unzip = Shell("unzip" + p + " -t out.sfx");
-    EXPECT_EQ(unzip.status, 0) << unzip.output;
-    EXPECT_EQ(unzip.output.find("warning"), std::string::npos) << unzip.output;
-    CommandResult sevenZip = Shell("7zz t" + (password.empty() ? "" : " -p" + password) + " out.sfx");
-    EXPECT_EQ(sevenZip.status, 0) << sevenZip.output;
-    EXPECT_EQ(sevenZip.output.find("Warning"), std::string::npos) << sevenZip.output;
-
-    std::optional<SfxFileHeader> header = FindSfxHeader(combined);
-    ASSERT_TRUE(header);
-    EXPECT_EQ(header->at, STUB_HEADER_AT);
-    Walk walk = WalkCombinedFile(combined, header->archiveStart);
-    EXPECT_EQ(walk.error, "");
-    EXPECT_EQ(header->endRecordOffset, walk.endRecordAt);
-    EXPECT_EQ(header->stubCrc, StubCrcOf(combined, header->archiveStart, header->at + 8));
-    EXPECT_EQ(combined.compare(0, STUB_HEADER_AT, ReadFile(dir.file("stub")), 0, STUB_HEADER_AT), 0)
-        << "the stub before its header is copied unchanged";
-  }
-  // The files unzip extracts from out.sfx equal the packed ones.
-  void ExpectExtractsData(const std::string& password = "") {
-    std::string p = password.empty() ? "" : " -P " + password;
-    CommandResult unzip = Shell("unzip -q" + p + " out.sfx -d x");
-    ASSERT_EQ(unzip.status, 0) << unzip.output;
-    for (const char* name : {"data/a.txt", "data/empty", "data/sub/b.txt"})
-      EXPECT_EQ(ReadFile(dir.file(std::string("x/") + name)), ReadFile(dir.file(name))) << name;
-    EXPECT_TRUE(fs::is_directory(dir.file("x/data/emptydir")));
-  }
-
-  TempDir dir;
-  uint32_t dataSize = 0;
-};
 
 struct ZipMaker {
   const char* name;
@@ -91,6 +28,10 @@ struct ZipMaker {
 const ZipMaker plainMakers[] = {
     {"zip", "zip -qr in.zip data"},
     {"zip_streamed", "zip -qr - data > in.zip"},  // data descriptors on every entry
+    // Written to a pipe, where nothing can be patched afterwards.
+    {"zip_to_a_pipe", "zip -qr - data | cat > in.zip"},
+    {"bsdtar_to_a_pipe", "bsdtar --format zip -cf - data | cat > in.zip"},
+    {"7zz_to_a_pipe", "7zz a -tzip -bd -so unused.zip data 2>/dev/null | cat > in.zip"},
     // Bytes in front of the archive (another self-extractor, say): every offset is off.
     {"zip_behind_other_bytes", "zip -qr t.zip data && (head -c 777 stub; cat t.zip) > in.zip"},
     {"7zz", "7zz a -tzip -bd -bso0 in.zip data"},
@@ -291,7 +232,15 @@ struct RefusalCase {
 const RefusalCase refusals[] = {
     {"not_a_zip", "echo hello > in.zip", "--stub stub in.zip", 1, "in.zip: not a zip archive"},
     {"missing_input", "true", "--stub stub nothing", 1, "nothing: no such file"},
-    {"zip64", "zip -q -fz in.zip data/a.txt", "--stub stub in.zip", 1, "zip64"},
+    // More entries than the end record can count: the zip64 records are needed.
+    {"zip64_entry_count",
+     "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\n"
+     "for i in range(65536): z.writestr(str(i),'')\"",
+     "--stub stub in.zip", 1, "in.zip: zip64 archive (over 4 GB or 65535 entries)"},
+    // zip 3.0 streaming with -fz puts the zip64 mark in the end record but writes no zip64
+    // end record: unzip and 7-Zip cannot read it either.
+    {"zip_forced_zip64_to_a_pipe", "zip -qr -fz - data | cat > in.zip", "--stub stub in.zip", 1,
+     "in.zip: zip64 archive whose zip64 end record is missing or damaged"},
     {"bzip2", "7zz a -tzip -bd -bso0 -mm=BZip2 in.zip data/sub/b.txt", "--stub stub in.zip", 1,
      "data/sub/b.txt: compression method 12"},
     {"aes", "7zz a -tzip -bd -bso0 -mem=AES256 -psecret in.zip data/a.txt", "--stub stub in.zip",

@@ -37,6 +37,7 @@ Walk WalkCombinedFile(const std::string& bytes, size_t archiveStart) {
       size_t nameLength = Le16(bytes, at + 26), extraLength = Le16(bytes, at + 28);
       entry.name = bytes.substr(at + 30, nameLength);
       entry.dataAt = at + 30 + nameLength + extraLength;
+      entry.localExtra = bytes.substr(at + 30 + nameLength, extraLength);
       localAt[entry.name] = at;
       at = entry.dataAt + entry.compressedSize;
       if (entry.flags & 0x0008) {

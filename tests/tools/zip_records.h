@@ -10,6 +10,7 @@ struct WalkedEntry {
   uint16_t flags, method, modTime;
   uint32_t crc, compressedSize, uncompressedSize;
   size_t dataAt;  // file offset of the entry's data
+  std::string localExtra;
 };
 
 struct Walk {

@@ -15,6 +15,11 @@ inline uint32_t Get32(const void* at) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+inline uint64_t Get64(const void* at) {
+  const uint8_t* p = static_cast<const uint8_t*>(at);
+  return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32;
+}
+
 inline void Put16(void* at, uint16_t value) {
   uint8_t* p = static_cast<uint8_t*>(at);
   p[0] = value & 0xFF;

@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -82,11 +83,26 @@ bool HasHighBytes(const std::string& name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
-// The file being written is never packed, even when it lies inside an input folder.
-struct Skip {
-  dev_t device;
-  ino_t inode;
-};
+// The file being written, and the one it replaces, are never packed, even when they lie
+// inside an input folder.
+using Skip = std::vector<FileIdentity>;
+
+bool IsSkipped(const Skip& skip, const struct stat& info) {
+  return std::any_of(skip.begin(), skip.end(), [&](const FileIdentity& file) {
+    return file.device == info.st_dev && file.inode == info.st_ino;
+  });
+}
+
+// Why stat failed, in the words a user needs: a link whose target is missing says so.
+[[noreturn]] void RefuseUnreadable(const fs::path& path, const std::string& what) {
+  bool missing = errno == ENOENT || errno == ENOTDIR;
+  struct stat link;
+  std::error_code error;
+  if (missing && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    Refuse(path.string() + ": dangling symbolic link (its target " +
+           fs::read_symlink(path, error).string() + " does not exist)");
+  Refuse(path.string() + ": " + what);
+}
 
 // folders: how many folders lie between the packed folder and path; -1 for an input
 // named on the command line.
@@ -104,8 +120,8 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
       return;
     }
   }
-  if (stat(path.c_str(), &item.info) != 0) Refuse(path.string() + ": cannot read");
-  if (item.info.st_dev == skip.device && item.info.st_ino == skip.inode) return;
+  if (stat(path.c_str(), &item.info) != 0) RefuseUnreadable(path, "cannot read");
+  if (IsSkipped(skip, item.info)) return;
   if (S_ISDIR(item.info.st_mode)) {
     item.folder = true;
     if (!item.name.empty()) {
@@ -242,12 +258,11 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
 
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
                const OutputFile& output, ArchiveWriter& writer) {
-  Skip skip{};
-  output.Identity(skip.device, skip.inode);
+  Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
     struct stat info;
-    if (stat(input.c_str(), &info) != 0) Refuse(input + ": no such file or folder");
+    if (stat(input.c_str(), &info) != 0) RefuseUnreadable(input, "no such file or folder");
     AddItem(items, input, TopName(input), skip, -1);
   }
   std::set<std::string> names;
@@ -257,8 +272,13 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
     if (item.name.empty()) Refuse(item.path.string() + ": has no name to store");
     if (item.name.size() > MAX_NAME_LENGTH)
       Refuse(item.name + ": name longer than 260 bytes, which the stub cannot read");
-    if (!item.folder) totalBytes += static_cast<uint64_t>(item.info.st_size);
+    if (item.folder) continue;
+    // Sizes decide before anything is compressed: the stub counts in 32 bits.
+    if (static_cast<uint64_t>(item.info.st_size) > 0xFFFFFFFF)
+      Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
+    totalBytes += static_cast<uint64_t>(item.info.st_size);
   }
+  if (totalBytes > 0xFFFFFFFF) Refuse("the entries add up to more than 4 GB, which the stub cannot count");
 
   std::optional<Encryptor> encryptor;
   if (password) {

@@ -37,6 +37,7 @@ void Build(Options options, const char* argv0) {
                      "its own encryption");
   if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
 
+  RefuseOutputAmongInputs(options.output, options.inputs);
   StubImage stub = LoadStub(options.stub ? *options.stub : DefaultStubPath(argv0));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 

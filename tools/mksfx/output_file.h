@@ -5,9 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
 
 class OutputFile {
  public:
+  // Creates the temporary file. Until Commit or the destructor, SIGINT, SIGTERM and SIGHUP
+  // remove it before they end the program.
   explicit OutputFile(const std::string& target);
   ~OutputFile();  // removes the temporary file unless Commit succeeded
   OutputFile(const OutputFile&) = delete;
@@ -17,8 +25,9 @@ class OutputFile {
   void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
   void WriteAt(uint64_t offset, const void* data, size_t count);
   uint64_t Position() const { return position_; }
-  // The temporary file's device and inode, so that a walk can leave it out.
-  void Identity(dev_t& device, ino_t& inode) const;
+  // The files that a walk over the inputs leaves out: the temporary file and the file that
+  // it is to replace (an earlier output, say), when there is one.
+  std::vector<FileIdentity> OwnFiles() const;
 
   // Makes the file executable (0755) and renames it over the target.
   void Commit();
@@ -29,3 +38,7 @@ class OutputFile {
   int fd_ = -1;
   uint64_t position_ = 0;
 };
+
+// Refuses (as a usage error) an output that is one of the inputs, a hard link included:
+// the rename at the end would replace the file being read.
+void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);

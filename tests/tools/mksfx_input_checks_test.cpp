@@ -1,0 +1,426 @@
+// What mksfx accepts as input and what it refuses: given archives that do not add up, the
+// needless zip64 records many tools write, names from a Unicode Path field, an output that
+// is also an input, a file too large for the stub, a dangling link, and a run ended by a
+// signal. Combined files are checked by unzip, 7-Zip and the stub itself in batch mode.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/sfx_file.h"
+#include "support/temp_dir.h"
+#include "tools/mksfx_fixture.h"
+#include "tools/zip_records.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string CraftZip(const std::string& kind) {
+  return "python3 " + ShellQuote(SFX_SOURCE_DIR "/tests/tools/craft_zip.py") + " " + kind +
+         " in.zip";
+}
+
+// Names of the files a folder holds, below it, sorted ("a/b.txt").
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::recursive_directory_iterator(folder))
+    if (!item.is_directory()) names.push_back(fs::relative(item.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The ids of the blocks of an extra field.
+std::vector<uint16_t> ExtraBlockIds(const std::string& extra) {
+  std::vector<uint16_t> ids;
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    ids.push_back(static_cast<uint16_t>(static_cast<uint8_t>(extra[at]) |
+                                        static_cast<uint8_t>(extra[at + 1]) << 8));
+    at += 4 + (static_cast<uint8_t>(extra[at + 2]) | static_cast<uint8_t>(extra[at + 3]) << 8);
+  }
+  return ids;
+}
+
+// No file of the run is left: neither the output nor its temporary file.
+void ExpectNoOutputLeft(const std::string& folder, const std::string& output) {
+  for (const auto& item : fs::directory_iterator(folder))
+    EXPECT_NE(item.path().filename().string().rfind(output, 0), 0u)
+        << "left behind: " << item.path();
+}
+
+// ---------------------------------------------------------------------------------------
+// A given archive must hold exactly what zip tools list from its central directory.
+
+struct InconsistentCase {
+  const char* kind;     // the case of craft_zip.py
+  const char* message;  // the one line names the entry and what is wrong
+};
+
+void PrintTo(const InconsistentCase& c, std::ostream* out) { *out << c.kind; }
+
+class InconsistentZipTest : public MksfxTest,
+                            public ::testing::WithParamInterface<InconsistentCase> {};
+
+TEST_P(InconsistentZipTest, IsRefusedWithOneLineNamingTheEntry) {
+  ASSERT_EQ(Shell(CraftZip(GetParam().kind)).status, 0);
+  CommandResult result = Mksfx("-o out.sfx --stub stub in.zip");
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_EQ(result.output, "mksfx: " + std::string(GetParam().message) + "\n");
+  ExpectNoOutputLeft(dir.path(), "out.sfx");
+}
+
+const InconsistentCase inconsistent[] = {
+    // One central record listed 300 times was copied 300 times.
+    {"listed_300_times",
+     "data/c.txt: listed more than once in the central directory (damaged archive)"},
+    {"local_name_differs", "data/b.txt: its local header names it data/B.txt (damaged archive)"},
+    {"local_crc_differs", "data/b.txt: its local header has another CRC or size (damaged archive)"},
+    {"local_size_differs",
+     "data/b.txt: its local header has another CRC or size (damaged archive)"},
+    {"local_method_differs", "data/b.txt: its local header has another method (damaged archive)"},
+    {"local_flags_differ", "data/b.txt: its local header has other flags (damaged archive)"},
+    {"descriptor_differs",
+     "data/b.txt: data descriptor missing or not that of the entry (damaged archive)"},
+    {"duplicate_names", "data/same.txt: two entries have this name"},
+    {"overlap", "data/inner.txt: overlaps data/outer.bin (damaged archive)"},
+    {"unlisted_first",
+     "in.zip: the local header of data/a.txt at offset 0 is not listed in the central directory "
+     "(damaged archive)"},
+    {"unlisted_middle",
+     "in.zip: the local header of data/b.txt at offset 48 is not listed in the central directory "
+     "(damaged archive)"},
+    {"zip64_entry_over_4gb", "data/b.txt: zip64 entry (over 4 GB), which the stub cannot read"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crafted, InconsistentZipTest, ::testing::ValuesIn(inconsistent),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+// Python's zipfile writes a second entry of the same name (with a warning); the same
+// archive with distinct names passes: the checks refuse what does not add up, not what
+// merely looks unusual.
+TEST_F(MksfxTest, DuplicateNamesFromPythonAreRefusedDistinctOnesPass) {
+  auto make = [&](const std::string& second) {
+    return Shell(
+               "rm -f in.zip && python3 -W ignore -c \"import zipfile\n"
+               "z=zipfile.ZipFile('in.zip','w')\nz.writestr('a.txt','1')\n"
+               "z.writestr('" +
+               second + "','2')\"")
+        .status;
+  };
+  ASSERT_EQ(make("a.txt"), 0);
+  CommandResult refused = Mksfx("-o out.sfx --stub stub in.zip");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "mksfx: a.txt: two entries have this name\n");
+  ASSERT_EQ(make("b.txt"), 0);
+  ExpectReadable(Build("in.zip"));
+}
+
+// ---------------------------------------------------------------------------------------
+// zip64 records holding only values that fit are read, and written as classic ones.
+
+struct Zip64Maker {
+  const char* name;
+  const char* command;  // makes in.zip from the folder data
+};
+
+void PrintTo(const Zip64Maker& c, std::ostream* out) { *out << c.name; }
+
+const Zip64Maker zip64Makers[] = {
+    // A zip64 end record and locator, central offsets and sizes at their mark.
+    {"zip_forced_zip64", "zip -qr -fz in.zip data"},
+    // Behind bytes that its offsets do not count, the zip64 end record's offset is off too.
+    {"zip_forced_zip64_behind_other_bytes",
+     "zip -qr -fz t.zip data && (head -c 777 stub; cat t.zip) > in.zip"},
+    // A zip64 end record and locator beside a classic end record with the true values.
+    {"bsdtar_zip64", "bsdtar --format zip --options zip:zip64 -cf in.zip data"},
+    // Local headers with sizes at their mark and the true ones in the zip64 block.
+    {"python_force_zip64",
+     "python3 -c \"import zipfile,os\nz=zipfile.ZipFile('in.zip','w',zipfile.ZIP_DEFLATED)\n"
+     "for r,ds,fs in os.walk('data'):\n"
+     " for d in ds: z.write(os.path.join(r,d))\n"
+     " for f in fs:\n"
+     "  p=os.path.join(r,f)\n"
+     "  with open(p,'rb') as i, z.open(p,'w',force_zip64=True) as o: o.write(i.read())\n"
+     "z.close()\""},
+};
+
+class NeedlessZip64Test : public MksfxTest, public ::testing::WithParamInterface<Zip64Maker> {};
+
+TEST_P(NeedlessZip64Test, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
+  ASSERT_EQ(Shell(GetParam().command).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined);
+  ExpectExtractsData();
+  EXPECT_EQ(combined.find("PK\x06\x06"), std::string::npos) << "a zip64 end record is left";
+  EXPECT_EQ(combined.find("PK\x06\x07"), std::string::npos) << "a zip64 locator is left";
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->totalSize, dataSize);
+  for (const WalkedEntry& entry : WalkCombinedFile(combined, header->archiveStart).entries) {
+    EXPECT_NE(entry.compressedSize, 0xFFFFFFFF) << entry.name;
+    EXPECT_NE(entry.uncompressedSize, 0xFFFFFFFF) << entry.name;
+    for (uint16_t id : ExtraBlockIds(entry.localExtra)) EXPECT_NE(id, 0x0001) << entry.name;
+  }
+
+  ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
+  CommandResult run = RunStub("setup", "out");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(FilesIn(dir.file("out")),
+            (std::vector<std::string>{"data/a.txt", "data/empty", "data/sub/b.txt"}));
+  EXPECT_EQ(ReadFile(dir.file("out/data/sub/b.txt")), ReadFile(dir.file("data/sub/b.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, NeedlessZip64Test, ::testing::ValuesIn(zip64Makers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Crafted, but sound: every size, offset and count at its mark with the true values in
+// zip64 blocks and records (as .NET and Java write when told to use zip64), and the data
+// descriptors without signature or with 8-byte sizes that the application note allows.
+class SoundCraftedZipTest : public MksfxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SoundCraftedZipTest, IsWrittenWithClassicRecordsAndUnzipsEverywhere) {
+  ASSERT_EQ(Shell(CraftZip(GetParam())).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined);
+  EXPECT_EQ(combined.find("PK\x06\x06"), std::string::npos) << "a zip64 end record is left";
+  // unzip warns about the bytes in front (status 1) and extracts all the same.
+  ASSERT_LE(Shell("unzip -qq in.zip -d expected").status, 1);
+  ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
+  CommandResult run = RunStub("setup", "out");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> files = FilesIn(dir.file("expected"));
+  EXPECT_EQ(FilesIn(dir.file("out")), files);
+  for (const std::string& file : files)
+    EXPECT_EQ(ReadFile(dir.file("out/" + file)), ReadFile(dir.file("expected/" + file))) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, SoundCraftedZipTest,
+                         ::testing::Values("zip64_everywhere",
+                                           "zip64_everywhere_behind_other_bytes",
+                                           "descriptor_without_signature",
+                                           "descriptor_8_byte_sizes_without_zip64_block"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// zip reading a pipe and writing to one: the entry "-" with a zip64 local block and a
+// 24-byte descriptor.
+TEST_F(MksfxTest, ZipFromPipeToPipeIsTaken) {
+  ASSERT_EQ(Shell("cat data/sub/b.txt | zip -q - - | cat > in.zip").status, 0);
+  ExpectReadable(Build("in.zip"));
+  ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
+  CommandResult run = RunStub("setup", "out");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadFile(dir.file("out/-")), ReadFile(dir.file("data/sub/b.txt")));
+}
+
+// Names whose bytes are those of the zip64 signatures are names: a zip64 locator counts
+// only right in front of the end record, pointing to a real zip64 end record. The last
+// central record's name ends exactly 20 bytes before the end record.
+TEST_F(MksfxTest, EntriesNamedLikeZip64RecordsAreNames) {
+  ASSERT_EQ(Shell("python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\n"
+                  "z.writestr('PK\\x06\\x06','first\\n')\n"
+                  "z.writestr('PK\\x06\\x07'+'0123456789abcdef','second\\n')\"")
+                .status,
+            0);
+  std::string zip = ReadFile(dir.file("in.zip"));
+  size_t endRecord = zip.rfind("PK\x05\x06");
+  ASSERT_EQ(zip.compare(endRecord - 20, 4, "PK\x06\x07"), 0)
+      << "the name lies where a locator would";
+  ExpectReadable(Build("in.zip"));
+  ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
+  CommandResult run = RunStub("setup", "out");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string lastName = std::string("PK\x06\x07") + "0123456789abcdef";
+  EXPECT_EQ(ReadFile(dir.file("out/PK\x06\x06")), "first\n");
+  EXPECT_EQ(ReadFile(dir.file("out/" + lastName)), "second\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// A Unicode Path field whose CRC matches the stored name gives the entry its UTF-8 name.
+
+TEST_F(MksfxTest, UnicodePathFieldGivesTheNameAndTheUtf8Flag) {
+  ASSERT_EQ(Shell(CraftZip("unicode_path")).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined);
+  const std::string name = "File 2 - \xC3\xB6.txt";
+  Walk walk = WalkCombinedFile(combined, FindSfxHeader(combined)->archiveStart);
+  ASSERT_EQ(walk.entries.size(), 2u);
+  EXPECT_EQ(walk.entries[1].name, name);
+  // The walk has checked that the central header holds the local header's flags.
+  EXPECT_EQ(walk.entries[1].flags & 0x0800, 0x0800);
+  EXPECT_EQ(walk.entries[0].flags & 0x0800, 0) << "an ASCII name needs no flag";
+  EXPECT_NE(Shell("unzip -l out.sfx").output.find(name), std::string::npos);
+  EXPECT_NE(Shell("7zz l out.sfx").output.find(name), std::string::npos);
+
+  ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
+  CommandResult run = RunStub("setup", "out");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(FilesIn(dir.file("out")), (std::vector<std::string>{"File 1.txt", name}));
+  EXPECT_EQ(ReadFile(dir.file("out/" + name)), "two\n");
+}
+
+// A field whose CRC is that of another name is stale: the stored name stays, unflagged,
+// and the field goes (unzip would warn about it).
+TEST_F(MksfxTest, StaleUnicodePathFieldKeepsTheStoredName) {
+  ASSERT_EQ(Shell(CraftZip("unicode_path_stale")).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined);
+  Walk walk = WalkCombinedFile(combined, FindSfxHeader(combined)->archiveStart);
+  ASSERT_EQ(walk.entries.size(), 2u);
+  EXPECT_EQ(walk.entries[1].name, "File 2 - \x94.txt");
+  EXPECT_EQ(walk.entries[1].flags & 0x0800, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// The output never replaces an input, and is never packed into itself.
+
+struct SameFileCase {
+  const char* name;
+  const char* setup;
+  const char* arguments;  // the output, then the inputs
+  const char* input;      // the input that must stay as it was
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputIsAnInputTest : public MksfxTest, public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(OutputIsAnInputTest, IsRefusedAndTheInputStays) {
+  const SameFileCase& c = GetParam();
+  ASSERT_EQ(Shell(c.setup).status, 0);
+  std::string before = ReadFile(dir.file(c.input));
+  CommandResult result = Mksfx("--stub stub -o " + std::string(c.arguments));
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("is also an input"), std::string::npos) << result.output;
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  EXPECT_EQ(ReadFile(dir.file(c.input)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputIsAnInputTest,
+    ::testing::Values(
+        SameFileCase{"zip_as_its_own_output", "zip -qr in.zip data", "in.zip in.zip", "in.zip"},
+        SameFileCase{"file_as_its_own_output", "true", "data/a.txt data/a.txt", "data/a.txt"},
+        SameFileCase{"hard_link_to_an_input", "ln data/sub/b.txt link",
+                     "link data/a.txt data/sub/b.txt", "data/sub/b.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Run twice, the second run must not pack the output of the first into the new one.
+TEST_F(MksfxTest, EarlierOutputInsideThePackedFolderIsLeftOut) {
+  ASSERT_EQ(Mksfx("-o data/setup --stub stub data").status, 0);
+  CommandResult second = Mksfx("-o data/setup --stub stub data");
+  ASSERT_EQ(second.status, 0) << second.output;
+  CommandResult list = Shell("unzip -Z1 data/setup");
+  EXPECT_EQ(list.output,
+            "data/\ndata/a.txt\ndata/empty\ndata/emptydir/\ndata/sub/\ndata/sub/b.txt\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Sizes the stub cannot count are refused from the file sizes, before anything is packed.
+// The file-size limit makes a run that starts compressing fail: nothing is written.
+
+struct SizeCase {
+  const char* name;
+  const char* setup;
+  const char* message;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+class TooLargeTest : public MksfxTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(TooLargeTest, IsRefusedBeforeAnythingIsPacked) {
+  ASSERT_EQ(Shell(GetParam().setup).status, 0);
+  CommandResult result =
+      Shell("ulimit -f 64 && " + ShellQuote(MksfxPath()) + " -o out.sfx --stub stub data");
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_EQ(result.output, "mksfx: " + std::string(GetParam().message) + "\n");
+  ExpectNoOutputLeft(dir.path(), "out.sfx");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SparseFiles, TooLargeTest,
+    ::testing::Values(SizeCase{"one_file_of_5_gb", "truncate -s 5G data/big.bin",
+                               "data/big.bin: larger than 4 GB, which the stub cannot read"},
+                      SizeCase{
+                          "two_files_of_3_gb",
+                          "truncate -s 3G data/big1.bin && truncate -s 3G data/big2.bin",
+                          "the entries add up to more than 4 GB, which the stub cannot count"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+
+TEST_F(MksfxTest, DanglingLinkIsNamedAsSuch) {
+  std::string target = dir.file("nowhere/missing.txt");
+  fs::create_symlink(target, dir.file("data/sub/link"));
+  CommandResult result = Mksfx("-o out.sfx --stub stub data");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "mksfx: data/sub/link: dangling symbolic link (its target " + target +
+                               " does not exist)\n");
+  ExpectNoOutputLeft(dir.path(), "out.sfx");
+}
+
+// ---------------------------------------------------------------------------------------
+// SIGINT and SIGTERM end mksfx as they would, without leaving its temporary file.
+
+class SignalTest : public MksfxTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, RemovesTheTemporaryFile) {
+  // Noise does not compress: packing it takes long enough to be interrupted.
+  std::string noise(64 << 20, '\0');
+  uint32_t state = 11;
+  for (char& c : noise) c = static_cast<char>((state = state * 1664525 + 1013904223) >> 24);
+  WriteFile(dir.file("data/noise.bin"), noise);
+
+  std::string mksfx = MksfxPath(), output = dir.file("out.sfx"), stub = dir.file("stub"),
+              input = dir.file("data");
+  std::vector<char*> argv = {mksfx.data(),  const_cast<char*>("-o"),
+                             output.data(), const_cast<char*>("--stub"),
+                             stub.data(),   input.data(),
+                             nullptr};
+  // The signals take their default course in mksfx, whatever the test runner ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child;
+  ASSERT_EQ(posix_spawn(&child, mksfx.c_str(), nullptr, &attributes, argv.data(), environ), 0);
+  posix_spawnattr_destroy(&attributes);
+
+  auto temporaryExists = [&] {
+    for (const auto& item : fs::directory_iterator(dir.path()))
+      if (item.path().filename().string().rfind("out.sfx.", 0) == 0) return true;
+    return false;
+  };
+  bool seen = false;
+  for (int i = 0; i < 2000 && !seen; ++i) {
+    seen = temporaryExists();
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(child, GetParam());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(seen) << "the temporary file never appeared";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "mksfx ended before the signal, status " << status;
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  ExpectNoOutputLeft(dir.path(), "out.sfx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+}  // namespace
