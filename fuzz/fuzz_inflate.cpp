@@ -2,6 +2,7 @@
 // size, and through file mode from the input read in the byte source's pieces, plain or
 // encrypted; the two modes must agree on every stream, and whenever zlib decodes the same
 // stream within the destination, both must agree with zlib byte for byte and on the CRC.
+// A stream that zlib finds cut short must be bad data in both.
 //
 // The first input byte chooses the destination size and, by its lowest bit, whether file
 // mode reads the stream encrypted (and so decrypts it across its pieces); the rest is the
@@ -151,6 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     auto crc = static_cast<uint32_t>(crc32(0, expected.get(), static_cast<uInt>(z.total_out)));
     if (file.result != 0 || file.total != z.total_out || file.crc != crc) __builtin_trap();
+  } else if (status == Z_BUF_ERROR && z.avail_in == 0 && z.avail_out != 0) {
+    // zlib wants more input with room left: the stream is cut short, and only bits beyond
+    // the input could end it.
+    if (result == 0 || file.result == 0) __builtin_trap();
   }
   inflateEnd(&z);
   return 0;
