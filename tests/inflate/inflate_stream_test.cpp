@@ -267,9 +267,9 @@ TEST_F(Streams, DistanceBeforeTheStream) {
   EXPECT_EQ(after.output, std::string(1, 'q').append(earlier, 32764, 4));
 }
 
-// A damaged stream that never ends its block stops once it asks for more than the two
-// bytes of look-ahead past its input; a valid stream whose last code ends in its last
-// byte needs that look-ahead and decodes.
+// A damaged stream that never ends its block stops at the end of its input, as soon as a
+// code would take bits of the look-ahead; a valid stream whose last code ends in its last
+// byte needs that look-ahead to look the code up, and decodes.
 TEST_F(Streams, RunningPastTheInput) {
   std::string endless = Fixed([](BitWriter& w) {
     for (int i = 0; i < 50; ++i) w.FixedLiteral('a' + i % 3);
