@@ -33,6 +33,20 @@ struct Sandbox {
   char password[8] = "secret";
 };
 
+// A fresh test double for every run: its records (every DOS call, every message box,
+// every text drawn) start empty, so that a long campaign's memory stays flat and a leak
+// cannot hide in their growth. They are also dropped when the run ends: a run that leaves
+// no more blocks than it found needs no leak check of its own.
+void FreshSeam(Sandbox& box) {
+  box.seam = PlatformSeam{};
+  box.seam.answerMessageBox = [&box](const MessageBoxCall& call) {
+    static const int answers[] = {IDYES, IDNO, IDCANCEL, IDOK};
+    if ((call.style & 0x0F) == MB_OK) return IDOK;
+    return answers[(box.choices >> 2) & 3];
+  };
+  box.seam.idle = [](HWND) { return false; };
+}
+
 Sandbox& Box() {
   static Sandbox* box = [] {
     auto* b = new Sandbox;
@@ -45,12 +59,7 @@ Sandbox& Box() {
       std::error_code ignored;
       fs::remove_all(Box().root, ignored);
     });
-    b->seam.answerMessageBox = [b](const MessageBoxCall& call) {
-      static const int answers[] = {IDYES, IDNO, IDCANCEL, IDOK};
-      if ((call.style & 0x0F) == MB_OK) return IDOK;
-      return answers[(b->choices >> 2) & 3];
-    };
-    b->seam.idle = [](HWND) { return false; };
+    FreshSeam(*b);
     InstallSeam(&b->seam);
     sfx.messageBuffer = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, MESSAGE_BUFFER_SIZE));
     sfx.decodeWindow = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, DECODE_WINDOW_SIZE));
@@ -68,6 +77,7 @@ Sandbox& Box() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   Sandbox& box = Box();
+  FreshSeam(box);
   box.choices = data[0];
   {
     std::ofstream out(box.image, std::ios::binary | std::ios::trunc);
@@ -96,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::error_code ignored;
   fs::remove_all(box.target, ignored);
+  FreshSeam(box);
   return 0;
 }

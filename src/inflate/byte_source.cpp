@@ -44,10 +44,13 @@ uint16_t FillInput() {
   return n;
 }
 
+// Past the end of the input the byte's bits stay zero: the bits above bitCount always are.
 void EnsureBits(uint16_t n) {
   while (bitCount < n) {
-    if (NextByte(fetchedByte) == 0 && fetchesPastEnd <= LOOKAHEAD_BYTES) ++fetchesPastEnd;
-    bitBuffer |= static_cast<uint32_t>(fetchedByte) << bitCount;
+    if (NextByte(fetchedByte))
+      bitBuffer |= static_cast<uint32_t>(fetchedByte) << bitCount;
+    else if (fetchesPastEnd <= LOOKAHEAD_BYTES)
+      ++fetchesPastEnd;
     bitCount += 8;
   }
 }

@@ -16,7 +16,9 @@
 // starts with room for two literals; a match that reaches the window's end passes the
 // full window on in its middle. The careful path decodes one symbol at a time with the
 // byte-source rules: a byte at a time, FillInput when a piece is used up, the look-ahead
-// allowance at the end of the input, and window flushes in the middle of a match.
+// allowance at the end of the input, and window flushes in the middle of a match. Only
+// the careful path meets the end of the input: it checks that every symbol it writes,
+// and the end-of-block code, is made of input bits alone, before anything is written.
 //
 // Copies are byte-exact: a match never writes past its own end, since the bytes beyond
 // are those 32 KB back that later distances may still reach. Where source and destination
@@ -319,7 +321,9 @@ Step FastSymbols(DecodeState& s) {
 #undef DROP_BITS
 
 // Refills to at least n bits by the byte-source rules; false once the stream has run on
-// past its input by more than the look-ahead allows.
+// past its input by more than the look-ahead allows. Past the end the bits are made up
+// and zero, as the bit reader's are; the bits above the count, which the fast path may
+// have loaded from input bytes not yet taken, are cleared for them.
 bool Need(DecodeState& s, uint32_t n) {
   while (s.count < n) {
     if (s.left) {
@@ -328,10 +332,14 @@ bool Need(DecodeState& s, uint32_t n) {
     } else {
       sfx.inputNext = const_cast<uint8_t*>(s.in);
       sfx.inputLeft = 0;
-      if (NextByte(fetchedByte) == 0 && fetchesPastEnd++ >= LOOKAHEAD_BYTES) return false;
-      s.bits |= static_cast<uint32_t>(fetchedByte) << s.count;
-      s.in = sfx.inputNext;
-      s.left = static_cast<uint16_t>(sfx.inputLeft);
+      if (NextByte(fetchedByte)) {
+        s.bits |= static_cast<uint32_t>(fetchedByte) << s.count;
+        s.in = sfx.inputNext;
+        s.left = static_cast<uint16_t>(sfx.inputLeft);
+      } else {
+        if (fetchesPastEnd++ >= LOOKAHEAD_BYTES) return false;
+        s.bits &= bitMasks[s.count];
+      }
     }
     s.count += 8;
   }
@@ -343,7 +351,8 @@ inline void Drop(DecodeState& s, uint32_t n) {
   s.count -= n;
 }
 
-// Looks a code up level by level; null for an invalid code or input run out.
+// Looks a code up level by level; null for an invalid code, or a code that is not all in
+// the input (it takes bits of the look-ahead past the end).
 const DecodeEntry* CarefulLookup(DecodeState& s, const DecodeEntry* table, uint32_t width) {
   if (!Need(s, width)) return nullptr;
   const DecodeEntry* entry = table + (s.bits & bitMasks[width]);
@@ -355,6 +364,7 @@ const DecodeEntry* CarefulLookup(DecodeState& s, const DecodeEntry* table, uint3
     entry = entry->Table() + (s.bits & bitMasks[j]);
   }
   Drop(s, entry->bits);
+  if (LookAheadUsed(s.count)) return nullptr;
   return entry;
 }
 
@@ -385,6 +395,7 @@ Step CarefulSymbol(DecodeState& s) {
   if (!Need(s, op)) return STEP_BAD_DATA;
   uint16_t from = static_cast<uint16_t>(s.pos - entry->value - (s.bits & bitMasks[op]));
   Drop(s, op);
+  if (LookAheadUsed(s.count)) return STEP_BAD_DATA;  // extra bits beyond the input
 
   // In runs that end at the window's end on either side.
   while (length) {

@@ -38,7 +38,9 @@ DecodeEntry* AllocatePiece(int bits, DecodeEntry* last) {
 
 int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base,
                      const uint16_t* extra, DecodeTable* table, int16_t* width) {
-  uint16_t count[MAX_LENGTH + 1] = {};  // symbols per length
+  // Symbols per length; with the spare codes added, the count of the longest length
+  // reaches 65536 when every code has 16 bits.
+  int32_t count[MAX_LENGTH + 1] = {};
   for (uint16_t v = 0; v < n; ++v) ++count[lengths[v]];
   if (count[0] == n) {
     *table = nullptr;
@@ -64,12 +66,12 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   }
   spare -= count[longest];
   if (spare < 0) return 2;
-  count[longest] = static_cast<uint16_t>(count[longest] + spare);
+  count[longest] += spare;
 
   // Symbols sorted by length, equal lengths by symbol number: the canonical order.
-  uint16_t offset[MAX_LENGTH + 2];
+  int32_t offset[MAX_LENGTH + 2];
   offset[1] = 0;
-  for (int k = 1; k <= MAX_LENGTH; ++k) offset[k + 1] = static_cast<uint16_t>(offset[k] + count[k]);
+  for (int k = 1; k <= MAX_LENGTH; ++k) offset[k + 1] = offset[k] + count[k];
   uint16_t sorted[MAX_SYMBOLS];
   for (uint16_t v = 0; v < n; ++v)
     if (lengths[v]) sorted[offset[lengths[v]]++] = v;

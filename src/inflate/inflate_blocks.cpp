@@ -2,11 +2,11 @@
 // and dynamic blocks, which DecodeCodes then uses for the block's data.
 //
 // Every field is read through the bit reader, least significant bit first. Once the input
-// has ended, the bit reader allows the look-ahead a valid stream needs at its end; a stream
-// that asks for more has run on past its input and is bad data, which bounds the work a
-// damaged stream can cause. The tables of the block being decoded are kept in blockTables
-// so that a block interrupted by an unwind (a write error or an abort in FlushOutput)
-// leaves nothing behind: the next stream releases them first.
+// has ended, the bit reader allows the look-ahead a valid stream needs at its end, but a
+// field that takes any of its made-up bits makes the stream bad data: it was cut short.
+// That also bounds the work a damaged stream can cause. The tables of the block being
+// decoded are kept in blockTables so that a block interrupted by an unwind (a write error
+// or an abort in FlushOutput) leaves nothing behind: the next stream releases them first.
 #include <cstring>
 
 #include "inflate/byte_source.h"
@@ -86,7 +86,7 @@ int ReadCodeLengths(uint16_t* lengths, int total, int16_t width) {
     uint16_t length;
     if (symbol < 16) {
       lengths[i++] = previous = symbol;
-      if (InputOverrun()) return 1;
+      if (LookAheadUsed(bitCount)) return 1;
       continue;
     } else if (symbol == 16) {
       repeat = 3 + ReadBits(2);
@@ -98,7 +98,7 @@ int ReadCodeLengths(uint16_t* lengths, int total, int16_t width) {
       repeat = 11 + ReadBits(7);
       length = previous = 0;
     }
-    if (InputOverrun() || i + repeat > total) return 1;
+    if (LookAheadUsed(bitCount) || i + repeat > total) return 1;
     while (repeat--) lengths[i++] = length;
   }
   return 0;
@@ -125,7 +125,7 @@ int Inflate() {
 int InflateBlock(int& last) {
   last = ReadBits(1);
   uint16_t type = ReadBits(2);
-  if (InputOverrun()) return 1;
+  if (LookAheadUsed(bitCount)) return 1;
   switch (type) {
     case 0: return InflateStored();
     case 1: return InflateFixed();
@@ -138,7 +138,7 @@ int InflateStored() {
   SkipBits(bitCount & 7);
   uint16_t length = ReadBits(16);
   uint16_t complement = ReadBits(16);
-  if (InputOverrun() || complement != static_cast<uint16_t>(~length)) return 1;
+  if (LookAheadUsed(bitCount) || complement != static_cast<uint16_t>(~length)) return 1;
 
   // Whole bytes still in the bit buffer come first; then the input goes over in runs
   // that stop at the window's end and at the end of the piece at hand, and each used-up
@@ -148,8 +148,10 @@ int InflateStored() {
   while (length) {
     uint32_t run;
     if (bitCount >= 8) {
-      window[pos] = static_cast<uint8_t>(bitBuffer);
+      uint8_t byte = static_cast<uint8_t>(bitBuffer);
       SkipBits(8);
+      if (LookAheadUsed(bitCount)) return 1;  // a made-up byte: the block's data ends early
+      window[pos] = byte;
       run = 1;
     } else {
       if (sfx.inputLeft == 0) {
@@ -205,11 +207,11 @@ int InflateDynamic() {
   int nl = 257 + ReadBits(5);
   int nd = 1 + ReadBits(5);
   int nb = 4 + ReadBits(4);
-  if (InputOverrun() || nl > MAX_LITERAL_CODES || nd > MAX_DISTANCE_CODES) return 1;
+  if (LookAheadUsed(bitCount) || nl > MAX_LITERAL_CODES || nd > MAX_DISTANCE_CODES) return 1;
 
   uint16_t lengths[MAX_LITERAL_CODES + MAX_DISTANCE_CODES];
   for (int j = 0; j < 19; ++j) lengths[codeLengthOrder[j]] = j < nb ? ReadBits(3) : 0;
-  if (InputOverrun()) return 1;
+  if (LookAheadUsed(bitCount)) return 1;
 
   int16_t width = CODE_LENGTH_LOOKUP_BITS;
   int result = BuildDecodeTable(lengths, 19, 19, nullptr, nullptr,

@@ -174,6 +174,34 @@ TEST(DecodeTable, WidthFollowsTheLengths) {
   }
 }
 
+// Lengths of 16 bits, the longest the builder takes. When every code has that length the
+// spare codes fill a 16-bit table (65536 entries, a count beyond 16 bits), which is built
+// like any other incomplete code.
+TEST(DecodeTable, SixteenBitCodes) {
+  std::vector<uint16_t> deep = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16};
+  Built complete = Build(deep, 9, 300);
+  EXPECT_EQ(complete.result, 0);
+  EXPECT_EQ(complete.width, 9);
+  ExpectCanonical(complete, deep);
+  FreeDecodeTable(complete.table);
+
+  for (size_t n : {size_t{1}, size_t{2}, size_t{30}, size_t{288}}) {
+    SCOPED_TRACE(std::to_string(n) + " codes of 16 bits");
+    std::vector<uint16_t> lengths(n, 16);
+    Built b = Build(lengths, 9, 300);
+    EXPECT_EQ(b.result, 1);
+    ASSERT_NE(b.table, nullptr);
+    ASSERT_EQ(b.width, 16);
+    EXPECT_EQ(Pieces(b.table), 1);
+    ExpectCanonical(b, lengths);
+    size_t invalid = 0;
+    for (uint32_t bits = 0; bits < 65536; ++bits)
+      invalid += Lookup(b.table, 16, bits).op == OP_INVALID;
+    EXPECT_EQ(invalid, 65536 - n);
+    FreeDecodeTable(b.table);
+  }
+}
+
 TEST(DecodeTable, CanonicalOrder) {
   Built b = Build({2, 1, 3, 3}, 7, 19);
   ASSERT_EQ(b.result, 0);

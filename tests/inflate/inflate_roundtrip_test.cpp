@@ -89,6 +89,64 @@ TEST(RoundtripBlocks, BlockEndsAtEveryPositionOfAPiece) {
   }
 }
 
+// A real stream cut at every length. zlib, which never uses bits beyond its input, judges
+// whether a cut stream is still whole (only the uncut one is); every other cut is bad data
+// in both modes, which agree on their output: the windows that filled before the cut.
+struct CutCase {
+  const char* name;
+  Sample kind;
+  size_t size;
+  int level, strategy;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class RoundtripCuts : public ::testing::TestWithParam<CutCase> {
+ protected:
+  DecoderBuffers buffers;
+};
+
+TEST_P(RoundtripCuts, EveryLength) {
+  const CutCase& c = GetParam();
+  std::string data = MakeSample(c.kind, c.size);
+  std::string stream = RawDeflate(data, c.level, c.strategy, 8);
+  std::string expected(data.size(), '\0');
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(stream.size()) +
+                 " bytes");
+    std::string part = stream.substr(0, cut);
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = reinterpret_cast<Bytef*>(part.data());
+    z.avail_in = static_cast<uInt>(part.size());
+    z.next_out = reinterpret_cast<Bytef*>(expected.data());
+    z.avail_out = static_cast<uInt>(expected.size());
+    bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END;
+    size_t decodable = z.total_out;
+    inflateEnd(&z);
+
+    InflateRun memory = InflateMemory(part, data.size());
+    InflateRun file = InflateFile(part);
+    ASSERT_EQ(memory.result, whole ? 0 : 1);
+    ASSERT_EQ(file.result, whole ? 0 : 1);
+    ASSERT_TRUE(memory.output == file.output);
+    if (whole) {
+      ASSERT_TRUE(file.output == data);
+    } else {
+      ASSERT_EQ(file.output.size(), decodable / 32768 * 32768);
+      ASSERT_EQ(data.compare(0, file.output.size(), file.output), 0);
+    }
+  }
+}
+
+// Streams of several input pieces; the dynamic one also fills a window before its end.
+INSTANTIATE_TEST_SUITE_P(
+    Zlib, RoundtripCuts,
+    ::testing::Values(CutCase{"dynamic", Sample::Text, 34000, 6, Z_DEFAULT_STRATEGY},
+                      CutCase{"fixed", Sample::Binary, 12000, 9, Z_FIXED},
+                      CutCase{"stored", Sample::Random, 5000, 1, Z_DEFAULT_STRATEGY}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
 uint16_t Get16(const std::string& d, size_t at) {
   return static_cast<uint16_t>(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8);
 }

@@ -44,7 +44,7 @@ struct StreamCase {
   const char* name;
   std::string stream;
   int result;
-  std::string output;  // checked when result is 0
+  std::string output;  // what goes out: after bad data, only the windows that filled
 };
 
 class Streams : public ::testing::Test {
@@ -54,14 +54,10 @@ class Streams : public ::testing::Test {
     SCOPED_TRACE(c.name);
     InflateRun memory = InflateMemory(c.stream, 1 << 20);
     EXPECT_EQ(memory.result, c.result);
-    if (c.result == 0) {
-      EXPECT_TRUE(memory.output == c.output);
-    }
+    EXPECT_TRUE(memory.output == c.output) << memory.output.size() << " bytes out";
     InflateRun file = InflateFile(c.stream);
     EXPECT_EQ(file.result, c.result);
-    if (c.result == 0) {
-      EXPECT_TRUE(file.output == c.output);
-    }
+    EXPECT_TRUE(file.output == c.output) << file.output.size() << " bytes out";
   }
 };
 
@@ -271,9 +267,9 @@ TEST_F(Streams, DistanceBeforeTheStream) {
   EXPECT_EQ(after.output, std::string(1, 'q').append(earlier, 32764, 4));
 }
 
-// A damaged stream that never ends its block stops once it asks for more than the two
-// bytes of look-ahead past its input; a valid stream whose last code ends in its last
-// byte needs that look-ahead and decodes.
+// A damaged stream that never ends its block stops at the end of its input, as soon as a
+// code would take bits of the look-ahead; a valid stream whose last code ends in its last
+// byte needs that look-ahead to look the code up, and decodes.
 TEST_F(Streams, RunningPastTheInput) {
   std::string endless = Fixed([](BitWriter& w) {
     for (int i = 0; i < 50; ++i) w.FixedLiteral('a' + i % 3);
@@ -291,6 +287,59 @@ TEST_F(Streams, RunningPastTheInput) {
   std::string tight = w.Take();
   Expect({"end code in the last byte", tight, 0, "a"});
   EXPECT_GT(fetchesPastEnd, 0) << "the look-ahead did not reach past the input";
+}
+
+// The bit reader may fetch look-ahead past the input, but a stream that consumes any of
+// those made-up bits has been cut short: bad data in both modes, wherever the cut falls,
+// also where the made-up bits would complete an end-of-block code, and nothing of the
+// window that had not filled goes out.
+TEST_F(Streams, CutStreams) {
+  std::vector<StreamCase> whole;
+  BitWriter w;
+  w.Bits(1, 1), w.Bits(1, 2), w.FixedLiteral('a'), w.FixedSymbol(256);
+  whole.push_back({"fixed literal", w.Take(), 0, "a"});
+  w.Bits(1, 1), w.Bits(1, 2), w.FixedLiteral(0), w.FixedLiteral(0xFF), w.FixedMatch(9, 2);
+  w.FixedSymbol(256);
+  std::string pairs;
+  for (int i = 0; i < 11; ++i) pairs += i % 2 ? '\xFF' : '\0';
+  whole.push_back({"fixed match", w.Take(), 0, pairs});
+  w.Stored(true, "abc");
+  whole.push_back({"stored", w.Take(), 0, "abc"});
+  w.Bits(0, 1), w.Bits(1, 2), w.FixedLiteral('z'), w.FixedSymbol(256), w.Stored(true, "");
+  whole.push_back({"fixed then empty stored", w.Take(), 0, "z"});
+  DynamicHeader(w, true, SmallLiteralLengths(), {0, 1});
+  w.Code(0, 2), w.Code(1, 2), w.Code(3, 2), w.Code(0, 1), w.Code(2, 2);
+  whole.push_back({"dynamic", w.Take(), 0, "ababa"});
+  // Its last byte holds the last bit of 'a' and the end code: looking the end code up
+  // with nine bits reaches past the input.
+  std::vector<int> lengths(258, 0);
+  int chain[] = {256, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'};
+  for (int i = 0; i < 10; ++i) lengths[chain[i]] = i < 9 ? i + 1 : 9;
+  DynamicHeader(w, true, lengths, {1});
+  w.Code(0b111111110, 9), w.Code(0b10, 2), w.Code(0, 1);  // 'h', 'a', end
+  whole.push_back({"dynamic, nine-bit lookup at the end", w.Take(), 0, "ha"});
+
+  for (const StreamCase& c : whole) {
+    Expect(c);
+    for (size_t cut = 0; cut < c.stream.size(); ++cut) {
+      std::string name = std::string(c.name) + " cut to " + std::to_string(cut) + " bytes";
+      Expect({name.c_str(), c.stream.substr(0, cut), 1, ""});
+    }
+  }
+
+  // Found cut short by review: the made-up bits once ended this block in file mode only,
+  // and completed this stored block's NLEN.
+  std::string literals(2101, '\x74');
+  literals.front() = '\x73', literals.back() = '\x04';
+  Expect({"fixed literals without their end code", literals, 1, ""});
+  Expect({"stored block missing a byte of NLEN", std::string("\x01\x00\x00\xff", 4), 1, ""});
+
+  // Bad data stops the output at the last window that filled.
+  std::string first = Bytes(32768, 6);
+  w.Stored(false, first);
+  w.Bits(1, 1), w.Bits(1, 2), w.FixedLiteral('x'), w.FixedMatch(100, 1);
+  std::string unended = w.Take();
+  Expect({"a window, then a block without its end", unended, 1, first});
 }
 
 // Memory mode never writes past the destination it was given: output beyond it is
