@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.h"
 #include "tty/tmux_session.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -246,6 +249,26 @@ TEST_F(TtyEndToEnd, EndingBySignalRestoresTheTerminal) {
     ExpectEndedAndTerminalRestored(128 + way.signal);
     term_.reset();
   }
+}
+
+// Without a TEMP the run makes a folder of its own; Ctrl-C ends the run, and the folder,
+// empty, goes with it.
+TEST_F(TtyEndToEnd, EmptyPrivateTempGoesWhenCtrlCEndsTheRun) {
+  // No folder of the author's: the dialog offers TEMP.
+  std::string command = "cd " + ShellQuote(dir_.path()) + " && " + kMksfx +
+                        " -o setup.sfx alpha.txt >/dev/null 2>&1 && echo made";
+  ASSERT_NE(CaptureOutput(command).find("made"), std::string::npos) << command;
+  fs::create_directories(dir_.file("tmp"));
+  Run(80, 24, "Unzip To Folder:", "env -u TEMP TMPDIR=" + ShellQuote(dir_.file("tmp")) + " FERROX_UI=tty");
+  size_t made = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.file("tmp"))) {
+    EXPECT_EQ(entry.path().filename().string().rfind("ferrox-", 0), 0u) << entry.path();
+    ++made;
+  }
+  EXPECT_EQ(made, 1u) << "the run's own TEMP while the dialog is up";
+  term_->Keys({"C-c"});
+  ExpectEndedAndTerminalRestored(128 + SIGINT);
+  EXPECT_TRUE(fs::is_empty(dir_.file("tmp")));
 }
 
 // The command after the pass gets the terminal as the shell left it: the dialog's screen

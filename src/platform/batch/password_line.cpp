@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/private_temp.h"
+
 namespace batch {
 namespace {
 
@@ -25,9 +27,10 @@ termios hiddenMode{};
 struct sigaction savedEnding[sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]];
 struct sigaction savedStop{};
 
-// Only tcsetattr, signal and raise here: all of them are safe in a handler.
+// Only tcsetattr, rmdir, signal and raise here: all of them are safe in a handler.
 void OnEndingSignal(int number) {
   tcsetattr(terminalFd, TCSANOW, &savedMode);
+  posix::RemovePrivateTemp();
   std::signal(number, SIG_DFL);
   raise(number);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "platform/posix/private_temp.h"
 #include "platform/seam.h"
 
 extern char** environ;
@@ -19,11 +20,11 @@ constexpr DWORD VERSION_395 = 0x5F03;
 UINT errorMode = 0;
 std::string environmentBlock;
 std::string privateTemp;
+// Its name once more, in storage that a signal handler may read: written before the
+// handlers can need it and never changed afterwards.
+char privateTempName[4096];
 
-void RemovePrivateTemp() {
-  // rmdir removes only an empty folder: whatever was put into it stays, with the folder.
-  if (!privateTemp.empty()) rmdir(privateTemp.c_str());
-}
+void RemoveAtExit() { posix::RemovePrivateTemp(); }
 
 // The TEMP of a user who has none. The temporary folder (/tmp) is shared by every user of
 // the machine, and whoever can write there could plant files, folders or links under the
@@ -39,9 +40,10 @@ const std::string& PrivateTemp() {
   for (std::string base : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::string pattern = (base == "/" ? "" : base) + "/ferrox-XXXXXX";
-    if (mkdtemp(pattern.data())) {
+    if (pattern.size() < sizeof privateTempName && mkdtemp(pattern.data())) {
       privateTemp = pattern;
-      std::atexit(RemovePrivateTemp);
+      memcpy(privateTempName, pattern.c_str(), pattern.size() + 1);
+      std::atexit(RemoveAtExit);
       break;
     }
   }
@@ -49,6 +51,11 @@ const std::string& PrivateTemp() {
 }
 
 }  // namespace
+
+// rmdir removes only an empty folder: whatever was put into it stays, with the folder.
+void posix::RemovePrivateTemp() {
+  if (privateTempName[0]) rmdir(privateTempName);
+}
 
 DWORD GetVersion() {
   PlatformSeam* seam = CurrentSeam();

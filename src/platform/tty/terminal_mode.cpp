@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/private_temp.h"
+
 namespace tty {
 namespace {
 
@@ -75,6 +77,7 @@ void PassOn(int signal) {
 void OnFatalSignal(int signal) {
   int saved = errno;
   Restore();
+  posix::RemovePrivateTemp();
   PassOn(signal);
   errno = saved;
 }
