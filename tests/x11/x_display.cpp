@@ -55,7 +55,8 @@ XDisplay::XDisplay(bool windowManager) {
   for (int i = 0; i < 200 && serverPid_ > 0; ++i) {
     std::string number = ReadFile(numberFile);
     if (!number.empty() && number.back() == '\n') {
-      name_ = ":" + Trim(number);
+      name_ = Trim(number);
+      name_.insert(name_.begin(), ':');
       break;
     }
     Pause();
