@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
@@ -49,9 +50,11 @@ class X11EndToEnd : public ::testing::Test {
   }
 
   // Starts the combined file on the display, with no terminal and no input.
-  void Start(const std::string& environment = "", const std::string& arguments = "") {
+  void Start(const std::string& environment = "", const std::string& arguments = "",
+             const std::string& program = "setup.sfx") {
     WriteFile(dir_.file("run.sh"), "echo $$ > stub.pid\nexec env DISPLAY=" + display_->name() +
-                                       " " + environment + " ./setup.sfx " + arguments + "\n");
+                                       " " + environment + " ./" + program + " " + arguments +
+                                       "\n");
     RunCommand("cd " + ShellQuote(dir_.path()) +
                " && (sh run.sh </dev/null >stub.out 2>&1; echo $? > exit.code) >/dev/null 2>&1 &");
     for (int i = 0; i < 200 && pid_ <= 0; ++i) {
@@ -230,6 +233,27 @@ TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
   EXPECT_FALSE(std::filesystem::exists(out_ + "/alpha.txt"));
 }
 
+// The caption is the window's title in UTF-8 (_NET_WM_NAME); the Latin-1 title (WM_NAME)
+// has what Latin-1 can hold.
+TEST_F(X11EndToEnd, TitleIsTheCaptionInUtf8) {
+  MakeSfx("alpha.txt");
+  const std::string name = "inst\xC3\xA4ll-\xE2\x82\xAC.sfx";
+  std::filesystem::rename(dir_.file("setup.sfx"), dir_.file(name));
+  Start("", "", name);
+  std::string main = display_->WaitForWindow(pid_, "^Ferrox Self-Extractor");
+  ASSERT_FALSE(main.empty()) << Output();
+  EXPECT_NE(display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " _NET_WM_NAME")
+                .find("\"Ferrox Self-Extractor [" + name + "]\""),
+            std::string::npos)
+      << display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " _NET_WM_NAME");
+  EXPECT_NE(display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " WM_NAME").find("[inst\xC3\xA4ll-?.sfx]"),
+            std::string::npos)
+      << display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " WM_NAME");
+  ASSERT_TRUE(display_->WaitForFocus(main));
+  display_->Keys("Escape");
+  EXPECT_GE(ExitCode(), 0) << Output();
+}
+
 // A click on the check box ticks it: the existing file is then replaced without a question.
 TEST_F(X11EndToEnd, ClickOnTheCheckBoxTicksIt) {
   MakeSfx("alpha.txt beta.txt");
@@ -283,6 +307,50 @@ TEST_F(X11EndToEnd, FolderFieldTakesTypedAndPastedText) {
     EXPECT_EQ(ExitCode(), 0) << Output();
     Forget();
   }
+}
+
+// The layout follows the dialog font: twice the resolution (Xft.dpi), about twice the
+// window; and with the server's core fonts instead of Xft the dialog works the same.
+TEST_F(X11EndToEnd, LayoutScalesWithTheResolutionAndWorksWithCoreFonts) {
+  MakeSfx("alpha.txt");
+  struct {
+    const char* name;
+    const char* dpi;
+    std::string environment;
+  } ways[] = {
+      {"96 dpi", "96", ""},
+      {"192 dpi", "192", ""},
+      {"core fonts", "96", "FERROX_XFT_LIBRARY=libXft-not-installed.so.2"},
+  };
+  std::vector<XDisplay::Geometry> sizes;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    display_->Run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER " +
+                  ShellQuote(std::string("Xft.dpi:\t") + way.dpi + "\n"));
+    Start(way.environment);
+    std::string main = MainDialog();
+    ASSERT_FALSE(main.empty());
+    sizes.push_back(display_->GeometryOf(main));
+    if (!way.environment.empty()) {
+      EXPECT_TRUE(display_->Screenshot(main, Shot("main-dialog-core-fonts")));
+      display_->Keys("Return");
+      std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+      ASSERT_FALSE(report.empty());
+      EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+      ASSERT_TRUE(display_->WaitForFocus(report));
+      display_->Keys("Return");
+      ASSERT_TRUE(display_->WaitForGone(pid_, report));
+    }
+    display_->Keys("Escape");
+    EXPECT_EQ(ExitCode(), 0) << Output();
+    Forget();
+  }
+  double wider = static_cast<double>(sizes[1].width) / sizes[0].width;
+  double taller = static_cast<double>(sizes[1].height) / sizes[0].height;
+  EXPECT_GT(wider, 1.7);
+  EXPECT_LT(wider, 2.3);
+  EXPECT_GT(taller, 1.7);
+  EXPECT_LT(taller, 2.3);
 }
 
 // Where libX11 cannot be loaded, or the display cannot be opened, the program goes on
