@@ -160,7 +160,8 @@ XDisplay::Geometry XDisplay::GeometryOf(const std::string& window) {
 void XDisplay::Keys(const std::string& keys) { Run("xdotool key --delay 30 " + keys); }
 
 void XDisplay::Type(const std::string& text) {
-  Run("xdotool type --delay 30 -- " + ShellQuote(text));
+  // xdotool reads the text in the locale's encoding: UTF-8, whatever the test runs under.
+  Run("LC_ALL=C.UTF-8 xdotool type --delay 30 -- " + ShellQuote(text));
 }
 
 void XDisplay::Click(const std::string& window, int x, int y) {

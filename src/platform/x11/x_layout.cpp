@@ -15,15 +15,6 @@ constexpr int MESSAGE_BOX_TEXT_ID = 0xFFFF;
 constexpr int ICON_SIZE = 32;
 constexpr int MARGIN_X = 12, MARGIN_Y = 13;
 
-// The room an edit field keeps between its edge and its text.
-constexpr int EDIT_INSET = 4;
-
-std::string Join(const std::vector<std::string>& characters, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to && i < characters.size(); ++i) out += characters[i];
-  return out;
-}
-
 // The first character an edit field shows: from where the window manager scrolled to,
 // moved so that the caret is in sight.
 int FirstShown(const WmWindowView& view, int innerWidth, const DialogFont& font) {
@@ -32,7 +23,7 @@ int FirstShown(const WmWindowView& view, int innerWidth, const DialogFont& font)
   int caret = std::clamp(CharacterIndexAt(view.text, view.caret), 0, count);
   int first = std::clamp(CharacterIndexAt(view.text, view.scroll), 0, count);
   if (caret < first) first = caret;
-  while (first < caret && font.Width(Join(characters, first, caret)) > innerWidth) ++first;
+  while (first < caret && font.Width(JoinCharacters(characters, first, caret)) > innerWidth) ++first;
   return first;
 }
 
@@ -55,19 +46,19 @@ std::vector<WrappedLine> WrapToWidth(const std::string& text, int width, const D
     while (lineStart < chars.size()) {
       size_t fit = lineStart;  // the characters [lineStart, fit) fit
       size_t lastBlank = std::string::npos;
-      while (fit < chars.size() && font.Width(Join(chars, lineStart, fit + 1)) <= width) {
+      while (fit < chars.size() && font.Width(JoinCharacters(chars, lineStart, fit + 1)) <= width) {
         if (chars[fit] == " ") lastBlank = fit;
         ++fit;
       }
       if (fit >= chars.size()) {
-        lines.push_back({Join(chars, lineStart, fit), index + static_cast<int>(lineStart)});
+        lines.push_back({JoinCharacters(chars, lineStart, fit), index + static_cast<int>(lineStart)});
         break;
       }
       if (chars[fit] == " ") lastBlank = fit;
       size_t breakAt = lastBlank != std::string::npos && lastBlank > lineStart ? lastBlank
                        : fit > lineStart                                      ? fit
                                                                               : lineStart + 1;
-      lines.push_back({Join(chars, lineStart, breakAt), index + static_cast<int>(lineStart)});
+      lines.push_back({JoinCharacters(chars, lineStart, breakAt), index + static_cast<int>(lineStart)});
       lineStart = breakAt;
       while (lineStart < chars.size() && chars[lineStart] == " ") ++lineStart;
     }
@@ -151,8 +142,8 @@ bool VirtualPoint(const PlacedWindow& window, int x, int y, const Fonts& fonts, 
       int target = count;
       int left = x - control.box.x - EDIT_INSET;
       for (int i = control.firstShown; i < count; ++i) {
-        int before = fonts.text.Width(Join(characters, control.firstShown, i));
-        int after = fonts.text.Width(Join(characters, control.firstShown, i + 1));
+        int before = fonts.text.Width(JoinCharacters(characters, control.firstShown, i));
+        int after = fonts.text.Width(JoinCharacters(characters, control.firstShown, i + 1));
         if (left < (before + after) / 2) {
           target = i;
           break;

@@ -16,6 +16,9 @@
 
 namespace x11 {
 
+// The room an edit field keeps between its edge and its text, in X pixels.
+constexpr int EDIT_INSET = 4;
+
 struct Scale {
   double x = 1, y = 1;  // X pixels per virtual pixel
   int X(int virtualX) const;

@@ -22,19 +22,12 @@ constexpr Rgb SELECTED_TEXT = 0xFFFFFF;
 constexpr UINT ICON_MASK = 0x00F0;
 constexpr DWORD SS_ALIGN_MASK = 0x0003;
 constexpr DWORD SS_RIGHT = 0x0002;
-constexpr int EDIT_INSET = 4;
 // The box of a check box, in virtual pixels.
 constexpr int CHECK_SIZE = 13;
 
 // A COLORREF (0x00BBGGRR) as 0xRRGGBB.
 Rgb FromColorRef(COLORREF colour) {
   return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-}
-
-std::string Join(const std::vector<std::string>& characters, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to && i < characters.size(); ++i) out += characters[i];
-  return out;
 }
 
 // Two-pixel edges: outer top-left, outer bottom-right, inner top-left, inner bottom-right.
@@ -70,7 +63,7 @@ void Label(Canvas& c, const Fonts& fonts, int x, int y, const std::string& text,
     if (underline < 0) return;
     std::vector<std::string> characters = ShownCharacters(text);
     if (underline >= static_cast<int>(characters.size())) return;
-    int from = fonts.text.Width(Join(characters, 0, underline));
+    int from = fonts.text.Width(JoinCharacters(characters, 0, underline));
     int width = fonts.text.Width(characters[underline]);
     c.Fill(x + dx + from, y + dy + fonts.text.ascent() + 1, std::max(1, width), 1, ink);
   };
@@ -179,13 +172,13 @@ void PaintEdit(Canvas& c, const PlacedControl& control, const Fonts& fonts, bool
   int textLeft = b.x + EDIT_INSET;
   int y = b.y + (b.height - fonts.text.height()) / 2;
   c.Clip(inner.x, inner.y, inner.width, inner.height);
-  auto xOf = [&](int index) { return textLeft + fonts.text.Width(Join(characters, first, index)); };
+  auto xOf = [&](int index) { return textLeft + fonts.text.Width(JoinCharacters(characters, first, index)); };
   Rgb ink = view.enabled ? TEXT : SHADOW;
-  c.Text(fonts.text, textLeft, y, Join(characters, first, count), ink);
+  c.Text(fonts.text, textLeft, y, JoinCharacters(characters, first, count), ink);
   int from = std::max(selStart, first), to = std::max(selEnd, first);
   if (showFocus && from < to) {
     c.Fill(xOf(from), y, xOf(to) - xOf(from), fonts.text.height(), SELECTION);
-    c.Text(fonts.text, xOf(from), y, Join(characters, from, to), SELECTED_TEXT);
+    c.Text(fonts.text, xOf(from), y, JoinCharacters(characters, from, to), SELECTED_TEXT);
   }
   if (showFocus && caret >= first) c.Fill(xOf(caret), y, 1, fonts.text.height(), DARK);
   c.ClearClip();

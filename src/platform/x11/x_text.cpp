@@ -51,6 +51,12 @@ std::vector<std::string> ShownCharacters(std::string_view text) {
   return characters;
 }
 
+std::string JoinCharacters(const std::vector<std::string>& characters, size_t from, size_t to) {
+  std::string out;
+  for (size_t i = from; i < to && i < characters.size(); ++i) out += characters[i];
+  return out;
+}
+
 int CharacterIndexAt(std::string_view text, int offset) {
   int index = 0;
   size_t pos = 0;

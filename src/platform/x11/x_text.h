@@ -15,6 +15,9 @@ namespace x11 {
 // The characters of text as they are shown, one string (valid UTF-8) per character.
 std::vector<std::string> ShownCharacters(std::string_view text);
 
+// The characters [from, to) as one text.
+std::string JoinCharacters(const std::vector<std::string>& characters, size_t from, size_t to);
+
 // The index of the character that holds byte offset in text; the count of characters for
 // an offset at or past the end (a caret after the last character).
 int CharacterIndexAt(std::string_view text, int offset);
