@@ -277,32 +277,40 @@ TEST_F(X11EndToEnd, ClickOnTheCheckBoxTicksIt) {
   EXPECT_EQ(ExitCode(), 0) << Output();
 }
 
-// The folder field takes what the keyboard types, non-ASCII characters included, and what
-// Ctrl+V pastes from the clipboard; either replaces the selected folder.
+// The folder field takes what the keyboard types, non-ASCII characters and a dead key's
+// composed one included, and what Ctrl+V pastes from the clipboard (its first line).
 TEST_F(X11EndToEnd, FolderFieldTakesTypedAndPastedText) {
+  enum class How { Type, DeadKey, Paste };
   struct {
     const char* name;
-    const char* folder;
-    bool paste;
-  } ways[] = {{"typed", "typed-\xC3\xA9t\xC3\xA9", false}, {"pasted", "pasted-\xE2\x82\xAC", true}};
+    How how;
+    std::string folder;
+  } ways[] = {
+      {"typed", How::Type, dir_.file("typed-\xC3\xA9t\xC3\xA9")},
+      {"dead key", How::DeadKey, out_ + "\xC3\xA9"},
+      {"pasted", How::Paste, dir_.file("pasted-\xE2\x82\xAC")},
+  };
   MakeSfx("alpha.txt");
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
-    std::string folder = dir_.file(way.folder);
-    if (way.paste) display_->SetClipboard(folder + "\nsecond line");
+    if (way.how == How::Paste) display_->SetClipboard(way.folder + "\nsecond line");
     Start();
     std::string main = MainDialog();
     ASSERT_FALSE(main.empty());
-    if (way.paste) display_->Keys("ctrl+v");
-    else display_->Type(folder);
+    // The folder is selected: what comes replaces it, or goes after it from End.
+    switch (way.how) {
+      case How::Type: display_->Type(way.folder); break;
+      case How::DeadKey: display_->Keys("End dead_acute e"); break;
+      case How::Paste: display_->Keys("ctrl+v"); break;
+    }
     Sleep(300);
     display_->Keys("Return");
     std::string report = display_->WaitForWindow(pid_, kBoxTitle);
     ASSERT_FALSE(report.empty());
-    EXPECT_EQ(ReadFile(folder + "/alpha.txt"), "alpha\n");
+    EXPECT_EQ(ReadFile(way.folder + "/alpha.txt"), "alpha\n");
     ASSERT_TRUE(display_->WaitForFocus(report));
     display_->Keys("Return");
-    ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+    ASSERT_TRUE(display_->WaitForGone(pid_, report));
     display_->Keys("Escape");
     EXPECT_EQ(ExitCode(), 0) << Output();
     Forget();

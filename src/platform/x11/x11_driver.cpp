@@ -54,6 +54,7 @@ struct Shown {
   PlacedWindow placed;
   std::string title;
   Window transientFor = 0;
+  XIC inputContext = nullptr;  // the input method's context for this window's keys
   bool viewable = false;
 };
 
@@ -70,6 +71,7 @@ struct XState {
   Fonts fonts;
   Atoms atoms{};
   Cursor arrow = 0, watch = 0;
+  XIM inputMethod = nullptr;  // dead keys and Compose; null where none opens
   uintptr_t cursorShown = 0;
   std::vector<Shown> shown;
   HWND focusGiven = nullptr;  // the active window that last got the X input focus
@@ -114,6 +116,7 @@ Shown* FindByHandle(HWND hwnd) {
 }
 
 void ReleaseShown(Shown& shown) {
+  if (shown.inputContext) X().XDestroyIC(shown.inputContext);
   if (shown.pixmap) X().XFreePixmap(state.display, shown.pixmap);
   if (shown.window) X().XDestroyWindow(state.display, shown.window);
   if (state.focusGiven == shown.hwnd) state.focusGiven = nullptr;
@@ -154,8 +157,12 @@ void CreateXWindow(Shown& shown) {
                                  : 0;
   shown.window = X().XCreateSimpleWindow(d, state.root, b.x, b.y, static_cast<unsigned>(b.width),
                                          static_cast<unsigned>(b.height), 0, 0, background);
-  X().XSelectInput(d, shown.window,
-                   ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask);
+  X().XSelectInput(d, shown.window, ExposureMask | KeyPressMask | ButtonPressMask |
+                                        StructureNotifyMask | FocusChangeMask);
+  if (state.inputMethod)
+    shown.inputContext = X().XCreateIC(
+        state.inputMethod, XNInputStyle, static_cast<XIMStyle>(XIMPreeditNothing | XIMStatusNothing),
+        XNClientWindow, shown.window, XNFocusWindow, shown.window, static_cast<char*>(nullptr));
   Atom protocols[] = {state.atoms.deleteWindow};
   X().XSetWMProtocols(d, shown.window, protocols, 1);
   Atom dialog = state.atoms.dialogType;
@@ -322,7 +329,7 @@ bool ReceivePaste(const XSelectionEvent& event) {
 
 bool DeliverKey(Shown& shown, XKeyEvent& event) {
   TranslatedKey key;
-  if (!TranslateKey(&event, &key)) return false;
+  if (!TranslateKey(&event, shown.inputContext, &key)) return false;
   // A window disabled by a modal box takes no keys.
   if (!shown.placed.frame.enabled) return false;
   if (key.control) {
@@ -354,6 +361,8 @@ bool HandleEvents() {
   while (X().XPending(d) > 0) {
     XEvent event;
     X().XNextEvent(d, &event);
+    // The input method takes the keys of a sequence it composes (a dead key, Compose).
+    if (X().XFilterEvent(&event, None)) continue;
     if (event.type == MappingNotify) {
       X().XRefreshKeyboardMapping(&event.xmapping);
       continue;
@@ -403,6 +412,9 @@ bool HandleEvents() {
         }
         break;
       }
+      case FocusIn:
+        if (shown->inputContext) X().XSetICFocus(shown->inputContext);
+        break;
       case KeyPress:
         delivered |= DeliverKey(*shown, event.xkey);
         break;
@@ -474,6 +486,7 @@ bool Start() {
   state.watch = X().XCreateFontCursor(d, XC_watch);
   state.cursorShown = IDC_ARROW;
   X().XSelectInput(d, state.root, StructureNotifyMask);
+  state.inputMethod = X().XOpenIM(d, nullptr, nullptr, nullptr);
   return true;
 }
 
@@ -484,6 +497,7 @@ void Stop() {
   state.fonts.mark.Close(state.display);
   if (state.arrow) X().XFreeCursor(state.display, state.arrow);
   if (state.watch) X().XFreeCursor(state.display, state.watch);
+  if (state.inputMethod) X().XCloseIM(state.inputMethod);
   X().XCloseDisplay(state.display);
   state = XState{};
 }

@@ -46,18 +46,33 @@ std::string KeysymText(KeySym keysym) {
   return "";
 }
 
-bool TranslateKey(XKeyEvent* event, TranslatedKey* key) {
-  char bytes[16];
+bool TranslateKey(XKeyEvent* event, XIC context, TranslatedKey* key) {
+  char bytes[64];
   KeySym keysym = NoSymbol;
-  X().XLookupString(event, bytes, sizeof bytes, &keysym, nullptr);
-  if (keysym == NoSymbol) return false;
+  std::string composed;
+  bool fromContext = false;
+  if (context) {
+    Status status = 0;
+    int length = X().Xutf8LookupString(context, event, bytes, sizeof bytes - 1, &keysym, &status);
+    if (status == XLookupChars || status == XLookupBoth) composed.assign(bytes, length > 0 ? length : 0);
+    if (status != XLookupKeySym && status != XLookupBoth) keysym = NoSymbol;
+    fromContext = status != XBufferOverflow;
+  }
+  if (!fromContext) X().XLookupString(event, bytes, sizeof bytes, &keysym, nullptr);
+  if (keysym == NoSymbol && composed.empty()) return false;
   bool shiftTab = false;
   *key = TranslatedKey{};
   key->virtualKey = VirtualKeyOf(keysym, &shiftTab);
   key->alt = (event->state & Mod1Mask) != 0;
   key->shift = (event->state & ShiftMask) != 0 || shiftTab;
   key->control = (event->state & ControlMask) != 0;
-  if (!key->control && keysym != XK_Tab && keysym != XK_ISO_Left_Tab) key->typed = KeysymText(keysym);
+  if (!key->control && keysym != XK_Tab && keysym != XK_ISO_Left_Tab)
+    key->typed = keysym != NoSymbol ? KeysymText(keysym) : "";
+  // What the input method composed wins over the keysym's own character; its control
+  // characters (Return, Tab, ...) are the keys', not text.
+  if (!key->control && !composed.empty() && static_cast<unsigned char>(composed[0]) >= 0x20 &&
+      composed[0] != 0x7F)
+    key->typed = composed;
   if (key->virtualKey == VK_SPACE && key->control) key->typed.clear();
   if (key->virtualKey == 0 && key->typed.empty()) return false;
   return true;

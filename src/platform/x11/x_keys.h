@@ -1,9 +1,11 @@
 // Turns an X key press into the key and the characters the window manager takes.
 //
-// The keyboard layout is the server's: XLookupString gives the keysym with Shift and the
-// layout's groups applied, and the keysym gives the character (Latin-1 keysyms are their
-// own code points, Unicode keysyms carry theirs, a few legacy ones are mapped), so a
-// non-ASCII character arrives as its UTF-8 bytes.
+// The keyboard layout is the server's. With an input context (the input method: dead keys
+// and Compose sequences) Xutf8LookupString gives the keysym and the text typed, in UTF-8;
+// without one XLookupString gives the keysym with Shift and the layout's groups applied,
+// and the keysym gives the character (Latin-1 keysyms are their own code points, Unicode
+// keysyms carry theirs, a few legacy ones are mapped). Either way a non-ASCII character
+// arrives as its UTF-8 bytes.
 #pragma once
 
 #include <string>
@@ -19,7 +21,7 @@ struct TranslatedKey {
 };
 
 // False for a key of no meaning to a dialog (a modifier alone, a function key).
-bool TranslateKey(XKeyEvent* event, TranslatedKey* key);
+bool TranslateKey(XKeyEvent* event, XIC context, TranslatedKey* key);
 
 // The character of a keysym as UTF-8; empty for none.
 std::string KeysymText(KeySym keysym);

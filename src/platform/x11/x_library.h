@@ -26,7 +26,9 @@ namespace x11 {
   F(XNextEvent) F(XLookupString) F(XFlush) F(XSync) F(XSetInputFocus) F(XRaiseWindow)        \
   F(XCreateFontCursor) F(XDefineCursor) F(XFreeCursor) F(XConvertSelection)                  \
   F(XGetWindowProperty) F(XDeleteProperty) F(XSetIOErrorHandler) F(XSetErrorHandler)         \
-  F(XGetDefault) F(XGetSelectionOwner) F(XRefreshKeyboardMapping) F(XDrawPoints)
+  F(XGetDefault) F(XGetSelectionOwner) F(XRefreshKeyboardMapping) F(XDrawPoints)            \
+  F(XOpenIM) F(XCloseIM) F(XCreateIC) F(XDestroyIC) F(XSetICFocus) F(Xutf8LookupString)      \
+  F(XFilterEvent)
 
 #define FERROX_XFT_FUNCTIONS(F)                                                              \
   F(XftFontOpenName) F(XftFontClose) F(XftDrawCreate) F(XftDrawDestroy) F(XftDrawStringUtf8) \
