@@ -78,6 +78,7 @@ class XFontTest : public WindowTest {
     }
     delete fonts_;
     if (display_) X().XCloseDisplay(display_);
+    if (X().FcFini) X().FcFini();
     delete server_;
     fonts_ = nullptr;
     display_ = nullptr;

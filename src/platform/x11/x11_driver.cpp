@@ -499,6 +499,8 @@ void Stop() {
   if (state.watch) X().XFreeCursor(state.display, state.watch);
   if (state.inputMethod) X().XCloseIM(state.inputMethod);
   X().XCloseDisplay(state.display);
+  // With the display closed Xft holds no font any more: fontconfig can let go of all.
+  if (X().FcFini) X().FcFini();
   state = XState{};
 }
 

@@ -51,6 +51,9 @@ bool LoadXLibrary() {
 #undef FERROX_X_RESOLVE
     if (!library.hasXft) dlclose(xft);
   }
+  if (library.hasXft)
+    if (void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+      library.FcFini = reinterpret_cast<void (*)()>(dlsym(fontconfig, "FcFini"));
   loaded = 1;
   return true;
 }

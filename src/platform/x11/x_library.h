@@ -41,6 +41,8 @@ struct XLibrary {
   FERROX_XLIB_FUNCTIONS(FERROX_X_POINTER)
   FERROX_XFT_FUNCTIONS(FERROX_X_POINTER)
   bool hasXft = false;  // every Xft pointer is set
+  // fontconfig's, which Xft brought in: frees its configuration and caches (null without).
+  void (*FcFini)() = nullptr;
 };
 
 #undef FERROX_X_POINTER
