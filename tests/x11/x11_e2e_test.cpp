@@ -195,16 +195,18 @@ TEST_F(X11EndToEnd, PasswordDialogRefusesAWrongPasswordAndTakesTheRightOne) {
 }
 
 // Alt+H and Alt+A open their boxes, each its own window transient for the dialog; Enter
-// closes one, the window manager's close button the other.
+// closes one, the window manager's close button another, and a window destroyed by
+// another client is closed too.
 TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
   MakeSfx("alpha.txt");
   Start();
   std::string main = MainDialog();
   ASSERT_FALSE(main.empty());
+  enum class How { Enter, CloseButton, Destroyed };
   struct {
     const char* keys;
-    bool closeButton;
-  } ways[] = {{"alt+h", false}, {"alt+a", true}};
+    How how;
+  } ways[] = {{"alt+h", How::Enter}, {"alt+a", How::CloseButton}, {"alt+h", How::Destroyed}};
   for (const auto& way : ways) {
     SCOPED_TRACE(way.keys);
     display_->Keys(way.keys);
@@ -221,8 +223,11 @@ TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
     Sleep(300);
     EXPECT_EQ(display_->Windows(pid_, kMainTitle).size(), 1u);
     EXPECT_EQ(display_->Windows(pid_, kBoxTitle).size(), 1u);
-    if (way.closeButton) display_->Close(box);
-    else display_->Keys("Return");
+    switch (way.how) {
+      case How::Enter: display_->Keys("Return"); break;
+      case How::CloseButton: display_->Close(box); break;
+      case How::Destroyed: display_->Run("xdotool windowclose " + box); break;
+    }
     ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
     ASSERT_TRUE(display_->WaitForFocus(main));
   }
@@ -387,14 +392,21 @@ TEST_F(X11EndToEnd, WithoutTheLibraryOrTheDisplayFallsBackToBatch) {
   }
 }
 
-// The display going away ends the program, without a hang or a crash.
+// The display going away ends the program at once, without a hang or a crash: the server
+// ending, or the connection cut by another client (xkill, xdotool windowkill).
 TEST_F(X11EndToEnd, DisplayGoingAwayEndsTheProgram) {
   MakeSfx("alpha.txt");
-  Start();
-  ASSERT_FALSE(MainDialog().empty());
-  display_->Kill();
-  EXPECT_EQ(ExitCode(), 1) << Output();
-  EXPECT_NE(Output().find("the X display has gone away"), std::string::npos) << Output();
+  for (bool serverEnds : {false, true}) {
+    SCOPED_TRACE(serverEnds ? "server ends" : "connection killed");
+    Start();
+    std::string main = MainDialog();
+    ASSERT_FALSE(main.empty());
+    if (serverEnds) display_->Kill();
+    else display_->Run("xdotool windowkill " + main);
+    EXPECT_EQ(ExitCode(), 1) << Output();
+    EXPECT_NE(Output().find("the X display has gone away"), std::string::npos) << Output();
+    Forget();
+  }
 }
 
 // The command the stub starts inherits nothing of the X connection.
