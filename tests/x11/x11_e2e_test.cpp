@@ -470,9 +470,13 @@ TEST_F(X11LongPass, MeterShowsAndAClickAsksToAbort) {
   Start();
   std::string main = MainDialog();
   ASSERT_FALSE(main.empty());
+  // The meter draws its filled part and its text in the highlight colour (navy).
+  int navyBefore = display_->CountPixels(main, "#000080");
   display_->Keys("Return");
   Sleep(1000);
   EXPECT_TRUE(display_->Screenshot(main, Shot("meter")));
+  int navyDuring = display_->CountPixels(main, "#000080");
+  EXPECT_GT(navyDuring, navyBefore + 100) << navyBefore << " navy pixels before the pass";
   EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "the pass ended too soon";
   ClickUnits(main, 100, 60);
   std::string question = display_->WaitForWindow(pid_, kBoxTitle);

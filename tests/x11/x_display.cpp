@@ -193,3 +193,12 @@ bool XDisplay::Screenshot(const std::string& window, const std::string& png) {
   Run("xwd -root -silent | convert xwd:- -crop " + crop + " +repage " + ShellQuote(png), &status);
   return status == 0 && std::filesystem::exists(png);
 }
+
+int XDisplay::CountPixels(const std::string& window, const std::string& colour) {
+  // ImageMagick's histogram: one line per colour, "count: (r,g,b) #RRGGBB srgb(...)".
+  std::istringstream lines(Run("xwd -id " + window + " -silent | convert xwd:- -format %c histogram:info:-"));
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.find(" " + colour + " ") != std::string::npos) return std::atoi(line.c_str());
+  return 0;
+}
