@@ -283,7 +283,8 @@ TEST_F(X11EndToEnd, ClickOnTheCheckBoxTicksIt) {
 }
 
 // The folder field takes what the keyboard types, non-ASCII characters and a dead key's
-// composed one included, and what Ctrl+V pastes from the clipboard (its first line).
+// composed one included, and what Ctrl+V pastes from the clipboard (its first line; into
+// the edit field only).
 TEST_F(X11EndToEnd, FolderFieldTakesTypedAndPastedText) {
   enum class How { Type, DeadKey, Paste };
   struct {
@@ -306,7 +307,13 @@ TEST_F(X11EndToEnd, FolderFieldTakesTypedAndPastedText) {
     switch (way.how) {
       case How::Type: display_->Type(way.folder); break;
       case How::DeadKey: display_->Keys("End dead_acute e"); break;
-      case How::Paste: display_->Keys("ctrl+v"); break;
+      case How::Paste:
+        // On a button the text would be accelerators ('a' is About's): it is not pasted.
+        display_->Keys("Tab Tab ctrl+v");
+        Sleep(500);
+        EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "pasted onto a button";
+        display_->Keys("shift+Tab shift+Tab ctrl+v");
+        break;
     }
     Sleep(300);
     display_->Keys("Return");

@@ -280,8 +280,19 @@ void DeliverText(const std::string& text) {
   for (char byte : text) WmKeyInput(0, byte, false, false);
 }
 
+// Whether the control with the focus is an edit field: pasted text goes nowhere else (on
+// a button its letters would be accelerators).
+bool EditHasFocus() {
+  for (HWND child : WmChildWindows(WmActiveWindow())) {
+    WmWindowView view;
+    if (WmDescribe(child, &view) && view.focused) return view.kind == WmKind::Edit && view.enabled;
+  }
+  return false;
+}
+
 // Asks the clipboard's owner for its text; it arrives as a SelectionNotify.
 void RequestPaste(const Shown& shown, Atom target) {
+  if (!EditHasFocus()) return;
   if (X().XGetSelectionOwner(state.display, state.atoms.clipboard) == None) return;
   X().XConvertSelection(state.display, state.atoms.clipboard, target, state.atoms.pasteProperty,
                         shown.window, CurrentTime);
@@ -321,8 +332,7 @@ bool ReceivePaste(const XSelectionEvent& event) {
   }
   text = text.substr(0, text.find_first_of("\r\n"));
   std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  if (text.empty()) return false;
-  if (!shown->placed.frame.enabled) return false;
+  if (text.empty() || !shown->placed.frame.enabled || !EditHasFocus()) return false;
   DeliverText(text);
   return true;
 }
