@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
   zip unzip 7zip libarchive-tools python3 tmux
-  libx11-dev libxft-dev xvfb xdotool x11-apps x11-utils imagemagick icewm
+  libx11-dev libxft-dev libxfixes-dev xvfb xdotool x11-apps x11-utils imagemagick icewm
 )
 
 missing=()

@@ -470,17 +470,23 @@ class X11LongPass : public X11EndToEnd {
 };
 TempDir* X11LongPass::archiveDir_ = nullptr;
 
-// The meter shows during the pass; a click on the dialog asks whether to abort, and Yes
-// ends the program.
+// The meter shows during the pass, under the busy cursor; a click on the dialog asks
+// whether to abort, and Yes ends the program.
 TEST_F(X11LongPass, MeterShowsAndAClickAsksToAbort) {
   MakeSfx(ShellQuote(archiveDir_->file("big.zip")));
   Start();
   std::string main = MainDialog();
   ASSERT_FALSE(main.empty());
-  // The meter draws its filled part and its text in the highlight colour (navy).
+  // The meter draws its filled part and its text in the highlight colour (navy); the
+  // pointer over the dialog is the hourglass while the pass runs.
   int navyBefore = display_->CountPixels(main, "#000080");
+  std::string arrow = display_->CursorOver(main, 5, 5);
+  ASSERT_FALSE(arrow.empty());
   display_->Keys("Return");
   Sleep(1000);
+  std::string busy = display_->CursorOver(main, 5, 5);
+  EXPECT_NE(busy, arrow);
+  EXPECT_FALSE(busy.empty());
   EXPECT_TRUE(display_->Screenshot(main, Shot("meter")));
   int navyDuring = display_->CountPixels(main, "#000080");
   EXPECT_GT(navyDuring, navyBefore + 100) << navyBefore << " navy pixels before the pass";

@@ -202,3 +202,8 @@ int XDisplay::CountPixels(const std::string& window, const std::string& colour) 
     if (line.find(" " + colour + " ") != std::string::npos) return std::atoi(line.c_str());
   return 0;
 }
+
+std::string XDisplay::CursorOver(const std::string& window, int x, int y) {
+  Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+  return Trim(Run(ShellQuote(std::string(SFX_BUILD_DIR) + "/tests/x_cursor_probe")));
+}

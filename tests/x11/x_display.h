@@ -47,6 +47,8 @@ class XDisplay {
   void SetClipboard(const std::string& text);
   // The screen around window (its frame and caption included) as a PNG file.
   bool Screenshot(const std::string& window, const std::string& png);
+  // The pointer's cursor as shown now, after moving the pointer into window at (x, y).
+  std::string CursorOver(const std::string& window, int x, int y);
   // How many pixels of the window itself (no frame) have the colour ("#000080").
   int CountPixels(const std::string& window, const std::string& colour);
   // Ends the server, as a display that goes away.
