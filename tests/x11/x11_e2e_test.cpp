@@ -112,6 +112,12 @@ TEST_F(X11EndToEnd, MainDialogUnzipsReportsInABoxAndEnds) {
   ASSERT_FALSE(main.empty());
   EXPECT_EQ(display_->Title(main), "Ferrox Self-Extractor [setup.sfx]");
   EXPECT_TRUE(display_->Screenshot(main, Shot("main-dialog")));
+  // Of one size: the window manager is told it as the least and the most.
+  XDisplay::Geometry g = display_->GeometryOf(main);
+  std::string size = std::to_string(g.width) + " by " + std::to_string(g.height);
+  std::string hints = display_->Run("xprop -id " + main + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
 
   display_->Keys("Return");
   std::string box = display_->WaitForWindow(pid_, kBoxTitle);
