@@ -288,6 +288,27 @@ TEST_F(X11EndToEnd, ClickOnTheCheckBoxTicksIt) {
   EXPECT_EQ(ExitCode(), 0) << Output();
 }
 
+// A click in the folder field puts the caret where it clicked: past the text's end, typed
+// text goes after the folder instead of replacing it.
+TEST_F(X11EndToEnd, ClickInTheFolderFieldPlacesTheCaret) {
+  MakeSfx("alpha.txt");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  ClickUnits(main, 160, 45);
+  display_->Type("2");
+  Sleep(300);
+  display_->Keys("Return");
+  std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(ReadFile(out_ + "2/alpha.txt"), "alpha\n");
+  ASSERT_TRUE(display_->WaitForFocus(report));
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForGone(pid_, report));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
 // The folder field takes what the keyboard types, non-ASCII characters and a dead key's
 // composed one included, and what Ctrl+V pastes from the clipboard (its first line; into
 // the edit field only).
