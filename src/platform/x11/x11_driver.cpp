@@ -364,6 +364,8 @@ bool DeliverClick(Shown& shown, const XButtonEvent& event) {
   return true;
 }
 
+void ScreenSize(int* width, int* height);
+
 // Handles every event already received. True when one of them was input.
 bool HandleEvents() {
   bool delivered = false;
@@ -383,7 +385,7 @@ bool HandleEvents() {
         state.screenWidth = event.xconfigure.width;
         state.screenHeight = event.xconfigure.height;
         int width, height;
-        CurrentFrontEnd()->screenSize(&width, &height);
+        ScreenSize(&width, &height);
         WmResizeInput(width, height);
         delivered = true;
       }
