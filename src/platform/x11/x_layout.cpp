@@ -10,7 +10,6 @@ namespace x11 {
 namespace {
 
 constexpr UINT ICON_MASK = 0x00F0;
-constexpr int MESSAGE_BOX_TEXT_ID = 0xFFFF;
 // The icon of a message box, and the space around it, in virtual pixels.
 constexpr int ICON_SIZE = 32;
 constexpr int MARGIN_X = 12, MARGIN_Y = 13;
@@ -94,7 +93,7 @@ PlacedWindow PlaceWindow(HWND hwnd, const Scale& scale, const Fonts& fonts) {
     int room = size + scale.X(MARGIN_X);
     int textBottom = 0, buttonsTop = placed.box.height;
     for (PlacedControl& control : placed.controls) {
-      if (control.view.id == MESSAGE_BOX_TEXT_ID) {
+      if (control.view.kind == WmKind::Static) {
         control.box.x += room;
         int lines = static_cast<int>(
             WrapToWidth(control.view.label, control.box.width, fonts.text).size());
@@ -110,7 +109,7 @@ PlacedWindow PlaceWindow(HWND hwnd, const Scale& scale, const Fonts& fonts) {
     int below = std::max(textBottom, placed.icon.y + size) + scale.Y(MARGIN_Y);
     int down = std::max(0, below - buttonsTop);
     for (PlacedControl& control : placed.controls)
-      if (control.view.id != MESSAGE_BOX_TEXT_ID) control.box.y += down;
+      if (control.view.kind != WmKind::Static) control.box.y += down;
     placed.box.width += room;
     placed.box.x -= room / 2;
     placed.box.height += down;
