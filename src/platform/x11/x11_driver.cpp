@@ -10,6 +10,7 @@
 //
 // The connection is close-on-exec, so a command the stub starts inherits nothing of it;
 // a display that goes away ends the program at once (the I/O error handler).
+#include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -93,8 +94,8 @@ long long NowMs() {
 // nothing can be shown or asked any more, so the program ends here. Xlib would end it
 // after this handler anyway; ending it ourselves says why.
 int DisplayLost(Display*) {
-  static const char message[] = "sfxstub: the X display has gone away\n";
-  ssize_t ignored = write(2, message, sizeof message - 1);
+  std::string message = std::string(program_invocation_short_name) + ": the X display has gone away\n";
+  ssize_t ignored = write(2, message.data(), message.size());
   (void)ignored;
   _exit(EXIT_FAILURE);
 }
