@@ -200,6 +200,33 @@ TEST_F(X11EndToEnd, PasswordDialogRefusesAWrongPasswordAndTakesTheRightOne) {
   }
 }
 
+// A part of the dialog that another window covered is drawn again when it is uncovered.
+TEST_F(X11EndToEnd, UncoveredDialogIsDrawnAgain) {
+  MakeSfx("alpha.txt");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  int black = display_->CountPixels(main, "#000000");
+  ASSERT_GT(black, 500) << "the dialog's text and edges";
+  XDisplay::Geometry g = display_->GeometryOf(main);
+  int cover = display_->Spawn("xlogo -geometry " + std::to_string(g.width) + "x" +
+                              std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+                              std::to_string(g.y));
+  ASSERT_GT(cover, 0);
+  auto covered = [&] {
+    return !display_->Run("xdotool search --onlyvisible --class xlogo 2>/dev/null").empty();
+  };
+  for (int i = 0; i < 200 && !covered(); ++i) Sleep(50);
+  ASSERT_TRUE(covered());
+  Sleep(300);
+  display_->End(cover);
+  for (int i = 0; i < 200 && covered(); ++i) Sleep(50);
+  Sleep(300);
+  EXPECT_EQ(display_->CountPixels(main, "#000000"), black);
+  display_->Close(main);
+  EXPECT_GE(ExitCode(), 0) << Output();
+}
+
 // Alt+H and Alt+A open their boxes, each its own window transient for the dialog; Enter
 // closes one, the window manager's close button another, and a window destroyed by
 // another client is closed too.

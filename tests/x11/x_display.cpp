@@ -173,6 +173,17 @@ void XDisplay::Close(const std::string& window) {
   Run(ShellQuote(std::string(SFX_BUILD_DIR) + "/tests/x_close_window") + " " + window);
 }
 
+int XDisplay::Spawn(const std::string& command) {
+  int pid = StartInBackground("DISPLAY=" + name_ + " exec " + command + " >/dev/null 2>&1");
+  if (pid > 0) helpers_.push_back(pid);
+  return pid;
+}
+
+void XDisplay::End(int pid) {
+  EndProcess(pid);
+  std::erase(helpers_, pid);
+}
+
 void XDisplay::SetClipboard(const std::string& text) {
   std::string ready = configDir_ + "/clipboard-ready";
   int pid = StartInBackground("DISPLAY=" + name_ + " exec " +

@@ -43,6 +43,9 @@ class XDisplay {
   void Click(const std::string& window, int x, int y);  // window-relative pixels
   // What the window manager's close button does: WM_DELETE_WINDOW to the window.
   void Close(const std::string& window);
+  // Starts another X client (ended with the display, or by End); its process id.
+  int Spawn(const std::string& command);
+  void End(int pid);
   // Makes text the clipboard's content (a helper process owns it until the display ends).
   void SetClipboard(const std::string& text);
   // The screen around window (its frame and caption included) as a PNG file.
