@@ -95,10 +95,13 @@ std::string XDisplay::Run(const std::string& command, int* status) {
 std::vector<std::string> XDisplay::Windows(int pid, const std::string& title) {
   std::istringstream lines(Run("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                                " --name " + ShellQuote(title) + " 2>/dev/null"));
+  // Only the ids: xdotool's search can meet a window that goes away meanwhile (one of the
+  // window manager's), and Xlib's report of that error is no window.
   std::vector<std::string> windows;
   std::string line;
   while (std::getline(lines, line))
-    if (!line.empty()) windows.push_back(line);
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+      windows.push_back(line);
   return windows;
 }
 
