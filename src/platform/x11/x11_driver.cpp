@@ -1,0 +1,581 @@
+// The X11 front end: each top-level window of the tree becomes a window on the X display,
+// painted in the classic look; keys, clicks, the window manager's close and the clipboard
+// become the window manager's input.
+//
+// Drawing is lazy, as in the terminal: a change marks the screen stale, and the next
+// present places and paints every shown window into its pixmap, copies it to the window,
+// and creates, moves, retitles or removes X windows to match the tree. While a pass runs
+// (the busy cursor is up) the screen is brought up to date at most every PAINT_MS, so that
+// a meter moving thousands of times a second costs the pass nothing worth measuring.
+//
+// The connection is close-on-exec, so a command the stub starts inherits nothing of it;
+// a display that goes away ends the program at once (the I/O error handler).
+#include <errno.h>  // program_invocation_short_name
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/wm/driver.h"
+#include "platform/x11/x_canvas.h"
+#include "platform/x11/x_keys.h"
+#include "platform/x11/x_layout.h"
+#include "platform/x11/x_library.h"
+#include "platform/x11/x_painter.h"
+
+namespace {
+
+using namespace x11;
+
+constexpr int PAINT_MS = 40;
+constexpr int INPUT_LOOK_MS = 10;
+constexpr Rgb FACE = 0xC0C0C0;
+// The dialog font: 8 points, at the resolution the desktop sets (Xft.dpi) or 96 dpi.
+constexpr double FONT_POINTS = 8.0;
+constexpr double DEFAULT_DPI = 96.0;
+// The sign in a message box icon, in virtual pixels.
+constexpr int MARK_PIXELS = 24;
+
+// One top-level window of the tree on the display.
+struct Shown {
+  HWND hwnd = nullptr;
+  Window window = 0;
+  Pixmap pixmap = 0;
+  int pixmapWidth = 0, pixmapHeight = 0;
+  PlacedWindow placed;
+  std::string title;
+  Window transientFor = 0;
+  XIC inputContext = nullptr;  // the input method's context for this window's keys
+  bool viewable = false;
+};
+
+struct Atoms {
+  Atom protocols, deleteWindow, netWmName, utf8String, windowType, dialogType, netWmPid;
+  Atom clipboard, pasteProperty, incr;
+};
+
+struct XState {
+  Display* display = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Scale scale;
+  Fonts fonts;
+  Atoms atoms{};
+  Cursor arrow = 0, watch = 0;
+  XIM inputMethod = nullptr;  // dead keys and Compose; null where none opens
+  uintptr_t cursorShown = 0;
+  std::vector<Shown> shown;
+  HWND focusGiven = nullptr;  // the active window that last got the X input focus
+  bool stale = true;
+  long long lastPaint = -PAINT_MS;
+  long long lastLook = -INPUT_LOOK_MS;
+  int screenWidth = 0, screenHeight = 0;  // X pixels
+};
+
+XState state;
+
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The display went away (the server ended, the connection broke, a client killed ours):
+// nothing can be shown or asked any more, so the program ends here. Xlib would end it
+// after this handler anyway; ending it ourselves says why.
+int DisplayLost(Display*) {
+  std::string message = std::string(program_invocation_short_name) + ": the X display has gone away\n";
+  ssize_t ignored = write(2, message.data(), message.size());
+  (void)ignored;
+  _exit(EXIT_FAILURE);
+}
+
+// Protocol errors are the window manager's races (a focus given to a window it just
+// unmapped); none of them is worth stopping for.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+Shown* FindByWindow(Window window) {
+  for (Shown& shown : state.shown)
+    if (shown.window == window) return &shown;
+  return nullptr;
+}
+
+Shown* FindByHandle(HWND hwnd) {
+  for (Shown& shown : state.shown)
+    if (shown.hwnd == hwnd) return &shown;
+  return nullptr;
+}
+
+void ReleaseShown(Shown& shown) {
+  if (shown.inputContext) X().XDestroyIC(shown.inputContext);
+  if (shown.pixmap) X().XFreePixmap(state.display, shown.pixmap);
+  if (shown.window) X().XDestroyWindow(state.display, shown.window);
+  if (state.focusGiven == shown.hwnd) state.focusGiven = nullptr;
+  shown = Shown{};
+}
+
+// --- window properties ----------------------------------------------------------------
+
+void SetTitle(Shown& shown, const std::string& title) {
+  Display* d = state.display;
+  std::string latin = ToLatin1(title);
+  X().XStoreName(d, shown.window, latin.c_str());
+  X().XChangeProperty(d, shown.window, state.atoms.netWmName, state.atoms.utf8String, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                      static_cast<int>(title.size()));
+  shown.title = title;
+}
+
+// A dialog does not change size: the window manager is told the one size it has.
+void SetSizeHints(const Shown& shown) {
+  XSizeHints hints{};
+  hints.flags = PPosition | PSize | PMinSize | PMaxSize;
+  hints.x = shown.placed.box.x;
+  hints.y = shown.placed.box.y;
+  hints.width = hints.min_width = hints.max_width = shown.placed.box.width;
+  hints.height = hints.min_height = hints.max_height = shown.placed.box.height;
+  X().XSetWMNormalHints(state.display, shown.window, &hints);
+}
+
+void CreateXWindow(Shown& shown) {
+  Display* d = state.display;
+  const Box& b = shown.placed.box;
+  XColor face{};
+  face.red = face.green = face.blue = static_cast<unsigned short>((FACE & 0xFF) * 0x101);
+  face.flags = DoRed | DoGreen | DoBlue;
+  unsigned long background = X().XAllocColor(d, X().XDefaultColormap(d, state.screen), &face)
+                                 ? face.pixel
+                                 : 0;
+  shown.window = X().XCreateSimpleWindow(d, state.root, b.x, b.y, static_cast<unsigned>(b.width),
+                                         static_cast<unsigned>(b.height), 0, 0, background);
+  X().XSelectInput(d, shown.window, ExposureMask | KeyPressMask | ButtonPressMask |
+                                        StructureNotifyMask | FocusChangeMask);
+  if (state.inputMethod)
+    shown.inputContext = X().XCreateIC(
+        state.inputMethod, XNInputStyle, static_cast<XIMStyle>(XIMPreeditNothing | XIMStatusNothing),
+        XNClientWindow, shown.window, XNFocusWindow, shown.window, static_cast<char*>(nullptr));
+  Atom protocols[] = {state.atoms.deleteWindow};
+  X().XSetWMProtocols(d, shown.window, protocols, 1);
+  Atom dialog = state.atoms.dialogType;
+  X().XChangeProperty(d, shown.window, state.atoms.windowType, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&dialog), 1);
+  long pid = getpid();
+  X().XChangeProperty(d, shown.window, state.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&pid), 1);
+  XWMHints wmHints{};
+  wmHints.flags = InputHint | StateHint;
+  wmHints.input = True;
+  wmHints.initial_state = NormalState;
+  X().XSetWMHints(d, shown.window, &wmHints);
+  char name[] = "sfxstub", className[] = "Ferrox";
+  XClassHint classHint{name, className};
+  X().XSetClassHint(d, shown.window, &classHint);
+  SetSizeHints(shown);
+  SetTitle(shown, shown.placed.frame.text);
+  if (Shown* owner = FindByHandle(shown.placed.frame.owner)) {
+    shown.transientFor = owner->window;
+    X().XSetTransientForHint(d, shown.window, owner->window);
+  }
+  X().XDefineCursor(d, shown.window, state.cursorShown == IDC_WAIT ? state.watch : state.arrow);
+  X().XMapRaised(d, shown.window);
+}
+
+// --- painting -------------------------------------------------------------------------
+
+void CopyToWindow(const Shown& shown) {
+  if (!shown.pixmap) return;
+  GC gc = X().XCreateGC(state.display, shown.window, 0, nullptr);
+  X().XCopyArea(state.display, shown.pixmap, shown.window, gc, 0, 0,
+                static_cast<unsigned>(shown.pixmapWidth), static_cast<unsigned>(shown.pixmapHeight),
+                0, 0);
+  X().XFreeGC(state.display, gc);
+}
+
+void Paint(Shown& shown, bool active) {
+  Display* d = state.display;
+  const Box& b = shown.placed.box;
+  if (!shown.pixmap || shown.pixmapWidth != b.width || shown.pixmapHeight != b.height) {
+    if (shown.pixmap) X().XFreePixmap(d, shown.pixmap);
+    shown.pixmap = X().XCreatePixmap(d, shown.window, static_cast<unsigned>(std::max(1, b.width)),
+                                     static_cast<unsigned>(std::max(1, b.height)),
+                                     static_cast<unsigned>(X().XDefaultDepth(d, state.screen)));
+    shown.pixmapWidth = b.width;
+    shown.pixmapHeight = b.height;
+  }
+  {
+    Canvas canvas(d, state.screen, shown.pixmap);
+    PaintWindow(canvas, shown.placed, state.fonts, state.scale, active);
+  }
+  CopyToWindow(shown);
+}
+
+// Brings the display up to date with the tree.
+void Update() {
+  state.stale = false;
+  state.lastPaint = NowMs();
+  Display* d = state.display;
+  HWND active = WmActiveWindow();
+  std::vector<HWND> tops = WmTopLevelWindows();
+  // Windows that are gone or hidden go first, so that an owner is never left covered.
+  for (Shown& shown : state.shown) {
+    WmWindowView view;
+    if (!WmDescribe(shown.hwnd, &view) || !view.visible) ReleaseShown(shown);
+  }
+  std::erase_if(state.shown, [](const Shown& s) { return !s.hwnd; });
+
+  for (HWND hwnd : tops) {
+    PlacedWindow placed = PlaceWindow(hwnd, state.scale, state.fonts);
+    if (!placed.frame.hwnd || !placed.frame.visible) continue;
+    Shown* shown = FindByHandle(hwnd);
+    if (!shown) {
+      state.shown.push_back(Shown{});
+      shown = &state.shown.back();
+      shown->hwnd = hwnd;
+      shown->placed = std::move(placed);
+      CreateXWindow(*shown);
+    } else {
+      Box before = shown->placed.box;
+      shown->placed = std::move(placed);
+      const Box& now = shown->placed.box;
+      if (now.width != before.width || now.height != before.height || now.x != before.x ||
+          now.y != before.y) {
+        SetSizeHints(*shown);
+        X().XMoveResizeWindow(d, shown->window, now.x, now.y, static_cast<unsigned>(now.width),
+                              static_cast<unsigned>(now.height));
+      }
+      if (shown->placed.frame.text != shown->title) SetTitle(*shown, shown->placed.frame.text);
+    }
+    Paint(*shown, hwnd == active && shown->placed.frame.enabled);
+  }
+
+  uintptr_t cursor = WmCursor() == IDC_WAIT ? IDC_WAIT : IDC_ARROW;
+  if (cursor != state.cursorShown) {
+    state.cursorShown = cursor;
+    for (const Shown& shown : state.shown)
+      X().XDefineCursor(d, shown.window, cursor == IDC_WAIT ? state.watch : state.arrow);
+  }
+
+  // The window that takes the keys gets the X focus once it can be seen.
+  if (active != state.focusGiven)
+    if (Shown* shown = FindByHandle(active); shown && shown->viewable) {
+      X().XRaiseWindow(d, shown->window);
+      X().XSetInputFocus(d, shown->window, RevertToParent, CurrentTime);
+      state.focusGiven = active;
+    }
+  X().XFlush(d);
+}
+
+// --- input ----------------------------------------------------------------------------
+
+void DeliverText(const std::string& text) {
+  for (char byte : text) WmKeyInput(0, byte, false, false);
+}
+
+// Whether the control with the focus is an edit field: pasted text goes nowhere else (on
+// a button its letters would be accelerators).
+bool EditHasFocus() {
+  for (HWND child : WmChildWindows(WmActiveWindow())) {
+    WmWindowView view;
+    if (WmDescribe(child, &view) && view.focused) return view.kind == WmKind::Edit && view.enabled;
+  }
+  return false;
+}
+
+// Asks the clipboard's owner for its text; it arrives as a SelectionNotify.
+void RequestPaste(const Shown& shown, Atom target) {
+  if (!EditHasFocus()) return;
+  if (X().XGetSelectionOwner(state.display, state.atoms.clipboard) == None) return;
+  X().XConvertSelection(state.display, state.atoms.clipboard, target, state.atoms.pasteProperty,
+                        shown.window, CurrentTime);
+}
+
+// The clipboard's text: its first line, as it would be typed (control characters dropped).
+bool ReceivePaste(const XSelectionEvent& event) {
+  Shown* shown = FindByWindow(event.requestor);
+  if (!shown) return false;
+  if (event.property == None) {
+    // No UTF-8 text: ask again for Latin-1 text.
+    if (event.target == state.atoms.utf8String) RequestPaste(*shown, XA_STRING);
+    return false;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (X().XGetWindowProperty(state.display, event.requestor, event.property, 0, 1 << 16, True,
+                             AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+    return false;
+  std::string text;
+  if (data && format == 8 && type != state.atoms.incr)
+    text.assign(reinterpret_cast<const char*>(data), count);
+  if (data) X().XFree(data);
+  if (type == XA_STRING) {
+    std::string utf8;
+    for (unsigned char c : text) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | c >> 6);
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    text = utf8;
+  }
+  text = text.substr(0, text.find_first_of("\r\n"));
+  std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  if (text.empty() || !shown->placed.frame.enabled || !EditHasFocus()) return false;
+  DeliverText(text);
+  return true;
+}
+
+bool DeliverKey(Shown& shown, XKeyEvent& event) {
+  TranslatedKey key;
+  if (!TranslateKey(&event, shown.inputContext, &key)) return false;
+  // A window disabled by a modal box takes no keys.
+  if (!shown.placed.frame.enabled) return false;
+  if (key.control) {
+    if (key.virtualKey == 'V') RequestPaste(shown, state.atoms.utf8String);
+    if (key.virtualKey == 0 || key.virtualKey == 'V') return false;
+    WmKeyInput(key.virtualKey, 0, key.alt, key.shift);
+    return true;
+  }
+  if (key.typed.size() <= 1) {
+    WmKeyInput(key.virtualKey, key.typed.empty() ? 0 : key.typed[0], key.alt, key.shift);
+    return true;
+  }
+  DeliverText(key.typed);
+  return true;
+}
+
+bool DeliverClick(Shown& shown, const XButtonEvent& event) {
+  if (event.button != Button1) return false;
+  POINT point{};
+  if (!VirtualPoint(shown.placed, event.x, event.y, state.fonts, &point)) return false;
+  WmClickInput(point.x, point.y, (event.state & ShiftMask) != 0);
+  return true;
+}
+
+void ScreenSize(int* width, int* height);
+
+// Handles every event already received. True when one of them was input.
+bool HandleEvents() {
+  bool delivered = false;
+  Display* d = state.display;
+  while (X().XPending(d) > 0) {
+    XEvent event;
+    X().XNextEvent(d, &event);
+    // The input method takes the keys of a sequence it composes (a dead key, Compose).
+    if (X().XFilterEvent(&event, None)) continue;
+    if (event.type == MappingNotify) {
+      X().XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
+    if (event.type == ConfigureNotify && event.xconfigure.window == state.root) {
+      if (event.xconfigure.width != state.screenWidth ||
+          event.xconfigure.height != state.screenHeight) {
+        state.screenWidth = event.xconfigure.width;
+        state.screenHeight = event.xconfigure.height;
+        int width, height;
+        ScreenSize(&width, &height);
+        WmResizeInput(width, height);
+        delivered = true;
+      }
+      continue;
+    }
+    if (event.type == SelectionNotify) {
+      delivered |= ReceivePaste(event.xselection);
+      continue;
+    }
+    Shown* shown = FindByWindow(event.xany.window);
+    if (!shown) continue;
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) CopyToWindow(*shown);
+        break;
+      case MapNotify:
+        shown->viewable = true;
+        state.stale = true;  // the focus can be given now
+        state.focusGiven = nullptr;
+        break;
+      case UnmapNotify:
+        shown->viewable = false;
+        break;
+      case DestroyNotify: {
+        // Another client destroyed the window: the user's way to close it, as the system
+        // Close. Should the window stay, the next update shows it anew.
+        HWND hwnd = shown->hwnd;
+        bool enabled = shown->placed.frame.enabled;
+        shown->window = 0;
+        ReleaseShown(*shown);
+        std::erase_if(state.shown, [](const Shown& s) { return !s.hwnd; });
+        state.stale = true;
+        if (enabled) {
+          WmCloseInput(hwnd);
+          delivered = true;
+        }
+        break;
+      }
+      case FocusIn:
+        if (shown->inputContext) X().XSetICFocus(shown->inputContext);
+        break;
+      case KeyPress:
+        delivered |= DeliverKey(*shown, event.xkey);
+        break;
+      case ButtonPress:
+        delivered |= DeliverClick(*shown, event.xbutton);
+        break;
+      case ClientMessage:
+        if (event.xclient.message_type == state.atoms.protocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == state.atoms.deleteWindow &&
+            shown->placed.frame.enabled) {
+          WmCloseInput(shown->hwnd);
+          delivered = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return delivered;
+}
+
+// --- the driver -----------------------------------------------------------------------
+
+bool Usable() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display && LoadXLibrary();
+}
+
+double ScreenDpi() {
+  if (const char* dpi = X().XGetDefault(state.display, "Xft", "dpi")) {
+    double value = std::atof(dpi);
+    if (value >= 48 && value <= 480) return value;
+  }
+  return DEFAULT_DPI;
+}
+
+void Stop();
+
+bool Start() {
+  if (!LoadXLibrary()) return false;
+  state = XState{};
+  Display* d = X().XOpenDisplay(nullptr);
+  if (!d) return false;
+  state.display = d;
+  X().XSetIOErrorHandler(DisplayLost);
+  X().XSetErrorHandler(IgnoreError);
+  // A command started by the stub gets nothing of the connection.
+  int fd = X().XConnectionNumber(d);
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  state.screen = X().XDefaultScreen(d);
+  state.root = X().XRootWindow(d, state.screen);
+  state.screenWidth = X().XDisplayWidth(d, state.screen);
+  state.screenHeight = X().XDisplayHeight(d, state.screen);
+  int pixels = static_cast<int>(std::lround(FONT_POINTS * ScreenDpi() / 72.0));
+  if (!state.fonts.text.Open(d, state.screen, pixels, false)) {
+    Stop();
+    return false;
+  }
+  state.scale.x = state.fonts.text.averageWidth() / static_cast<double>(WM_CHAR_WIDTH);
+  state.scale.y = state.fonts.text.height() / static_cast<double>(WM_CHAR_HEIGHT);
+  if (!state.fonts.mark.Open(d, state.screen, state.scale.Y(MARK_PIXELS), true))
+    state.fonts.mark.Open(d, state.screen, pixels, false);
+  auto atom = [&](const char* name) { return X().XInternAtom(d, name, False); };
+  state.atoms = {atom("WM_PROTOCOLS"), atom("WM_DELETE_WINDOW"), atom("_NET_WM_NAME"),
+                 atom("UTF8_STRING"), atom("_NET_WM_WINDOW_TYPE"),
+                 atom("_NET_WM_WINDOW_TYPE_DIALOG"), atom("_NET_WM_PID"), atom("CLIPBOARD"),
+                 atom("FERROX_PASTE"), atom("INCR")};
+  state.arrow = X().XCreateFontCursor(d, XC_left_ptr);
+  state.watch = X().XCreateFontCursor(d, XC_watch);
+  state.cursorShown = IDC_ARROW;
+  X().XSelectInput(d, state.root, StructureNotifyMask);
+  state.inputMethod = X().XOpenIM(d, nullptr, nullptr, nullptr);
+  return true;
+}
+
+void Stop() {
+  if (!state.display) return;
+  for (Shown& shown : state.shown) ReleaseShown(shown);
+  state.fonts.text.Close(state.display);
+  state.fonts.mark.Close(state.display);
+  if (state.arrow) X().XFreeCursor(state.display, state.arrow);
+  if (state.watch) X().XFreeCursor(state.display, state.watch);
+  if (state.inputMethod) X().XCloseIM(state.inputMethod);
+  X().XCloseDisplay(state.display);
+  // With the display closed Xft holds no font any more: fontconfig can let go of all.
+  if (X().FcFini) X().FcFini();
+  state = XState{};
+}
+
+void ScreenSize(int* width, int* height) {
+  if (!state.display) {
+    *width = WM_DEFAULT_SCREEN_WIDTH;
+    *height = WM_DEFAULT_SCREEN_HEIGHT;
+    return;
+  }
+  *width = static_cast<int>(state.screenWidth / state.scale.x);
+  *height = static_cast<int>(state.screenHeight / state.scale.y);
+}
+
+void WindowChanged(HWND hwnd) {
+  state.stale = true;
+  // A window that has gone leaves the screen at once: the program may go on to start a
+  // command or end, and the user should not see a dialog that no longer answers.
+  if (!state.display || !hwnd) return;
+  WmWindowView view;
+  if (Shown* shown = FindByHandle(hwnd); shown && !WmDescribe(hwnd, &view)) {
+    ReleaseShown(*shown);
+    std::erase_if(state.shown, [](const Shown& s) { return !s.hwnd; });
+    X().XFlush(state.display);
+  }
+}
+
+void Present() {
+  if (!state.display || !state.stale) return;
+  if (WmCursor() == IDC_WAIT && NowMs() - state.lastPaint < PAINT_MS) return;
+  Update();
+}
+
+void Poll() {
+  if (!state.display) return;
+  long long now = NowMs();
+  if (now - state.lastLook < INPUT_LOOK_MS) return;
+  state.lastLook = now;
+  HandleEvents();
+}
+
+bool Wait(DWORD timeoutMs, HWND) {
+  if (!state.display) return false;
+  long long deadline = timeoutMs == WM_WAIT_FOREVER ? -1 : NowMs() + timeoutMs;
+  int fd = X().XConnectionNumber(state.display);
+  for (;;) {
+    if (state.stale) Update();
+    if (HandleEvents()) return true;
+    if (state.stale) continue;
+    long long now = NowMs();
+    if (deadline >= 0 && now >= deadline) return true;
+    pollfd ready{fd, POLLIN, 0};
+    int wait = deadline < 0 ? -1 : static_cast<int>(deadline - now);
+    if (::poll(&ready, 1, wait) < 0 && errno != EINTR) return false;
+  }
+}
+
+// The caption is drawn by the desktop's window manager, outside the window: the window
+// manager's own estimate of its width (captionWidth null) stands.
+const WmDriver DRIVER = {
+    "x11", Usable, Start, Stop, ScreenSize, WindowChanged, Present, Poll, Wait, nullptr,
+};
+
+}  // namespace
+
+const WmDriver* X11FrontEnd() { return &DRIVER; }

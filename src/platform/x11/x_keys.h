@@ -1,0 +1,29 @@
+// Turns an X key press into the key and the characters the window manager takes.
+//
+// The keyboard layout is the server's. With an input context (the input method: dead keys
+// and Compose sequences) Xutf8LookupString gives the keysym and the text typed, in UTF-8;
+// without one XLookupString gives the keysym with Shift and the layout's groups applied,
+// and the keysym gives the character (Latin-1 keysyms are their own code points, Unicode
+// keysyms carry theirs, a few legacy ones are mapped). Either way a non-ASCII character
+// arrives as its UTF-8 bytes.
+#pragma once
+
+#include <string>
+
+#include "platform/x11/x_library.h"
+
+namespace x11 {
+
+struct TranslatedKey {
+  int virtualKey = 0;   // VK_* or 'A'..'Z', '0'..'9'; 0 for a key that only types
+  std::string typed;    // UTF-8; empty for none (and for Ctrl with a key)
+  bool alt = false, shift = false, control = false;
+};
+
+// False for a key of no meaning to a dialog (a modifier alone, a function key).
+bool TranslateKey(XKeyEvent* event, XIC context, TranslatedKey* key);
+
+// The character of a keysym as UTF-8; empty for none.
+std::string KeysymText(KeySym keysym);
+
+}  // namespace x11

@@ -1,0 +1,18 @@
+// Paints one placed window in the classic look: a grey face; raised push buttons, the
+// default one framed in black, the pressed one sunken; a sunken white edit field with its
+// selection and caret; check boxes; static text with the accelerator underlined; a dotted
+// frame round the control with the focus while its window takes the keys; disabled
+// controls engraved in grey; a message box's icon; and a self-drawn control (the meter)
+// as its own paint put it through the GDI subset.
+#pragma once
+
+#include "platform/x11/x_canvas.h"
+#include "platform/x11/x_layout.h"
+
+namespace x11 {
+
+// Draws window (its origin at the canvas's 0, 0); active: it takes the keys.
+void PaintWindow(Canvas& canvas, const PlacedWindow& window, const Fonts& fonts,
+                 const Scale& scale, bool active);
+
+}  // namespace x11

@@ -1,0 +1,559 @@
+// The combined file on an X display: mksfx makes it, it runs with the X front end on a
+// private Xvfb (with a classic window manager where icewm is installed), and the test
+// finds its windows, types and clicks with xdotool, and photographs what the user sees.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/sfx_file.h"
+#include "support/temp_dir.h"
+#include "x11/x_display.h"
+
+namespace {
+
+const std::string kMainTitle = "^Ferrox Self-Extractor \\[setup\\.sfx\\]$";
+const std::string kBoxTitle = "^Ferrox Self-Extractor$";
+const std::string kPasswordTitle = "^Ferrox Self-Extractor - Password$";
+// The main dialog's template size in dialog units; the window is its client area.
+constexpr int kMainWidthUnits = 230, kMainHeightUnits = 114;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class X11EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<XDisplay>();
+    ASSERT_TRUE(display_->started()) << "Xvfb did not start";
+    out_ = dir_.file("out");
+    WriteFile(dir_.file("alpha.txt"), "alpha\n");
+    WriteFile(dir_.file("beta.txt"), "beta\n");
+  }
+
+  void TearDown() override {
+    // A program still running after a failed check is ended (by its own process id).
+    if (pid_ > 0 && ExitCode(0) < -1) kill(pid_, SIGKILL);
+  }
+
+  void MakeSfx(const std::string& inputs, const std::string& options = "") {
+    CommandResult made = RunCapture("cd " + ShellQuote(dir_.path()) + " && " +
+                                    ShellQuote(MksfxPath()) + " -o setup.sfx --folder " +
+                                    ShellQuote(out_) + " " + options + " " + inputs);
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+
+  // Starts the combined file on the display, with no terminal and no input.
+  void Start(const std::string& environment = "", const std::string& arguments = "",
+             const std::string& program = "setup.sfx") {
+    WriteFile(dir_.file("run.sh"), "echo $$ > stub.pid\nexec env DISPLAY=" + display_->name() +
+                                       " " + environment + " ./" + program + " " + arguments +
+                                       "\n");
+    RunCommand("cd " + ShellQuote(dir_.path()) +
+               " && (sh run.sh </dev/null >stub.out 2>&1; echo $? > exit.code) >/dev/null 2>&1 &");
+    for (int i = 0; i < 200 && pid_ <= 0; ++i) {
+      pid_ = std::atoi(ReadFile(dir_.file("stub.pid")).c_str());
+      if (pid_ <= 0) Sleep(25);
+    }
+    ASSERT_GT(pid_, 0);
+  }
+
+  // The main dialog, once it is shown and has the keyboard focus.
+  std::string MainDialog() {
+    std::string main = display_->WaitForWindow(pid_, kMainTitle);
+    EXPECT_FALSE(main.empty()) << Output();
+    if (!main.empty()) {
+      EXPECT_TRUE(display_->WaitForFocus(main));
+    }
+    return main;
+  }
+
+  // The program's exit code once it has ended; -2 when it has not ended within seconds.
+  int ExitCode(int seconds = 20) {
+    for (int i = 0; i <= seconds * 20; ++i) {
+      std::string code = ReadFile(dir_.file("exit.code"));
+      if (!code.empty() && code.back() == '\n') return std::atoi(code.c_str());
+      if (i < seconds * 20) Sleep(50);
+    }
+    return -2;
+  }
+
+  std::string Output() { return ReadFile(dir_.file("stub.out")); }
+  // Done with this run: the next Start makes a new one.
+  void Forget() {
+    std::filesystem::remove(dir_.file("exit.code"));
+    std::filesystem::remove(dir_.file("stub.pid"));
+    pid_ = 0;
+  }
+  std::string Shot(const std::string& name) { return ScreenshotFolder() + "/" + name + ".png"; }
+
+  // Clicks the main dialog at a point given in dialog units.
+  void ClickUnits(const std::string& main, int x, int y) {
+    XDisplay::Geometry g = display_->GeometryOf(main);
+    display_->Click(main, x * g.width / kMainWidthUnits, y * g.height / kMainHeightUnits);
+  }
+
+  TempDir dir_;
+  std::string out_;
+  std::unique_ptr<XDisplay> display_;
+  int pid_ = 0;
+};
+
+TEST_F(X11EndToEnd, MainDialogUnzipsReportsInABoxAndEnds) {
+  MakeSfx("alpha.txt beta.txt");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  EXPECT_EQ(display_->Title(main), "Ferrox Self-Extractor [setup.sfx]");
+  EXPECT_TRUE(display_->Screenshot(main, Shot("main-dialog")));
+  // Of one size: the window manager is told it as the least and the most.
+  XDisplay::Geometry g = display_->GeometryOf(main);
+  std::string size = std::to_string(g.width) + " by " + std::to_string(g.height);
+  std::string hints = display_->Run("xprop -id " + main + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+
+  display_->Keys("Return");
+  std::string box = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(box.empty()) << "no report box";
+  EXPECT_NE(box, main);
+  EXPECT_TRUE(display_->WaitForFocus(box));
+  EXPECT_TRUE(display_->Screenshot(box, Shot("report-box")));
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+
+  display_->Keys("Return");
+  EXPECT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+  EXPECT_EQ(display_->Windows(pid_, kMainTitle).size(), 1u) << "the dialog stays open";
+  EXPECT_TRUE(display_->WaitForFocus(main));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0) << Output();
+  EXPECT_TRUE(display_->Windows(pid_).empty());
+}
+
+TEST_F(X11EndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
+  MakeSfx("alpha.txt beta.txt");
+  std::filesystem::create_directories(out_);
+  WriteFile(out_ + "/alpha.txt", "kept\n");
+  Start();
+  ASSERT_FALSE(MainDialog().empty());
+  display_->Keys("Return");
+  std::string question = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(question.empty());
+  ASSERT_TRUE(display_->WaitForFocus(question));
+  display_->Type("n");
+  // The report box comes next, once the question has gone.
+  ASSERT_TRUE(display_->WaitForGone(pid_, question));
+  std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "kept\n");
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+  ASSERT_TRUE(display_->WaitForFocus(report));
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// A wrong password is refused with its message, unzips nothing and ends the program; the
+// right one unzips. What is typed shows as '*' (the screenshot).
+TEST_F(X11EndToEnd, PasswordDialogRefusesAWrongPasswordAndTakesTheRightOne) {
+  MakeSfx("alpha.txt beta.txt", "--password s3cr3t");
+  for (const char* typed : {"wrong", "s3cr3t"}) {
+    SCOPED_TRACE(typed);
+    bool right = std::string(typed) == "s3cr3t";
+    Start();
+    ASSERT_FALSE(MainDialog().empty());
+    display_->Keys("Return");
+    std::string password = display_->WaitForWindow(pid_, kPasswordTitle);
+    ASSERT_FALSE(password.empty());
+    ASSERT_TRUE(display_->WaitForFocus(password));
+    display_->Type(typed);
+    if (!right) {
+      Sleep(300);
+      EXPECT_TRUE(display_->Screenshot(password, Shot("password-dialog")));
+    }
+    display_->Keys("Return");
+    std::string box = display_->WaitForWindow(pid_, kBoxTitle);
+    ASSERT_FALSE(box.empty()) << "no message after the password";
+    if (!right) {
+      EXPECT_TRUE(display_->Screenshot(box, Shot("wrong-password")));
+    }
+    ASSERT_TRUE(display_->WaitForFocus(box));
+    display_->Keys("Return");
+    if (right) {
+      ASSERT_TRUE(display_->WaitForGone(pid_, box));
+      display_->Keys("Escape");
+      EXPECT_EQ(ExitCode(), 0) << Output();
+      EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+    } else {
+      EXPECT_EQ(ExitCode(), 1) << Output();  // no pass ran to its end
+      EXPECT_FALSE(std::filesystem::exists(out_ + "/alpha.txt"));
+    }
+    Forget();
+  }
+}
+
+// A part of the dialog that another window covered is drawn again when it is uncovered.
+TEST_F(X11EndToEnd, UncoveredDialogIsDrawnAgain) {
+  MakeSfx("alpha.txt");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  int black = display_->CountPixels(main, "#000000");
+  ASSERT_GT(black, 500) << "the dialog's text and edges";
+  XDisplay::Geometry g = display_->GeometryOf(main);
+  int cover = display_->Spawn("xlogo -geometry " + std::to_string(g.width) + "x" +
+                              std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+                              std::to_string(g.y));
+  ASSERT_GT(cover, 0);
+  auto covered = [&] {
+    return !display_->Run("xdotool search --onlyvisible --class xlogo 2>/dev/null").empty();
+  };
+  for (int i = 0; i < 200 && !covered(); ++i) Sleep(50);
+  ASSERT_TRUE(covered());
+  Sleep(300);
+  display_->End(cover);
+  for (int i = 0; i < 200 && covered(); ++i) Sleep(50);
+  Sleep(300);
+  EXPECT_EQ(display_->CountPixels(main, "#000000"), black);
+  display_->Close(main);
+  EXPECT_EQ(ExitCode(), 1) << Output();  // no pass ran to its end
+}
+
+// Alt+H and Alt+A open their boxes, each its own window transient for the dialog; Enter
+// closes one, the window manager's close button another, and a window destroyed by
+// another client is closed too.
+TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
+  MakeSfx("alpha.txt");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  enum class How { Enter, CloseButton, Destroyed };
+  struct {
+    const char* keys;
+    How how;
+  } ways[] = {{"alt+h", How::Enter}, {"alt+a", How::CloseButton}, {"alt+h", How::Destroyed}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.keys);
+    display_->Keys(way.keys);
+    std::string box = display_->WaitForWindow(pid_, kBoxTitle);
+    ASSERT_FALSE(box.empty());
+    EXPECT_NE(display_->Run("xprop -id " + box + " WM_TRANSIENT_FOR").find("window id"),
+              std::string::npos);
+    EXPECT_NE(display_->Run("xprop -id " + box + " _NET_WM_WINDOW_TYPE")
+                  .find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos);
+    ASSERT_TRUE(display_->WaitForFocus(box));
+    // While the box is open the dialog takes no input: its close does nothing.
+    display_->Close(main);
+    Sleep(300);
+    EXPECT_EQ(display_->Windows(pid_, kMainTitle).size(), 1u);
+    EXPECT_EQ(display_->Windows(pid_, kBoxTitle).size(), 1u);
+    switch (way.how) {
+      case How::Enter: display_->Keys("Return"); break;
+      case How::CloseButton: display_->Close(box); break;
+      case How::Destroyed: display_->Run("xdotool windowclose " + box); break;
+    }
+    ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+    ASSERT_TRUE(display_->WaitForFocus(main));
+  }
+  // The window manager's close on the dialog is the system Close: the program ends.
+  display_->Close(main);
+  EXPECT_EQ(ExitCode(), 1) << Output();  // no pass ran to its end
+  EXPECT_TRUE(display_->Windows(pid_).empty());
+  EXPECT_FALSE(std::filesystem::exists(out_ + "/alpha.txt"));
+}
+
+// The caption is the window's title in UTF-8 (_NET_WM_NAME); the Latin-1 title (WM_NAME)
+// has what Latin-1 can hold.
+TEST_F(X11EndToEnd, TitleIsTheCaptionInUtf8) {
+  MakeSfx("alpha.txt");
+  const std::string name = "inst\xC3\xA4ll-\xE2\x82\xAC.sfx";
+  std::filesystem::rename(dir_.file("setup.sfx"), dir_.file(name));
+  Start("", "", name);
+  std::string main = display_->WaitForWindow(pid_, "^Ferrox Self-Extractor");
+  ASSERT_FALSE(main.empty()) << Output();
+  EXPECT_NE(display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " _NET_WM_NAME")
+                .find("\"Ferrox Self-Extractor [" + name + "]\""),
+            std::string::npos)
+      << display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " _NET_WM_NAME");
+  EXPECT_NE(display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " WM_NAME").find("[inst\xC3\xA4ll-?.sfx]"),
+            std::string::npos)
+      << display_->Run("LC_ALL=C.UTF-8 xprop -id " + main + " WM_NAME");
+  ASSERT_TRUE(display_->WaitForFocus(main));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 1) << Output();  // no pass ran to its end
+}
+
+// A click on the check box ticks it: the existing file is then replaced without a question.
+TEST_F(X11EndToEnd, ClickOnTheCheckBoxTicksIt) {
+  MakeSfx("alpha.txt beta.txt");
+  std::filesystem::create_directories(out_);
+  WriteFile(out_ + "/alpha.txt", "old\n");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  ClickUnits(main, 10, 61);
+  Sleep(300);
+  EXPECT_TRUE(display_->Screenshot(main, Shot("check-box-ticked")));
+  // Unzip, clicked too.
+  ClickUnits(main, 199, 13);
+  std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n") << "asked or kept instead of replaced";
+  ASSERT_TRUE(display_->WaitForFocus(report));
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// A click in the folder field puts the caret where it clicked: past the text's end, typed
+// text goes after the folder instead of replacing it.
+TEST_F(X11EndToEnd, ClickInTheFolderFieldPlacesTheCaret) {
+  MakeSfx("alpha.txt");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  ClickUnits(main, 160, 45);
+  display_->Type("2");
+  Sleep(300);
+  display_->Keys("Return");
+  std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(ReadFile(out_ + "2/alpha.txt"), "alpha\n");
+  ASSERT_TRUE(display_->WaitForFocus(report));
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForGone(pid_, report));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// The folder field takes what the keyboard types, non-ASCII characters and a dead key's
+// composed one included, and what Ctrl+V pastes from the clipboard (its first line; into
+// the edit field only).
+TEST_F(X11EndToEnd, FolderFieldTakesTypedAndPastedText) {
+  enum class How { Type, DeadKey, Paste };
+  struct {
+    const char* name;
+    How how;
+    std::string folder;
+  } ways[] = {
+      {"typed", How::Type, dir_.file("typed-\xC3\xA9t\xC3\xA9")},
+      {"dead key", How::DeadKey, out_ + "\xC3\xA9"},
+      {"pasted", How::Paste, dir_.file("pasted-\xE2\x82\xAC")},
+  };
+  MakeSfx("alpha.txt");
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (way.how == How::Paste) display_->SetClipboard(way.folder + "\nsecond line");
+    Start();
+    std::string main = MainDialog();
+    ASSERT_FALSE(main.empty());
+    // The folder is selected: what comes replaces it, or goes after it from End.
+    switch (way.how) {
+      case How::Type: display_->Type(way.folder); break;
+      case How::DeadKey: display_->Keys("End dead_acute e"); break;
+      case How::Paste:
+        // On a button the text would be accelerators ('a' is About's): it is not pasted.
+        display_->Keys("Tab Tab ctrl+v");
+        Sleep(500);
+        EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "pasted onto a button";
+        display_->Keys("shift+Tab shift+Tab ctrl+v");
+        break;
+    }
+    Sleep(300);
+    display_->Keys("Return");
+    std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(ReadFile(way.folder + "/alpha.txt"), "alpha\n");
+    ASSERT_TRUE(display_->WaitForFocus(report));
+    display_->Keys("Return");
+    ASSERT_TRUE(display_->WaitForGone(pid_, report));
+    display_->Keys("Escape");
+    EXPECT_EQ(ExitCode(), 0) << Output();
+    Forget();
+  }
+}
+
+// The layout follows the dialog font: twice the resolution (Xft.dpi), about twice the
+// window; and with the server's core fonts instead of Xft the dialog works the same.
+TEST_F(X11EndToEnd, LayoutScalesWithTheResolutionAndWorksWithCoreFonts) {
+  MakeSfx("alpha.txt");
+  struct {
+    const char* name;
+    const char* dpi;
+    std::string environment;
+  } ways[] = {
+      {"96 dpi", "96", ""},
+      {"192 dpi", "192", ""},
+      {"core fonts", "96", "FERROX_XFT_LIBRARY=libXft-not-installed.so.2"},
+  };
+  std::vector<XDisplay::Geometry> sizes;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    display_->Run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER " +
+                  ShellQuote(std::string("Xft.dpi:\t") + way.dpi + "\n"));
+    Start(way.environment);
+    std::string main = MainDialog();
+    ASSERT_FALSE(main.empty());
+    sizes.push_back(display_->GeometryOf(main));
+    if (!way.environment.empty()) {
+      EXPECT_TRUE(display_->Screenshot(main, Shot("main-dialog-core-fonts")));
+      display_->Keys("Return");
+      std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+      ASSERT_FALSE(report.empty());
+      EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+      ASSERT_TRUE(display_->WaitForFocus(report));
+      display_->Keys("Return");
+      ASSERT_TRUE(display_->WaitForGone(pid_, report));
+    }
+    display_->Keys("Escape");
+    // Closed without a pass, the run ends with 1; after one, with 0.
+    EXPECT_EQ(ExitCode(), way.environment.empty() ? 1 : 0) << Output();
+    Forget();
+  }
+  double wider = static_cast<double>(sizes[1].width) / sizes[0].width;
+  double taller = static_cast<double>(sizes[1].height) / sizes[0].height;
+  EXPECT_GT(wider, 1.7);
+  EXPECT_LT(wider, 2.3);
+  EXPECT_GT(taller, 1.7);
+  EXPECT_LT(taller, 2.3);
+}
+
+// Where libX11 cannot be loaded, or the display cannot be opened, the program goes on
+// without a window: with no terminal, as the batch front end.
+TEST_F(X11EndToEnd, WithoutTheLibraryOrTheDisplayFallsBackToBatch) {
+  MakeSfx("alpha.txt beta.txt");
+  struct {
+    const char* name;
+    std::string environment;
+  } ways[] = {
+      {"library missing", "FERROX_X11_LIBRARY=libX11-not-installed.so.6"},
+      {"named but missing", "FERROX_UI=x11 FERROX_X11_LIBRARY=libX11-not-installed.so.6"},
+      {"no such display", "DISPLAY=:" + std::to_string(900 + getpid() % 90)},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::filesystem::remove_all(out_);
+    Start(way.environment);
+    EXPECT_EQ(ExitCode(), 0) << Output();
+    EXPECT_NE(Output().find("Ferrox Self-Extractor: 2 file(s) unzipped successfully"),
+              std::string::npos)
+        << Output();
+    EXPECT_TRUE(display_->Windows(pid_).empty());
+    EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+    Forget();
+  }
+}
+
+// The display going away ends the program at once, without a hang or a crash: the server
+// ending, or the connection cut by another client (xkill, xdotool windowkill).
+TEST_F(X11EndToEnd, DisplayGoingAwayEndsTheProgram) {
+  MakeSfx("alpha.txt");
+  for (bool serverEnds : {false, true}) {
+    SCOPED_TRACE(serverEnds ? "server ends" : "connection killed");
+    Start();
+    std::string main = MainDialog();
+    ASSERT_FALSE(main.empty());
+    if (serverEnds) display_->Kill();
+    else display_->Run("xdotool windowkill " + main);
+    EXPECT_EQ(ExitCode(), 1) << Output();
+    EXPECT_NE(Output().find("the X display has gone away"), std::string::npos) << Output();
+    Forget();
+  }
+}
+
+// The command the stub starts inherits nothing of the X connection.
+TEST_F(X11EndToEnd, CommandInheritsNoConnection) {
+  WriteFile(dir_.file("fds.sh"), "ls -l /proc/$$/fd > fds.txt\n");
+  MakeSfx("fds.sh", "--run 'sh fds.sh'");
+  Start("", "/AUTO");
+  EXPECT_EQ(ExitCode(), 0) << Output();
+  std::string listing;
+  for (int i = 0; i < 200 && listing.empty(); ++i) {
+    listing = ReadFile(out_ + "/fds.txt");
+    if (listing.empty()) Sleep(50);
+  }
+  ASSERT_FALSE(listing.empty()) << Output();
+  EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
+}
+
+// An archive big enough that the pass lasts a while: a short entry, then 2 GiB of zeros.
+class X11LongPass : public X11EndToEnd {
+ protected:
+  static void SetUpTestSuite() {
+    archiveDir_ = new TempDir();
+    WriteFile(archiveDir_->file("make.py"),
+              "import zipfile\n"
+              "chunk = bytes(1 << 20)\n"
+              "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
+              "    z.writestr('small.txt', 'small\\n')\n"
+              "    for n in range(2):\n"
+              "        with z.open(f'big{n}.bin', 'w', force_zip64=False) as f:\n"
+              "            for _ in range(1024):\n"
+              "                f.write(chunk)\n");
+    RunCommand("cd " + ShellQuote(archiveDir_->path()) + " && python3 make.py");
+  }
+  static void TearDownTestSuite() {
+    delete archiveDir_;
+    archiveDir_ = nullptr;
+  }
+  // The pass writes up to a gigabyte before the question is answered: into memory where
+  // the machine has a tmpfs, so that a small disk does not fail the test.
+  void SetUp() override {
+    X11EndToEnd::SetUp();
+    char pattern[] = "/dev/shm/ferrox-x11-XXXXXX";
+    if (access("/dev/shm", W_OK) == 0 && mkdtemp(pattern)) {
+      scratch_ = pattern;
+      out_ = scratch_ + "/out";
+    }
+  }
+  void TearDown() override {
+    X11EndToEnd::TearDown();
+    if (!scratch_.empty()) RunCommand("rm -rf " + ShellQuote(scratch_));
+  }
+  static TempDir* archiveDir_;
+  std::string scratch_;
+};
+TempDir* X11LongPass::archiveDir_ = nullptr;
+
+// The meter shows during the pass, under the busy cursor; a click on the dialog asks
+// whether to abort, and Yes ends the program.
+TEST_F(X11LongPass, MeterShowsAndAClickAsksToAbort) {
+  MakeSfx(ShellQuote(archiveDir_->file("big.zip")));
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  // The meter draws its filled part and its text in the highlight colour (navy); the
+  // pointer over the dialog is the hourglass while the pass runs.
+  int navyBefore = display_->CountPixels(main, "#000080");
+  std::string arrow = display_->CursorOver(main, 5, 5);
+  ASSERT_FALSE(arrow.empty());
+  display_->Keys("Return");
+  Sleep(1000);
+  std::string busy = display_->CursorOver(main, 5, 5);
+  EXPECT_NE(busy, arrow);
+  EXPECT_FALSE(busy.empty());
+  EXPECT_TRUE(display_->Screenshot(main, Shot("meter")));
+  int navyDuring = display_->CountPixels(main, "#000080");
+  EXPECT_GT(navyDuring, navyBefore + 100) << navyBefore << " navy pixels before the pass";
+  EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "the pass ended too soon";
+  ClickUnits(main, 100, 60);
+  std::string question = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(question.empty());
+  EXPECT_TRUE(display_->Screenshot(question, Shot("abort-question")));
+  ASSERT_TRUE(display_->WaitForFocus(question));
+  display_->Type("y");
+  EXPECT_GE(ExitCode(60), 0) << Output();
+  EXPECT_EQ(ReadFile(out_ + "/small.txt"), "small\n");
+}
+
+}  // namespace

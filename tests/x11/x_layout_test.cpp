@@ -1,0 +1,166 @@
+// The X front end's pieces as units: what text is shown, what a keysym types, how text
+// wraps in a real font and where a message box puts its icon, text and buttons. The font
+// comes from a private Xvfb, so the widths are those the user would see.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/x11/x_keys.h"
+#include "platform/x11/x_layout.h"
+#include "platform/x11/x_library.h"
+#include "platform/x11/x_text.h"
+#include "support/scripted_user.h"
+#include "x11/x_display.h"
+
+namespace {
+
+using namespace x11;
+
+struct ShownCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> shown;
+};
+
+TEST(XText, ShownCharactersReplaceWhatCouldHideOrTurnText) {
+  const ShownCase cases[] = {
+      {"ascii", "ab", {"a", "b"}},
+      {"two-byte and three-byte", "\xC3\xA9\xE2\x82\xAC", {"\xC3\xA9", "\xE2\x82\xAC"}},
+      {"C0 and DEL", "a\tb\x7F", {"a", "?", "b", "?"}},
+      {"C1", "\xC2\x85x", {"?", "x"}},
+      {"right-to-left override", "a\xE2\x80\xAE" "b", {"a", "?", "b"}},
+      {"first strong isolate", "\xE2\x81\xA8", {"?"}},
+      {"broken sequence", "\xC3(", {"?", "("}},
+      {"overlong slash", "\xC0\xAF", {"?", "?"}},
+      {"surrogate", "\xED\xA0\x80", {"?", "?", "?"}},
+  };
+  for (const ShownCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShownCharacters(c.text), c.shown);
+  }
+  EXPECT_EQ(CharacterIndexAt("\xC3\xA9z", 2), 1);
+  EXPECT_EQ(CharacterIndexAt("\xC3\xA9z", 3), 2);
+}
+
+TEST(XKeys, KeysymsTypeTheirCharacters) {
+  EXPECT_EQ(KeysymText(XK_a), "a");
+  EXPECT_EQ(KeysymText(XK_eacute), "\xC3\xA9");
+  EXPECT_EQ(KeysymText(XK_EuroSign), "\xE2\x82\xAC");
+  EXPECT_EQ(KeysymText(0x1000000 + 0x0411), "\xD0\x91");  // Cyrillic capital be
+  EXPECT_EQ(KeysymText(0x1000000 + 0x0085), "") << "a C1 control types nothing";
+  EXPECT_EQ(KeysymText(XK_F1), "");
+  EXPECT_EQ(KeysymText(XK_Return), "");
+}
+
+// A real font on a display of its own, shared by the tests below.
+class XFontTest : public WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new XDisplay(false);
+    if (!server_->started() || !LoadXLibrary()) return;
+    display_ = X().XOpenDisplay(server_->name().c_str());
+    if (!display_) return;
+    fonts_ = new Fonts();
+    int screen = X().XDefaultScreen(display_);
+    if (!fonts_->text.Open(display_, screen, 11, false) ||
+        !fonts_->mark.Open(display_, screen, 24, true)) {
+      delete fonts_;
+      fonts_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (fonts_) {
+      fonts_->text.Close(display_);
+      fonts_->mark.Close(display_);
+    }
+    delete fonts_;
+    if (display_) X().XCloseDisplay(display_);
+    if (X().FcFini) X().FcFini();
+    delete server_;
+    fonts_ = nullptr;
+    display_ = nullptr;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_NE(fonts_, nullptr) << "no display or no font";
+  }
+  const DialogFont& font() const { return fonts_->text; }
+
+  static XDisplay* server_;
+  static Display* display_;
+  static Fonts* fonts_;
+};
+XDisplay* XFontTest::server_ = nullptr;
+Display* XFontTest::display_ = nullptr;
+Fonts* XFontTest::fonts_ = nullptr;
+
+std::vector<std::string> Texts(const std::vector<WrappedLine>& lines) {
+  std::vector<std::string> out;
+  for (const WrappedLine& line : lines) out.push_back(line.text);
+  return out;
+}
+
+TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
+  int width = font().Width("hello world");
+  EXPECT_EQ(Texts(WrapToWidth("hello world again", width, font())),
+            (std::vector<std::string>{"hello world", "again"}));
+  EXPECT_EQ(Texts(WrapToWidth("abcdef", font().Width("abc"), font())),
+            (std::vector<std::string>{"abc", "def"}));
+  EXPECT_EQ(Texts(WrapToWidth("a\n\nb", width, font())),
+            (std::vector<std::string>{"a", "", "b"}));
+  // The blank at the break is dropped, and the next line's first character is counted
+  // in the whole text, '\n' included: so the underline of "&Beta" lands on its line.
+  int widest = std::max({font().Width("one"), font().Width("two"), font().Width("Beta")});
+  ASSERT_LT(widest, font().Width("one two"));
+  std::vector<WrappedLine> lines = WrapToWidth("one two\nBeta", widest, font());
+  ASSERT_EQ(Texts(lines), (std::vector<std::string>{"one", "two", "Beta"}));
+  EXPECT_EQ(lines[1].firstCharacter, 4);
+  EXPECT_EQ(lines[2].firstCharacter, 8);
+  // Not one pixel is too few: the width the text needs keeps it on one line.
+  EXPECT_EQ(WrapToWidth("hello world", width, font()).size(), 1u);
+  EXPECT_EQ(WrapToWidth("hello world", width - 1, font()).size(), 2u);
+}
+
+// A message box with an icon: the icon at the left, the text right of it, the buttons
+// below both and in the middle of the wider window; a box without an icon is as the
+// window manager laid it out.
+TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
+  Scale scale{font().averageWidth() / 6.0, font().height() / 13.0};
+  for (UINT icon : {MB_ICONSTOP, MB_ICONQUESTION, UINT{0}}) {
+    SCOPED_TRACE(icon);
+    PlacedWindow placed;
+    ScriptedUser user(seam);
+    user.Then([&](HWND box) {
+      placed = PlaceWindow(box, scale, *fonts_);
+      SendKey(VK_RETURN);
+    });
+    MessageBox(nullptr, "Abort unzip operation?", "Caption", MB_YESNO | icon);
+    ASSERT_TRUE(placed.frame.isMessageBox);
+    const PlacedControl* text = nullptr;
+    std::vector<const PlacedControl*> buttons;
+    for (const PlacedControl& control : placed.controls)
+      (control.view.kind == WmKind::Static ? text : buttons.emplace_back(&control)) = &control;
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(buttons.size(), 2u);
+    int left = buttons[0]->box.x, right = buttons[1]->box.x + buttons[1]->box.width;
+    EXPECT_NEAR(left, placed.box.width - right, 2) << "the buttons are centred";
+    if (!icon) {
+      EXPECT_EQ(placed.icon.width, 0);
+      EXPECT_EQ(text->box.x, scale.X(12));
+      continue;
+    }
+    ASSERT_GT(placed.icon.width, 0);
+    EXPECT_GE(text->box.x, placed.icon.x + placed.icon.width);
+    EXPECT_LE(text->box.x + font().Width(text->view.label), placed.box.width);
+    for (const PlacedControl* button : buttons) {
+      EXPECT_GE(button->box.y, placed.icon.y + placed.icon.height);
+      EXPECT_LE(button->box.y + button->box.height, placed.box.height);
+    }
+  }
+}
+
+}  // namespace
