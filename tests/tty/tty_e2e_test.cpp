@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/long_pass.h"
 #include "support/temp_dir.h"
 #include "tty/tmux_session.h"
 
@@ -379,17 +380,7 @@ class TtyLongPass : public TtyEndToEnd {
  protected:
   static void SetUpTestSuite() {
     archiveDir_ = new TempDir();
-    std::string script =
-        "import zipfile\n"
-        "chunk = bytes(1 << 20)\n"
-        "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
-        "    z.writestr('small.txt', 'small\\n')\n"
-        "    for n in range(2):\n"
-        "        with z.open(f'big{n}.bin', 'w', force_zip64=False) as f:\n"
-        "            for _ in range(1024):\n"
-        "                f.write(chunk)\n";
-    WriteFile(archiveDir_->file("make.py"), script);
-    RunCommand("cd " + ShellQuote(archiveDir_->path()) + " && python3 make.py");
+    MakeLongPassArchive(*archiveDir_);
   }
   static void TearDownTestSuite() {
     delete archiveDir_;
@@ -399,11 +390,8 @@ class TtyLongPass : public TtyEndToEnd {
   // where the machine has a tmpfs, so that a small disk does not fail the test.
   void SetUp() override {
     TtyEndToEnd::SetUp();
-    char pattern[] = "/dev/shm/ferrox-tty-XXXXXX";
-    if (access("/dev/shm", W_OK) == 0 && mkdtemp(pattern)) {
-      scratch_ = pattern;
-      out_ = scratch_ + "/out";
-    }
+    scratch_ = MakeMemoryScratchFolder("ferrox-tty");
+    if (!scratch_.empty()) out_ = scratch_ + "/out";
   }
   void TearDown() override {
     if (!scratch_.empty()) RunCommand("rm -rf " + ShellQuote(scratch_));

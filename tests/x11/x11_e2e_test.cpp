@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/long_pass.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 #include "x11/x_display.h"
@@ -491,16 +492,7 @@ class X11LongPass : public X11EndToEnd {
  protected:
   static void SetUpTestSuite() {
     archiveDir_ = new TempDir();
-    WriteFile(archiveDir_->file("make.py"),
-              "import zipfile\n"
-              "chunk = bytes(1 << 20)\n"
-              "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
-              "    z.writestr('small.txt', 'small\\n')\n"
-              "    for n in range(2):\n"
-              "        with z.open(f'big{n}.bin', 'w', force_zip64=False) as f:\n"
-              "            for _ in range(1024):\n"
-              "                f.write(chunk)\n");
-    RunCommand("cd " + ShellQuote(archiveDir_->path()) + " && python3 make.py");
+    MakeLongPassArchive(*archiveDir_);
   }
   static void TearDownTestSuite() {
     delete archiveDir_;
@@ -510,11 +502,8 @@ class X11LongPass : public X11EndToEnd {
   // the machine has a tmpfs, so that a small disk does not fail the test.
   void SetUp() override {
     X11EndToEnd::SetUp();
-    char pattern[] = "/dev/shm/ferrox-x11-XXXXXX";
-    if (access("/dev/shm", W_OK) == 0 && mkdtemp(pattern)) {
-      scratch_ = pattern;
-      out_ = scratch_ + "/out";
-    }
+    scratch_ = MakeMemoryScratchFolder("ferrox-x11");
+    if (!scratch_.empty()) out_ = scratch_ + "/out";
   }
   void TearDown() override {
     X11EndToEnd::TearDown();
