@@ -33,3 +33,13 @@ function(sfx_add_test name)
     SFX_BUILD_DIR="${CMAKE_BINARY_DIR}" SFX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# sfx_static_cxx_runtime(TARGET)
+# Links the C++ runtime (libstdc++, libgcc) into the program, so that at load time it needs
+# the C library only. The sanitizers' runtime expects the shared C++ runtime: with them
+# the program links it as usual.
+function(sfx_static_cxx_runtime target)
+  if(NOT SFX_SANITIZE AND NOT SFX_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

@@ -15,10 +15,6 @@
 #include "stub_image.h"
 #include "zip_input.h"
 
-#ifndef SFX_VERSION
-#define SFX_VERSION "0.0.0"
-#endif
-
 namespace {
 
 bool EndsWithZip(const std::string& name) {
@@ -35,7 +31,8 @@ void Build(const Options& options, const char* argv0) {
                      "mksfx: --password encrypts files that mksfx packs; an existing .zip keeps "
                      "its own encryption");
 
-  StubImage stub = LoadStub(options.stub ? *options.stub : DefaultStubPath(argv0));
+  StubImage stub = LoadStub(options.stub ? *options.stub
+                                         : FindStub(argv0, options.staticStub ? "sfxstub-static" : "sfxstub"));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;
