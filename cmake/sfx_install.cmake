@@ -11,7 +11,7 @@ endif()
 # The Windows stub comes from the cross build; it goes along when that build is there.
 set(SFX_WINDOWS_STUB ${PROJECT_SOURCE_DIR}/build-win/sfxstub.exe CACHE FILEPATH
     "The Windows stub to install beside the Linux ones, when it exists")
-install(FILES ${SFX_WINDOWS_STUB} DESTINATION lib/ferrox OPTIONAL)
+install(FILES ${SFX_WINDOWS_STUB} DESTINATION lib/ferrox RENAME sfxstub.exe OPTIONAL)
 # The manual page carries the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/tools/mksfx/mksfx.1 ${CMAKE_BINARY_DIR}/mksfx.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/mksfx.1 DESTINATION share/man/man1)

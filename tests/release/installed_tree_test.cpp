@@ -15,8 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kTreeFiles = {"bin/mksfx", "lib/ferrox/sfxstub", "lib/ferrox/sfxstub-static",
-                                          "share/man/man1/mksfx.1"};
+// The tree's files; the Windows stub goes along when the cross build has made it.
+std::set<std::string> TreeFiles() {
+  std::set<std::string> files = {"bin/mksfx", "lib/ferrox/sfxstub", "lib/ferrox/sfxstub-static",
+                                 "share/man/man1/mksfx.1"};
+  if (fs::exists(SFX_WINDOWS_STUB)) files.insert("lib/ferrox/sfxstub.exe");
+  return files;
+}
 
 // The regular files below root, as paths relative to it.
 std::set<std::string> FilesBelow(const std::string& root) {
@@ -48,7 +53,7 @@ TEST(InstalledTree, FindsItsStubsAlsoAfterTheTreeMoved) {
                                      ShellQuote(SFX_BUILD_DIR) + " --strip --prefix " +
                                      ShellQuote(temp.file("prefix")));
   ASSERT_EQ(install.status, 0) << install.output;
-  EXPECT_EQ(FilesBelow(temp.file("prefix")), kTreeFiles);
+  EXPECT_EQ(FilesBelow(temp.file("prefix")), TreeFiles());
   fs::rename(temp.file("prefix"), temp.file("moved"));
   ExpectTreeWorks(temp.file("moved"), temp);
 }
@@ -110,7 +115,7 @@ TEST(DebianPackage, HoldsTheTreeNeedsOnlyLibcAndZlibAndWorksUnpacked) {
     std::smatch match;
     if (std::regex_match(line, match, file)) listed.insert(match[1]);
   }
-  EXPECT_EQ(listed, kTreeFiles) << list.output;
+  EXPECT_EQ(listed, TreeFiles()) << list.output;
 
   ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuote(deb) + " " + ShellQuote(temp.file("root"))), 0);
   ExpectTreeWorks(temp.file("root/usr"), temp);
