@@ -21,10 +21,10 @@ function(sfx_library name dir)
   endif()
 endfunction()
 
-# sfx_add_test(NAME SOURCES files... LIBS libs...)
+# sfx_add_test(NAME SOURCES files... LIBS libs... [PROPERTIES ctest properties...])
 # One GoogleTest executable, registered with CTest test by test.
 function(sfx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -32,5 +32,16 @@ function(sfx_add_test name)
   target_compile_definitions(${name} PRIVATE
     SFX_BUILD_DIR="${CMAKE_BINARY_DIR}" SFX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # The cases are named by the tests themselves; their values are not part of the name.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600
+                       ${ARG_PROPERTIES})
+endfunction()
+
+# sfx_static_cxx_runtime(TARGET)
+# Links the C++ runtime (libstdc++, libgcc) into the program, so that at load time it needs
+# the C library only. The sanitizers' runtime expects the shared C++ runtime: with them
+# the program links it as usual.
+function(sfx_static_cxx_runtime target)
+  if(NOT SFX_SANITIZE AND NOT SFX_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()

@@ -9,6 +9,7 @@ packages=(
   zip unzip 7zip libarchive-tools python3 tmux
   util-linux  # setpriv, for the tests that act as a second user
   libx11-dev libxft-dev libxfixes-dev xvfb xdotool x11-apps x11-utils imagemagick icewm
+  dpkg-dev groff-base
 )
 
 missing=()

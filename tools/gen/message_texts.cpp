@@ -6,10 +6,6 @@
 // the stub reads are empty.
 #include "message_texts.h"
 
-#ifndef SFX_VERSION
-#define SFX_VERSION "0.0.0"
-#endif
-
 const char* const messageTexts[MESSAGE_TEXT_COUNT] = {
     /* 0 */ "No password specified",
     /* 1 */ "Incorrect password specified",
@@ -62,7 +58,7 @@ const char* const messageTexts[MESSAGE_TEXT_COUNT] = {
     /* 33 */
     "Zip file is damaged, truncated, or has been changed since it was created.   If you "
     "downloaded this file, try downloading again.",
-    /* 34 */
+    /* 34 */  // SFX_VERSION: the project's version, which the build passes in
     "This self-extracting Zip file was created by\n\n"
     "Ferrox Self-Extractor " SFX_VERSION "\n\n"
     "This software is protected by copyright law. It may be copied and passed on only "

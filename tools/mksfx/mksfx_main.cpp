@@ -16,10 +16,6 @@
 #include "stub_image.h"
 #include "zip_input.h"
 
-#ifndef SFX_VERSION
-#define SFX_VERSION "0.0.0"
-#endif
-
 namespace {
 
 bool EndsWithZip(const std::string& name) {
@@ -38,7 +34,8 @@ void Build(Options options, const char* argv0) {
   if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
 
   RefuseOutputAmongInputs(options.output, options.inputs);
-  StubImage stub = LoadStub(options.stub ? *options.stub : DefaultStubPath(argv0));
+  StubImage stub = LoadStub(options.stub ? *options.stub
+                                         : FindStub(argv0, options.staticStub ? "sfxstub-static" : "sfxstub"));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;

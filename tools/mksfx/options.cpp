@@ -22,6 +22,7 @@ const Flag flags[] = {
     {"--auto", &Options::autoMode, true},
     {"--warn-short-names", &Options::warnShortNames, true},
     {"--3d", &Options::controls3d, true},
+    {"--static", &Options::staticStub, true},
     {"--no-stub-crc", &Options::stubCrc, false},
     {"--no-end-check", &Options::endCheck, false},
     {"--help", &Options::help, true},
@@ -94,6 +95,7 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.help || options.version) return options;
+  if (options.stub && options.staticStub) BadUsage("mksfx: --stub and --static exclude each other");
   if (!outputGiven || options.output.empty()) BadUsage("mksfx: no output file given (-o OUT)");
   if (options.inputs.empty()) BadUsage("mksfx: no input given");
   if (options.password && options.password->empty())
@@ -109,7 +111,10 @@ const char* UsageText() {
          "INPUT is one existing .zip archive, or files and folders to pack.\n"
          "\n"
          "  -o, --output OUT    the self-extracting file to write\n"
-         "  --stub FILE         the stub to use (default: sfxstub beside mksfx)\n"
+         "  --stub FILE         the stub to use (default: sfxstub beside mksfx,\n"
+         "                      else in ../lib/ferrox from it)\n"
+         "  --static            use sfxstub-static: runs on any x86-64 Linux, with\n"
+         "                      terminal and batch front ends only\n"
          "  --folder TEXT       default \"Unzip To\" folder (\".\" = the program's folder)\n"
          "  --run TEXT          command to run after unzipping\n"
          "  --intro TEXT        text shown when the program starts\n"

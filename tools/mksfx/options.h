@@ -8,6 +8,7 @@
 struct Options {
   std::string output;
   std::optional<std::string> stub;
+  bool staticStub = false;  // sfxstub-static instead of sfxstub
   std::string folder;   // the default "Unzip To" folder
   std::string command;  // run after unzipping
   std::string intro;    // shown at start

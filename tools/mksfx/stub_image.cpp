@@ -90,9 +90,15 @@ void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFi
   Put32(header + STUB_CRC, static_cast<uint32_t>(crc));
 }
 
-std::string DefaultStubPath(const char* argv0) {
+std::string FindStub(const char* argv0, const std::string& name) {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) self = std::filesystem::absolute(argv0, error);
-  return (self.parent_path() / "sfxstub").string();
+  std::filesystem::path folder = self.parent_path();
+  const std::filesystem::path places[] = {folder / name,
+                                          (folder / ".." / "lib" / "ferrox" / name).lexically_normal()};
+  for (const auto& place : places)
+    if (std::filesystem::is_regular_file(place, error)) return place.string();
+  Refuse("no " + name + " beside mksfx (" + places[0].string() + ") nor in " +
+         places[1].parent_path().string() + "; name one with --stub");
 }

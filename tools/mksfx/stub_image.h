@@ -39,5 +39,7 @@ std::string MakeConfigBlock(const std::string& folder, const std::string& comman
 void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFields& fields,
                  bool withCrc);
 
-// The default stub: sfxstub in the folder of the running mksfx.
-std::string DefaultStubPath(const char* argv0);
+// The stub named name (sfxstub, sfxstub-static) that belongs to the running mksfx: the
+// one beside it (the build folder), else the one in ../lib/ferrox from it (an installed
+// tree: bin/mksfx, lib/ferrox/sfxstub). Refuses when neither is there.
+std::string FindStub(const char* argv0, const std::string& name);

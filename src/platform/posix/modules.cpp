@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <list>
 #include <string>
 
@@ -60,14 +59,13 @@ std::string OwnExecutable() {
 }
 
 bool IsMapped(const std::string& file) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
+  bool mapped = false;
+  posix::ReadLines("/proc/self/maps", [&](const std::string& line) {
     size_t slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    if (line.compare(slash, std::string::npos, file) == 0) return true;
-  }
-  return false;
+    mapped = slash != std::string::npos && line.compare(slash, std::string::npos, file) == 0;
+    return !mapped;
+  });
+  return mapped;
 }
 
 }  // namespace

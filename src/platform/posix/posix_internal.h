@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/kernel.h"
@@ -82,6 +83,10 @@ void HandleClosed(int fd);
 void BeforeWrite(int fd);
 bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
 bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
+
+// Calls visit with each line of the text file at path (without its line end) until visit
+// answers false. False when the file cannot be opened.
+bool ReadLines(const std::string& path, const std::function<bool(const std::string&)>& visit);
 
 // Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
 // the characters copied; with size 0 or less nothing is written.

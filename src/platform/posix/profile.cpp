@@ -5,7 +5,6 @@
 // Any other key, or no desktop database, answers the fallback.
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/kernel.h"
@@ -39,18 +38,18 @@ std::string DesktopProgram(const std::string& desktopFile) {
     std::string dir = dirs.substr(start, end - start);
     start = end + 1;
     if (dir.empty()) continue;
-    std::ifstream in(dir + "/applications/" + desktopFile);
-    if (!in) continue;
-    std::string line;
+    std::string program;
     bool inEntry = false;
-    while (std::getline(in, line)) {
+    bool found = posix::ReadLines(dir + "/applications/" + desktopFile, [&](const std::string& line) {
       if (!line.empty() && line[0] == '[') inEntry = line.rfind("[Desktop Entry]", 0) == 0;
       else if (inEntry && line.rfind("Exec=", 0) == 0) {
         auto words = posix::SplitCommandLine(line.c_str() + 5);
-        return words.empty() ? std::string() : words[0];
+        if (!words.empty()) program = words[0];
+        return false;
       }
-    }
-    return std::string();
+      return true;
+    });
+    if (found) return program;
   }
   return std::string();
 }
