@@ -12,7 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-demo"
 demo="$build/demo"
 
-packages=(cmake ninja-build g++ zlib1g-dev)
+# The X11 headers let the build include the X11 front end (its libraries load at run time).
+packages=(cmake ninja-build g++ zlib1g-dev libx11-dev libxft-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
