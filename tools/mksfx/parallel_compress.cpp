@@ -1,0 +1,234 @@
+// ParallelCompressor: the workers, the pieces and their order.
+#include "parallel_compress.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "mksfx_error.h"
+
+namespace {
+
+constexpr uint64_t PIECE_SIZE = 1 << 20;
+constexpr size_t DICTIONARY_SIZE = 32 << 10;  // the DEFLATE window
+// How far the workers may run ahead of the writing: in pieces, and in input bytes (a piece
+// counted as at least PIECE_OVERHEAD, for the buffers every piece costs).
+constexpr size_t PIECES_AHEAD_PER_WORKER = 64;
+constexpr uint64_t BYTES_AHEAD_PER_WORKER = 4 * PIECE_SIZE;
+constexpr uint64_t PIECE_OVERHEAD = 4 << 10;
+constexpr size_t CRC_READ = 1 << 16;
+// A file of one piece is compressed whole by libdeflate, faster than zlib and as small as
+// zlib's best at this level; it writes complete streams only, so the pieces of a larger
+// file, which must join, come from zlib with their dictionary.
+constexpr int WHOLE_FILE_LEVEL = 7;
+
+uint64_t Charge(uint64_t length) { return std::max(length, PIECE_OVERHEAD); }
+
+// A file opened for reading, closed at the end of the scope.
+struct ReadFile {
+  explicit ReadFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~ReadFile() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
+
+// Reads count bytes at offset; fewer only at the end of the file, -1 on an error.
+ssize_t ReadAt(int fd, char* data, size_t count, uint64_t offset) {
+  size_t got = 0;
+  while (got < count) {
+    ssize_t n = pread(fd, data + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// One worker's compressor, reset for every piece: a piece's output depends on its input and
+// dictionary alone.
+class Deflater {
+ public:
+  Deflater() {
+    if (deflateInit2(&z_, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+      ok_ = false;
+  }
+  ~Deflater() {
+    if (ok_) deflateEnd(&z_);
+  }
+  bool ok() const { return ok_; }
+
+  std::string Compress(const char* dictionary, size_t dictionaryLength, const char* data,
+                       size_t length, bool last) {
+    deflateReset(&z_);
+    if (dictionaryLength > 0)
+      deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dictionary),
+                           static_cast<uInt>(dictionaryLength));
+    std::string out(deflateBound(&z_, length) + 16, '\0');
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(length);
+    size_t produced = 0;
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+      z_.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+      z_.avail_out = static_cast<uInt>(out.size() - produced);
+      int result = deflate(&z_, flush);
+      produced = out.size() - z_.avail_out;
+      bool finished = last ? result == Z_STREAM_END : z_.avail_out > 0;
+      if (finished) break;
+      out.resize(out.size() * 2);
+    }
+    out.resize(produced);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = true;
+};
+
+class WholeFileDeflater {
+ public:
+  WholeFileDeflater() : compressor_(libdeflate_alloc_compressor(WHOLE_FILE_LEVEL)) {}
+  ~WholeFileDeflater() {
+    if (compressor_) libdeflate_free_compressor(compressor_);
+  }
+  bool ok() const { return compressor_ != nullptr; }
+
+  std::string Compress(const char* data, size_t length) {
+    std::string out(libdeflate_deflate_compress_bound(compressor_, length), '\0');
+    out.resize(libdeflate_deflate_compress(compressor_, data, length, out.data(), out.size()));
+    return out;
+  }
+
+ private:
+  libdeflate_compressor* compressor_;
+};
+
+}  // namespace
+
+unsigned CompressionWorkers() {
+  if (const char* jobs = std::getenv("FERROX_MKSFX_JOBS")) {
+    long wanted = std::strtol(jobs, nullptr, 10);
+    if (wanted > 0) return static_cast<unsigned>(std::min(wanted, 256L));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+ParallelCompressor::ParallelCompressor(std::vector<CompressSource> sources, unsigned workers)
+    : sources_(std::move(sources)) {
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    uint64_t size = sources_[i].size;
+    uint64_t offset = 0;
+    do {
+      uint64_t length = std::min(PIECE_SIZE, size - offset);
+      tasks_.push_back({i, offset, length, offset + length == size});
+      offset += length;
+    } while (offset < size);
+  }
+  workers = std::max(1u, workers);
+  slots_.resize(static_cast<size_t>(workers) * PIECES_AHEAD_PER_WORKER);
+  bytesAheadLimit_ = workers * BYTES_AHEAD_PER_WORKER;
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+ParallelCompressor::~ParallelCompressor() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+CompressedPiece ParallelCompressor::Next() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (handedOut_ >= tasks_.size()) Refuse("internal error: no more pieces to pack");
+  Slot& slot = slots_[handedOut_ % slots_.size()];
+  changed_.wait(lock, [&] { return slot.done; });
+  CompressedPiece piece = std::move(slot.piece);
+  std::string error = std::move(slot.error);
+  slot = Slot{};
+  bytesAhead_ -= Charge(tasks_[handedOut_].length);
+  ++handedOut_;
+  lock.unlock();
+  changed_.notify_all();
+  if (!error.empty()) Refuse(error);
+  return piece;
+}
+
+void ParallelCompressor::Work() {
+  Deflater deflater;
+  WholeFileDeflater wholeFileDeflater;
+  std::string buffer;
+  for (;;) {
+    size_t k;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] {
+        return stopping_ || nextTask_ >= tasks_.size() ||
+               (nextTask_ < handedOut_ + slots_.size() &&
+                bytesAhead_ + Charge(tasks_[nextTask_].length) <= bytesAheadLimit_);
+      });
+      if (stopping_ || nextTask_ >= tasks_.size()) return;
+      k = nextTask_++;
+      bytesAhead_ += Charge(tasks_[k].length);
+    }
+    const Task& task = tasks_[k];
+    const CompressSource& source = sources_[task.source];
+    Slot result;
+    result.piece.inputSize = task.length;
+    result.piece.last = task.last;
+    ReadFile file(source.path);
+    const bool whole = task.last && task.offset == 0;
+    if (!deflater.ok() || !wholeFileDeflater.ok()) {
+      result.error = "the compressor cannot start";
+    } else if (file.fd < 0) {
+      result.error = source.path + ": cannot open";
+    } else {
+      // The dictionary and the piece in one read; one byte more at the end tells whether the
+      // file has grown since the walk.
+      size_t dictionary = static_cast<size_t>(std::min<uint64_t>(DICTIONARY_SIZE, task.offset));
+      size_t wanted = dictionary + static_cast<size_t>(task.length) + (task.last ? 1 : 0);
+      buffer.resize(wanted);
+      ssize_t got = ReadAt(file.fd, buffer.data(), wanted, task.offset - dictionary);
+      if (got < 0) {
+        result.error = source.path + ": cannot read";
+      } else if (static_cast<size_t>(got) != dictionary + task.length) {
+        result.error = source.path + ": changed while it was being packed";
+      } else {
+        const char* data = buffer.data() + dictionary;
+        size_t length = static_cast<size_t>(task.length);
+        result.piece.crc = static_cast<uint32_t>(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), static_cast<uInt>(length)));
+        result.piece.data = whole ? wholeFileDeflater.Compress(data, length)
+                                  : deflater.Compress(buffer.data(), dictionary, data, length, task.last);
+      }
+      if (result.error.empty() && source.wholeCrcFirst && task.offset == 0) {
+        // An encrypted entry's header needs the CRC of the whole file before its data.
+        uLong crc = crc32(0, nullptr, 0);
+        std::string piece(CRC_READ, '\0');
+        uint64_t at = 0;
+        ssize_t n;
+        while ((n = ReadAt(file.fd, piece.data(), piece.size(), at)) > 0) {
+          crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(n));
+          at += static_cast<uint64_t>(n);
+        }
+        if (n < 0) result.error = source.path + ": cannot read";
+        else if (at != source.size) result.error = source.path + ": changed while it was being packed";
+        result.piece.wholeCrc = static_cast<uint32_t>(crc);
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Slot& slot = slots_[k % slots_.size()];
+      slot = std::move(result);
+      slot.done = true;
+    }
+    changed_.notify_all();
+  }
+}
