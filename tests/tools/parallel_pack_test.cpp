@@ -60,6 +60,14 @@ class ParallelPackTest : public ::testing::Test {
     CommandResult tested = Shell(command);
     EXPECT_EQ(tested.status, 0) << command << "\n" << tested.output;
   }
+  // 7-Zip finds no archive behind a stub of many MB (as a sanitizer build makes it), so it
+  // tests the archive packed the same way behind a small stand-in stub.
+  void SevenZipTests(int workers, const std::string& options) {
+    WriteFile(dir.file("stand-in"), FakeStub(3000, {1000}));
+    Pack("small-stub.sfx", workers, "--stub stand-in " + options);
+    std::string password = options.empty() ? "" : " -psecret";
+    ExpectTestedBy("7zz t -bso0" + password + " small-stub.sfx");
+  }
   // What the stub (or a zip tool) unzipped into folder equals the tree packed.
   void ExpectSameTree(const std::string& folder) {
     CommandResult diff = Shell("diff -r tree " + folder + "/tree");
@@ -76,7 +84,7 @@ TEST_F(ParallelPackTest, SameBytesOnOneAndManyWorkersAndTheStubUnzipsThem) {
     EXPECT_TRUE(one == many) << workers << " workers wrote other bytes than one";
   }
   ExpectTestedBy("unzip -tqq many.sfx");
-  ExpectTestedBy("7zz t -bso0 many.sfx");
+  SevenZipTests(8, "");
   CommandResult run = Shell("FERROX_UI=batch ./many.sfx /AUTO " + ShellQuote(dir.file("x")) + " < /dev/null");
   ASSERT_EQ(run.status, 0) << run.output;
   ExpectSameTree("x");
@@ -89,7 +97,7 @@ TEST_F(ParallelPackTest, EncryptedOnManyWorkersOpensWithThePassword) {
   std::string many = Pack("many.sfx", 8, "--password secret");
   EXPECT_EQ(one.size(), many.size());
   ExpectTestedBy("unzip -P secret -tqq many.sfx");
-  ExpectTestedBy("7zz t -psecret -bso0 many.sfx");
+  SevenZipTests(8, "--password secret");
   ExpectTestedBy("unzip -P secret -qq many.sfx -d y");
   ExpectSameTree("y");
   CommandResult run = Shell("echo secret | FERROX_UI=batch ./many.sfx /AUTO " + ShellQuote(dir.file("x")));
