@@ -13,18 +13,21 @@
 
 namespace {
 
+// A file up to WHOLE_FILE_LIMIT is one piece, compressed whole by libdeflate: faster than
+// zlib and as small as zlib's best at this level. libdeflate writes complete streams only,
+// so the pieces of a larger file, which must join, come from zlib with their dictionary.
+constexpr uint64_t WHOLE_FILE_LIMIT = 16 << 20;
+constexpr int WHOLE_FILE_LEVEL = 7;
 constexpr uint64_t PIECE_SIZE = 1 << 20;
 constexpr size_t DICTIONARY_SIZE = 32 << 10;  // the DEFLATE window
 // How far the workers may run ahead of the writing: in pieces, and in input bytes (a piece
-// counted as at least PIECE_OVERHEAD, for the buffers every piece costs).
+// counted as at least PIECE_OVERHEAD, for the buffers every piece costs); the byte limit
+// always leaves room for a whole file of the largest size taken whole.
 constexpr size_t PIECES_AHEAD_PER_WORKER = 64;
-constexpr uint64_t BYTES_AHEAD_PER_WORKER = 4 * PIECE_SIZE;
+constexpr uint64_t BYTES_AHEAD_PER_WORKER = 2 * PIECE_SIZE;
+constexpr uint64_t MIN_BYTES_AHEAD = 2 * WHOLE_FILE_LIMIT;
 constexpr uint64_t PIECE_OVERHEAD = 4 << 10;
 constexpr size_t CRC_READ = 1 << 16;
-// A file of one piece is compressed whole by libdeflate, faster than zlib and as small as
-// zlib's best at this level; it writes complete streams only, so the pieces of a larger
-// file, which must join, come from zlib with their dictionary.
-constexpr int WHOLE_FILE_LEVEL = 7;
 
 uint64_t Charge(uint64_t length) { return std::max(length, PIECE_OVERHEAD); }
 
@@ -123,16 +126,17 @@ ParallelCompressor::ParallelCompressor(std::vector<CompressSource> sources, unsi
     : sources_(std::move(sources)) {
   for (size_t i = 0; i < sources_.size(); ++i) {
     uint64_t size = sources_[i].size;
+    uint64_t pieceSize = size <= WHOLE_FILE_LIMIT ? WHOLE_FILE_LIMIT : PIECE_SIZE;
     uint64_t offset = 0;
     do {
-      uint64_t length = std::min(PIECE_SIZE, size - offset);
+      uint64_t length = std::min(pieceSize, size - offset);
       tasks_.push_back({i, offset, length, offset + length == size});
       offset += length;
     } while (offset < size);
   }
   workers = std::max(1u, workers);
   slots_.resize(static_cast<size_t>(workers) * PIECES_AHEAD_PER_WORKER);
-  bytesAheadLimit_ = workers * BYTES_AHEAD_PER_WORKER;
+  bytesAheadLimit_ = std::max(workers * BYTES_AHEAD_PER_WORKER, MIN_BYTES_AHEAD);
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -230,5 +234,6 @@ void ParallelCompressor::Work() {
       slot.done = true;
     }
     changed_.notify_all();
+    if (buffer.size() > PIECE_SIZE + DICTIONARY_SIZE + 1) std::string().swap(buffer);  // a whole large file
   }
 }
