@@ -32,9 +32,9 @@ constexpr size_t CRC_READ = 1 << 16;
 uint64_t Charge(uint64_t length) { return std::max(length, PIECE_OVERHEAD); }
 
 // A file opened for reading, closed at the end of the scope.
-struct ReadFile {
-  explicit ReadFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadFile() {
+struct InputFile {
+  explicit InputFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~InputFile() {
     if (fd >= 0) close(fd);
   }
   int fd;
@@ -187,7 +187,7 @@ void ParallelCompressor::Work() {
     Slot result;
     result.piece.inputSize = task.length;
     result.piece.last = task.last;
-    ReadFile file(source.path);
+    InputFile file(source.path);
     const bool whole = task.last && task.offset == 0;
     if (!deflater.ok() || !wholeFileDeflater.ok()) {
       result.error = "the compressor cannot start";
