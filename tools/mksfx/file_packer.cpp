@@ -189,7 +189,8 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   std::vector<CompressSource> sources;
   for (const Item& item : items)
     if (!item.folder)
-      sources.push_back({item.path.string(), static_cast<uint64_t>(item.info.st_size), password.has_value()});
+      sources.push_back({item.path.string(), static_cast<uint64_t>(item.info.st_size),
+                         password.has_value(), std::nullopt});
   ParallelCompressor compressor(std::move(sources), CompressionWorkers());
   Progress progress("packing", totalBytes);
   for (const Item& item : items) {

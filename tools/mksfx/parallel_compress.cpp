@@ -165,6 +165,71 @@ CompressedPiece ParallelCompressor::Next() {
   return piece;
 }
 
+namespace {
+
+uint32_t Crc(const char* data, size_t length) {
+  return static_cast<uint32_t>(
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), static_cast<uInt>(length)));
+}
+
+// The CRC of a whole file read from the start, which must hold size bytes.
+std::string WholeFileCrc(int fd, const std::string& path, uint64_t size, uint32_t& crc) {
+  uLong sum = crc32(0, nullptr, 0);
+  std::string piece(CRC_READ, '\0');
+  uint64_t at = 0;
+  ssize_t n;
+  while ((n = ReadAt(fd, piece.data(), piece.size(), at)) > 0) {
+    sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(n));
+    at += static_cast<uint64_t>(n);
+  }
+  crc = static_cast<uint32_t>(sum);
+  if (n < 0) return path + ": cannot read";
+  if (at != size) return path + ": changed while it was being packed";
+  return "";
+}
+
+// Compresses length bytes of source from offset into piece (its data, CRC and, wanted, the
+// CRC of the whole source); returns what went wrong, or nothing. buffer is the worker's.
+std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_t length64,
+                          bool last, Deflater& deflater, WholeFileDeflater& wholeFileDeflater,
+                          std::string& buffer, CompressedPiece& piece) {
+  const bool whole = last && offset == 0;
+  const size_t dictionary = static_cast<size_t>(std::min<uint64_t>(DICTIONARY_SIZE, offset));
+  const size_t length = static_cast<size_t>(length64);
+  // The dictionary and the piece, one after the other.
+  const char* region;
+  if (source.contents) {
+    region = source.contents->data() + offset - dictionary;
+  } else {
+    InputFile file(source.path);
+    if (file.fd < 0) return source.path + ": cannot open";
+    // One read; one byte more at the end tells whether the file has grown since the walk.
+    size_t wanted = dictionary + length + (last ? 1 : 0);
+    buffer.resize(wanted);
+    ssize_t got = ReadAt(file.fd, buffer.data(), wanted, offset - dictionary);
+    if (got < 0) return source.path + ": cannot read";
+    if (static_cast<size_t>(got) != dictionary + length)
+      return source.path + ": changed while it was being packed";
+    // An encrypted entry's header needs the CRC of the whole file before its data.
+    if (source.wholeCrcFirst && offset == 0 && !whole) {
+      std::string error = WholeFileCrc(file.fd, source.path, source.size, piece.wholeCrc);
+      if (!error.empty()) return error;
+    }
+    region = buffer.data();
+  }
+  const char* data = region + dictionary;
+  piece.crc = Crc(data, length);
+  if (source.wholeCrcFirst && offset == 0) {
+    if (whole) piece.wholeCrc = piece.crc;
+    else if (source.contents) piece.wholeCrc = Crc(source.contents->data(), source.contents->size());
+  }
+  piece.data = whole ? wholeFileDeflater.Compress(data, length)
+                     : deflater.Compress(region, dictionary, data, length, last);
+  return "";
+}
+
+}  // namespace
+
 void ParallelCompressor::Work() {
   Deflater deflater;
   WholeFileDeflater wholeFileDeflater;
@@ -183,50 +248,14 @@ void ParallelCompressor::Work() {
       bytesAhead_ += Charge(tasks_[k].length);
     }
     const Task& task = tasks_[k];
-    const CompressSource& source = sources_[task.source];
     Slot result;
     result.piece.inputSize = task.length;
     result.piece.last = task.last;
-    InputFile file(source.path);
-    const bool whole = task.last && task.offset == 0;
-    if (!deflater.ok() || !wholeFileDeflater.ok()) {
+    if (!deflater.ok() || !wholeFileDeflater.ok())
       result.error = "the compressor cannot start";
-    } else if (file.fd < 0) {
-      result.error = source.path + ": cannot open";
-    } else {
-      // The dictionary and the piece in one read; one byte more at the end tells whether the
-      // file has grown since the walk.
-      size_t dictionary = static_cast<size_t>(std::min<uint64_t>(DICTIONARY_SIZE, task.offset));
-      size_t wanted = dictionary + static_cast<size_t>(task.length) + (task.last ? 1 : 0);
-      buffer.resize(wanted);
-      ssize_t got = ReadAt(file.fd, buffer.data(), wanted, task.offset - dictionary);
-      if (got < 0) {
-        result.error = source.path + ": cannot read";
-      } else if (static_cast<size_t>(got) != dictionary + task.length) {
-        result.error = source.path + ": changed while it was being packed";
-      } else {
-        const char* data = buffer.data() + dictionary;
-        size_t length = static_cast<size_t>(task.length);
-        result.piece.crc = static_cast<uint32_t>(
-            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), static_cast<uInt>(length)));
-        result.piece.data = whole ? wholeFileDeflater.Compress(data, length)
-                                  : deflater.Compress(buffer.data(), dictionary, data, length, task.last);
-      }
-      if (result.error.empty() && source.wholeCrcFirst && task.offset == 0) {
-        // An encrypted entry's header needs the CRC of the whole file before its data.
-        uLong crc = crc32(0, nullptr, 0);
-        std::string piece(CRC_READ, '\0');
-        uint64_t at = 0;
-        ssize_t n;
-        while ((n = ReadAt(file.fd, piece.data(), piece.size(), at)) > 0) {
-          crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(n));
-          at += static_cast<uint64_t>(n);
-        }
-        if (n < 0) result.error = source.path + ": cannot read";
-        else if (at != source.size) result.error = source.path + ": changed while it was being packed";
-        result.piece.wholeCrc = static_cast<uint32_t>(crc);
-      }
-    }
+    else
+      result.error = CompressPiece(sources_[task.source], task.offset, task.length, task.last,
+                                   deflater, wholeFileDeflater, buffer, result.piece);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       Slot& slot = slots_[k % slots_.size()];

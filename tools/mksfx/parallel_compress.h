@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@ struct CompressSource {
   std::string path;
   uint64_t size = 0;        // as the folder walk saw it; a file that changes is refused
   bool wholeCrcFirst = false;  // the CRC of the whole file is wanted with its first piece
+  std::optional<std::string> contents;  // the bytes to pack instead of the file's (size of them)
 };
 
 struct CompressedPiece {
