@@ -127,6 +127,12 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
   CompressedPiece piece = compressor.Next();
   uint32_t expectedCrc = piece.wholeCrc;
   entry.method = METHOD_DEFLATED;
+  if (piece.last && piece.data.size() <= 0xFFFFFFFF - 12) {
+    // All known now: the local header is written once, right.
+    entry.crc = piece.crc;
+    entry.uncompressedSize = static_cast<uint32_t>(piece.inputSize);
+    entry.compressedSize = static_cast<uint32_t>(piece.data.size() + (encryptor ? 12 : 0));
+  }
   writer.BeginEntry(entry);
   uint64_t written = 0;
   if (encryptor) {

@@ -145,7 +145,7 @@ ParallelCompressor::~ParallelCompressor() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  roomFreed_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -153,36 +153,32 @@ CompressedPiece ParallelCompressor::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (handedOut_ >= tasks_.size()) Refuse("internal error: no more pieces to pack");
   Slot& slot = slots_[handedOut_ % slots_.size()];
-  changed_.wait(lock, [&] { return slot.done; });
+  pieceDone_.wait(lock, [&] { return slot.done; });
   CompressedPiece piece = std::move(slot.piece);
   std::string error = std::move(slot.error);
   slot = Slot{};
   bytesAhead_ -= Charge(tasks_[handedOut_].length);
   ++handedOut_;
   lock.unlock();
-  changed_.notify_all();
+  roomFreed_.notify_one();
   if (!error.empty()) Refuse(error);
   return piece;
 }
 
 namespace {
 
-uint32_t Crc(const char* data, size_t length) {
-  return static_cast<uint32_t>(
-      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), static_cast<uInt>(length)));
-}
+uint32_t Crc(const char* data, size_t length) { return libdeflate_crc32(0, data, length); }
 
 // The CRC of a whole file read from the start, which must hold size bytes.
 std::string WholeFileCrc(int fd, const std::string& path, uint64_t size, uint32_t& crc) {
-  uLong sum = crc32(0, nullptr, 0);
+  crc = 0;
   std::string piece(CRC_READ, '\0');
   uint64_t at = 0;
   ssize_t n;
   while ((n = ReadAt(fd, piece.data(), piece.size(), at)) > 0) {
-    sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(n));
+    crc = libdeflate_crc32(crc, piece.data(), static_cast<size_t>(n));
     at += static_cast<uint64_t>(n);
   }
-  crc = static_cast<uint32_t>(sum);
   if (n < 0) return path + ": cannot read";
   if (at != size) return path + ": changed while it was being packed";
   return "";
@@ -230,6 +226,11 @@ std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_
 
 }  // namespace
 
+bool ParallelCompressor::RoomForNext() const {
+  return nextTask_ < handedOut_ + slots_.size() &&
+         bytesAhead_ + Charge(tasks_[nextTask_].length) <= bytesAheadLimit_;
+}
+
 void ParallelCompressor::Work() {
   Deflater deflater;
   WholeFileDeflater wholeFileDeflater;
@@ -238,14 +239,12 @@ void ParallelCompressor::Work() {
     size_t k;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] {
-        return stopping_ || nextTask_ >= tasks_.size() ||
-               (nextTask_ < handedOut_ + slots_.size() &&
-                bytesAhead_ + Charge(tasks_[nextTask_].length) <= bytesAheadLimit_);
-      });
+      roomFreed_.wait(lock, [&] { return stopping_ || nextTask_ >= tasks_.size() || RoomForNext(); });
       if (stopping_ || nextTask_ >= tasks_.size()) return;
       k = nextTask_++;
       bytesAhead_ += Charge(tasks_[k].length);
+      // Wakes one worker at a time: the next takes a task while there is room for one.
+      if (nextTask_ < tasks_.size() && RoomForNext()) roomFreed_.notify_one();
     }
     const Task& task = tasks_[k];
     Slot result;
@@ -256,13 +255,15 @@ void ParallelCompressor::Work() {
     else
       result.error = CompressPiece(sources_[task.source], task.offset, task.length, task.last,
                                    deflater, wholeFileDeflater, buffer, result.piece);
+    bool awaited;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       Slot& slot = slots_[k % slots_.size()];
       slot = std::move(result);
       slot.done = true;
+      awaited = k == handedOut_;  // Next waits for this one only
     }
-    changed_.notify_all();
+    if (awaited) pieceDone_.notify_one();
     if (buffer.size() > PIECE_SIZE + DICTIONARY_SIZE + 1) std::string().swap(buffer);  // a whole large file
   }
 }

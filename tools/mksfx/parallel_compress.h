@@ -58,6 +58,7 @@ class ParallelCompressor {
   };
 
   void Work();
+  bool RoomForNext() const;  // with the lock held
 
   std::vector<CompressSource> sources_;
   std::vector<Task> tasks_;
@@ -68,7 +69,8 @@ class ParallelCompressor {
   uint64_t bytesAheadLimit_ = 0;
   bool stopping_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable pieceDone_;  // Next waits here
+  std::condition_variable roomFreed_;  // workers wait here
   std::vector<std::thread> workers_;
 };
 
