@@ -83,18 +83,19 @@ class ParallelCompressTest : public ::testing::Test {
 };
 
 TEST_F(ParallelCompressTest, PiecesInflateToTheSourcesWhateverTheWorkers) {
-  const std::vector<std::string> bytes = {"",         Data(1, 1),           Data(100000, 2),
+  const std::vector<std::string> bytes = {"",            Data(1, 1),          Data(100000, 2),
                                           Data(3000, 3), Data(16 * MB + 5, 4), Data(17 * MB + 99, 5),
-                                          Data(2 * MB, 6)};
+                                          Data(4 * MB, 6), Data(4 * MB + 1, 7)};
   auto sources = [&] {
     return std::vector<CompressSource>{
         File("empty", bytes[0]),
         File("one", bytes[1], true),
         File("small", bytes[2]),
         {"held", bytes[3].size(), true, bytes[3]},
-        File("over-the-whole-file-limit", bytes[4], true),
+        File("large", bytes[4], true),
         {"held-large", bytes[5].size(), true, bytes[5]},
-        File("mid", bytes[6]),
+        File("one-piece", bytes[6]),
+        File("one-byte-past-a-piece", bytes[7]),
     };
   };
   std::vector<Packed> byOne;
@@ -114,8 +115,11 @@ TEST_F(ParallelCompressTest, PiecesInflateToTheSourcesWhateverTheWorkers) {
         EXPECT_TRUE(packed[i].deflated == byOne[i].deflated) << "other bytes than one worker's";
       }
     }
-    EXPECT_EQ(packed[4].pieces, 17u) << "a file past the limit comes in pieces";
-    EXPECT_EQ(packed[6].pieces, 1u) << "a file below it comes whole";
+    // Pieces of 4 MB.
+    EXPECT_EQ(packed[4].pieces, 5u);
+    EXPECT_EQ(packed[5].pieces, 5u);
+    EXPECT_EQ(packed[6].pieces, 1u);
+    EXPECT_EQ(packed[7].pieces, 2u);
     byOne = packed;
   }
 }
@@ -130,8 +134,8 @@ struct BadCase {
 const BadCase badCases[] = {
     {"missing", 0, 10, ": cannot open"},
     {"grown_whole", 5000, 4000, ": changed while it was being packed"},
-    {"shrunk_in_pieces", 17 * MB, 18 * MB, ": changed while it was being packed"},
-    {"grown_in_pieces", 18 * MB + 1, 18 * MB, ": changed while it was being packed"},
+    {"shrunk_in_pieces", 7 * MB, 9 * MB, ": changed while it was being packed"},
+    {"grown_in_pieces", 9 * MB + 1, 9 * MB, ": changed while it was being packed"},
 };
 
 class BadSourceTest : public ParallelCompressTest, public ::testing::WithParamInterface<BadCase> {};

@@ -1,8 +1,8 @@
 // mksfx packing a folder on several workers: the combined file is the same byte for byte
 // whatever the number of workers (FERROX_MKSFX_JOBS), zip tools accept it, and the stub
 // built beside mksfx unzips it to the files that went in. The folder holds many small
-// files, an empty one, files of some MB, and files at and past the size (16 MB) from which
-// a file is cut into pieces (of 1 MB), the last with a short last piece.
+// files, an empty one, and files of one and of several pieces (of 4 MB), some with a short
+// last piece.
 #include <filesystem>
 #include <random>
 #include <string>
@@ -42,7 +42,7 @@ class ParallelPackTest : public ::testing::Test {
     for (int i = 0; i < 400; ++i)
       WriteFile(dir.file("tree/many/f" + std::to_string(i) + ".txt"), MixedData(i * 97 % 9000, i));
     WriteFile(dir.file("tree/empty"), "");
-    for (size_t size : {MB + 1, 5 * MB + 12345, 16 * MB, 16 * MB + 1, 17 * MB + 12345})
+    for (size_t size : {MB + 1, 4 * MB, 4 * MB + 1, 16 * MB, 17 * MB + 12345})
       WriteFile(dir.file("tree/big/" + std::to_string(size)), MixedData(size, static_cast<unsigned>(size)));
   }
 

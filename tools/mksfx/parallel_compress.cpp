@@ -13,19 +13,15 @@
 
 namespace {
 
-// A file up to WHOLE_FILE_LIMIT is one piece, compressed whole by libdeflate: faster than
-// zlib and as small as zlib's best at this level. libdeflate writes complete streams only,
-// so the pieces of a larger file, which must join, come from zlib with their dictionary.
-constexpr uint64_t WHOLE_FILE_LIMIT = 16 << 20;
-constexpr int WHOLE_FILE_LEVEL = 7;
-constexpr uint64_t PIECE_SIZE = 1 << 20;
-constexpr size_t DICTIONARY_SIZE = 32 << 10;  // the DEFLATE window
+// Pieces are compressed by libdeflate, faster than zlib and smaller than zlib's best at this
+// level. A file up to PIECE_SIZE is one piece; a larger one loses only the matches that
+// would reach back across a piece's start.
+constexpr uint64_t PIECE_SIZE = 4 << 20;
+constexpr int LEVEL = 7;
 // How far the workers may run ahead of the writing: in pieces, and in input bytes (a piece
-// counted as at least PIECE_OVERHEAD, for the buffers every piece costs); the byte limit
-// always leaves room for a whole file of the largest size taken whole.
+// counted as at least PIECE_OVERHEAD, for the buffers every piece costs).
 constexpr size_t PIECES_AHEAD_PER_WORKER = 64;
-constexpr uint64_t BYTES_AHEAD_PER_WORKER = 2 * PIECE_SIZE;
-constexpr uint64_t MIN_BYTES_AHEAD = 2 * WHOLE_FILE_LIMIT;
+constexpr uint64_t BYTES_AHEAD_PER_WORKER = PIECE_SIZE;
 constexpr uint64_t PIECE_OVERHEAD = 4 << 10;
 constexpr size_t CRC_READ = 1 << 16;
 
@@ -52,59 +48,56 @@ ssize_t ReadAt(int fd, char* data, size_t count, uint64_t offset) {
   return static_cast<ssize_t>(got);
 }
 
-// One worker's compressor, reset for every piece: a piece's output depends on its input and
-// dictionary alone.
+// Turns a complete raw DEFLATE stream into one that goes on after it: the final-block bit
+// of its last block cleared, and an empty stored block after that block's end, which
+// brings the stream to a byte boundary. zlib's inflate, stopping at each block boundary,
+// tells where the last block's header lies and how many bits of the last byte are unused.
+bool MakeContinuable(std::string& stream) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  std::string sink(1 << 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  uint64_t lastHeaderBit = 0;
+  int unusedBits = -1;
+  int result;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(sink.data());
+    z.avail_out = static_cast<uInt>(sink.size());
+    result = inflate(&z, Z_BLOCK);
+    // At a block's end: unless it was the last, the next header starts here; after the last,
+    // what is left of the byte is unused.
+    if (result == Z_OK && (z.data_type & 128)) {
+      if (z.data_type & 64) unusedBits = z.data_type & 7;
+      else lastHeaderBit = (stream.size() - z.avail_in) * 8 - (z.data_type & 7);
+    }
+  } while (result == Z_OK);
+  bool whole = result == Z_STREAM_END && z.avail_in == 0 && unusedBits >= 0;
+  inflateEnd(&z);
+  uint8_t& headerByte = reinterpret_cast<uint8_t&>(stream[lastHeaderBit / 8]);
+  const uint8_t finalBit = static_cast<uint8_t>(1 << (lastHeaderBit % 8));
+  if (!whole || !(headerByte & finalBit)) return false;
+  headerByte &= static_cast<uint8_t>(~finalBit);
+  // The stored block's three header bits fit in the unused bits, or take a byte of zeros.
+  if (unusedBits < 3) stream += '\0';
+  stream += std::string("\0\0\xff\xff", 4);
+  return true;
+}
+
+// One worker's compressor: a piece's output depends on the piece alone.
 class Deflater {
  public:
-  Deflater() {
-    if (deflateInit2(&z_, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-      ok_ = false;
-  }
+  Deflater() : compressor_(libdeflate_alloc_compressor(LEVEL)) {}
   ~Deflater() {
-    if (ok_) deflateEnd(&z_);
-  }
-  bool ok() const { return ok_; }
-
-  std::string Compress(const char* dictionary, size_t dictionaryLength, const char* data,
-                       size_t length, bool last) {
-    deflateReset(&z_);
-    if (dictionaryLength > 0)
-      deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dictionary),
-                           static_cast<uInt>(dictionaryLength));
-    std::string out(deflateBound(&z_, length) + 16, '\0');
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z_.avail_in = static_cast<uInt>(length);
-    size_t produced = 0;
-    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-      z_.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-      z_.avail_out = static_cast<uInt>(out.size() - produced);
-      int result = deflate(&z_, flush);
-      produced = out.size() - z_.avail_out;
-      bool finished = last ? result == Z_STREAM_END : z_.avail_out > 0;
-      if (finished) break;
-      out.resize(out.size() * 2);
-    }
-    out.resize(produced);
-    return out;
-  }
-
- private:
-  z_stream z_{};
-  bool ok_ = true;
-};
-
-class WholeFileDeflater {
- public:
-  WholeFileDeflater() : compressor_(libdeflate_alloc_compressor(WHOLE_FILE_LEVEL)) {}
-  ~WholeFileDeflater() {
     if (compressor_) libdeflate_free_compressor(compressor_);
   }
   bool ok() const { return compressor_ != nullptr; }
 
-  std::string Compress(const char* data, size_t length) {
+  // Raw DEFLATE of the piece; unless it is the file's last, it ends ready for the next.
+  std::optional<std::string> Compress(const char* data, size_t length, bool last) {
     std::string out(libdeflate_deflate_compress_bound(compressor_, length), '\0');
     out.resize(libdeflate_deflate_compress(compressor_, data, length, out.data(), out.size()));
+    if (!last && !MakeContinuable(out)) return std::nullopt;
     return out;
   }
 
@@ -126,17 +119,16 @@ ParallelCompressor::ParallelCompressor(std::vector<CompressSource> sources, unsi
     : sources_(std::move(sources)) {
   for (size_t i = 0; i < sources_.size(); ++i) {
     uint64_t size = sources_[i].size;
-    uint64_t pieceSize = size <= WHOLE_FILE_LIMIT ? WHOLE_FILE_LIMIT : PIECE_SIZE;
     uint64_t offset = 0;
     do {
-      uint64_t length = std::min(pieceSize, size - offset);
+      uint64_t length = std::min(PIECE_SIZE, size - offset);
       tasks_.push_back({i, offset, length, offset + length == size});
       offset += length;
     } while (offset < size);
   }
   workers = std::max(1u, workers);
   slots_.resize(static_cast<size_t>(workers) * PIECES_AHEAD_PER_WORKER);
-  bytesAheadLimit_ = std::max(workers * BYTES_AHEAD_PER_WORKER, MIN_BYTES_AHEAD);
+  bytesAheadLimit_ = workers * BYTES_AHEAD_PER_WORKER;
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -187,40 +179,37 @@ std::string WholeFileCrc(int fd, const std::string& path, uint64_t size, uint32_
 // Compresses length bytes of source from offset into piece (its data, CRC and, wanted, the
 // CRC of the whole source); returns what went wrong, or nothing. buffer is the worker's.
 std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_t length64,
-                          bool last, Deflater& deflater, WholeFileDeflater& wholeFileDeflater,
-                          std::string& buffer, CompressedPiece& piece) {
+                          bool last, Deflater& deflater, std::string& buffer,
+                          CompressedPiece& piece) {
   const bool whole = last && offset == 0;
-  const size_t dictionary = static_cast<size_t>(std::min<uint64_t>(DICTIONARY_SIZE, offset));
   const size_t length = static_cast<size_t>(length64);
-  // The dictionary and the piece, one after the other.
-  const char* region;
+  const char* data;
   if (source.contents) {
-    region = source.contents->data() + offset - dictionary;
+    data = source.contents->data() + offset;
   } else {
     InputFile file(source.path);
     if (file.fd < 0) return source.path + ": cannot open";
     // One read; one byte more at the end tells whether the file has grown since the walk.
-    size_t wanted = dictionary + length + (last ? 1 : 0);
+    size_t wanted = length + (last ? 1 : 0);
     buffer.resize(wanted);
-    ssize_t got = ReadAt(file.fd, buffer.data(), wanted, offset - dictionary);
+    ssize_t got = ReadAt(file.fd, buffer.data(), wanted, offset);
     if (got < 0) return source.path + ": cannot read";
-    if (static_cast<size_t>(got) != dictionary + length)
-      return source.path + ": changed while it was being packed";
+    if (static_cast<size_t>(got) != length) return source.path + ": changed while it was being packed";
     // An encrypted entry's header needs the CRC of the whole file before its data.
     if (source.wholeCrcFirst && offset == 0 && !whole) {
       std::string error = WholeFileCrc(file.fd, source.path, source.size, piece.wholeCrc);
       if (!error.empty()) return error;
     }
-    region = buffer.data();
+    data = buffer.data();
   }
-  const char* data = region + dictionary;
   piece.crc = Crc(data, length);
   if (source.wholeCrcFirst && offset == 0) {
     if (whole) piece.wholeCrc = piece.crc;
     else if (source.contents) piece.wholeCrc = Crc(source.contents->data(), source.contents->size());
   }
-  piece.data = whole ? wholeFileDeflater.Compress(data, length)
-                     : deflater.Compress(region, dictionary, data, length, last);
+  std::optional<std::string> compressed = deflater.Compress(data, length, last);
+  if (!compressed) return "the compressor's output could not be joined";
+  piece.data = std::move(*compressed);
   return "";
 }
 
@@ -233,7 +222,6 @@ bool ParallelCompressor::RoomForNext() const {
 
 void ParallelCompressor::Work() {
   Deflater deflater;
-  WholeFileDeflater wholeFileDeflater;
   std::string buffer;
   for (;;) {
     size_t k;
@@ -250,11 +238,11 @@ void ParallelCompressor::Work() {
     Slot result;
     result.piece.inputSize = task.length;
     result.piece.last = task.last;
-    if (!deflater.ok() || !wholeFileDeflater.ok())
+    if (!deflater.ok())
       result.error = "the compressor cannot start";
     else
       result.error = CompressPiece(sources_[task.source], task.offset, task.length, task.last,
-                                   deflater, wholeFileDeflater, buffer, result.piece);
+                                   deflater, buffer, result.piece);
     bool awaited;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -264,6 +252,5 @@ void ParallelCompressor::Work() {
       awaited = k == handedOut_;  // Next waits for this one only
     }
     if (awaited) pieceDone_.notify_one();
-    if (buffer.size() > PIECE_SIZE + DICTIONARY_SIZE + 1) std::string().swap(buffer);  // a whole large file
   }
 }

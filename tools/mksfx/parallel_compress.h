@@ -1,13 +1,12 @@
 // ParallelCompressor: raw DEFLATE of a list of files on every core, handed out in the
 // order of the list.
 //
-// A file up to a size limit is compressed whole. A larger one is cut into pieces of a fixed
-// size; a piece is compressed on its own, with the 32 KB in front of it as the preset
-// dictionary, and ends byte-aligned (an empty stored block) so that the pieces of a file
-// joined are one DEFLATE stream. The pieces depend on
-// the file alone, so the output is the same whatever the number of workers. The workers
-// run ahead of the one piece being written by at most a fixed number of pieces and of
-// input bytes per worker, which bounds the memory whatever the file sizes.
+// A file is cut into pieces of a fixed size, each compressed on its own; every piece but a
+// file's last ends with its final-block bit cleared and an empty stored block, so that the
+// pieces of a file joined are one DEFLATE stream. The pieces depend on the file alone, so
+// the output is the same whatever the number of workers. The workers run ahead of the one
+// piece being written by at most a fixed number of pieces and of input bytes per worker,
+// which bounds the memory whatever the file sizes.
 #pragma once
 
 #include <condition_variable>
