@@ -2,9 +2,12 @@
 // zipfile, into a folder on tmpfs, over two archives: many small files (/usr/include zipped)
 // and a few large ones (about 200 MB of text and binary data).
 //
-// Our pass runs in process through RunExtraction with the platform's test double answering
-// every question (none is asked: each iteration starts with an empty folder); the peers run
-// as programs, so each of their iterations includes a process start (a few milliseconds).
+// The yardstick is unzip_limit, which inflates each entry whole with libdeflate and writes
+// it with one call. The subject is the archive packed by mksfx with the built stub, run in
+// batch mode as a program like the peers (each iteration includes a process start). Our
+// pass also runs in process (BM_Ferrox) through RunExtraction with the platform's test
+// double answering every question (none is asked: each iteration starts with an empty
+// folder).
 // The counter pass_peak_growth_kb is how far one pass of ours raises the resident size of a
 // process (forked from this one) above what it held before: it does not grow with the
 // archive.
@@ -26,6 +29,7 @@
 #include "platform/seam.h"
 #include "spine/sfx_state.h"
 #include "startup/startup.h"
+#include "side_by_side.h"
 
 namespace fs = std::filesystem;
 
@@ -34,17 +38,13 @@ namespace {
 struct Archive {
   std::string name;
   std::string path;
+  std::string packed{};  // the same archive behind the stub
   uint64_t bytes = 0;  // uncompressed size of every entry
 };
 
 std::string& Scratch() {
   static std::string folder;
   return folder;
-}
-
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 uint64_t TreeBytes(const std::string& root) {
@@ -97,6 +97,10 @@ std::vector<Archive>& Archives() {
   fs::remove_all(large);
 
   archives = {small, big};
+  for (Archive& archive : archives) {
+    archive.packed = archive.path + ".sfx";
+    if (Shell(SFX_BUILD_DIR "/mksfx -o " + archive.packed + " " + archive.path) != 0) std::abort();
+  }
   return archives;
 }
 
@@ -189,6 +193,8 @@ void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
   std::string command = commandTemplate;
   for (size_t at; (at = command.find("{a}")) != std::string::npos;)
     command.replace(at, 3, archive.path);
+  for (size_t at; (at = command.find("{s}")) != std::string::npos;)
+    command.replace(at, 3, archive.packed);
   for (size_t at; (at = command.find("{o}")) != std::string::npos;)
     command.replace(at, 3, OutputFolder());
   for (auto _ : state) {
@@ -204,6 +210,8 @@ void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.bytes));
 }
 
+void BM_Stub(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {s} /AUTO {o} < /dev/null"); }
+void BM_Limit(benchmark::State& state) { RunPeer(state, SFX_BUILD_DIR "/bench/unzip_limit {a} {o}"); }
 void BM_Unzip(benchmark::State& state) { RunPeer(state, "unzip -qq -o {a} -d {o}"); }
 void BM_Bsdtar(benchmark::State& state) { RunPeer(state, "bsdtar -xf {a} -C {o}"); }
 void BM_7zz(benchmark::State& state) { RunPeer(state, "7zz x -y -bso0 -bsp0 {a} -o{o}"); }
@@ -212,6 +220,8 @@ void BM_PythonZipfile(benchmark::State& state) {
 }
 
 #define SIDE_BY_SIDE(bm) BENCHMARK(bm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+SIDE_BY_SIDE(BM_Stub);
+SIDE_BY_SIDE(BM_Limit);
 SIDE_BY_SIDE(BM_Ferrox);
 SIDE_BY_SIDE(BM_Unzip);
 SIDE_BY_SIDE(BM_Bsdtar);
@@ -220,20 +230,9 @@ SIDE_BY_SIDE(BM_PythonZipfile);
 
 }  // namespace
 
-// Repetitions of the programs run interleaved in random order unless the command line
-// says otherwise, so that a slow spell of a shared machine falls on all of them alike.
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  const std::string flag = "--benchmark_enable_random_interleaving";
-  std::string interleave = flag + "=true";
-  bool given = false;
-  for (char* arg : args) given |= std::string(arg).rfind(flag, 0) == 0;
-  if (!given) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  Archives();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  SideBySideReporter reporter("BM_Stub", "BM_Limit");
+  RunSideBySide(argc, argv, reporter, [] { Archives(); });
   fs::remove_all(Scratch());
   return 0;
 }

@@ -102,8 +102,8 @@ uint64_t ArchiveWriter::Finish(const std::string& comment) {
   if (entries_.size() > 0xFFFF) Refuse("more than 65535 entries would need zip64, which the stub cannot read");
   uint64_t directoryStart = out_.Position();
   CheckOffset(directoryStart);
+  std::string header;  // the whole directory, written at once
   for (const ZipEntry& entry : entries_) {
-    std::string header;
     Append32(header, CENTRAL_SIGNATURE);
     Append16(header, entry.versionMadeBy);
     Append16(header, entry.versionNeeded);
@@ -118,8 +118,8 @@ uint64_t ArchiveWriter::Finish(const std::string& comment) {
     header += entry.name;
     header += entry.centralExtra;
     header += entry.comment;
-    out_.Write(header);
   }
+  out_.Write(header);
   uint64_t endRecord = out_.Position();
   CheckOffset(endRecord);
   std::string end;

@@ -1,4 +1,5 @@
-// PackFiles: walks the inputs, compresses every file with zlib and writes it as an entry.
+// PackFiles: walks the inputs, has every file compressed (on all cores) and writes each as an
+// entry.
 //
 // Every entry keeps the mode of what it was made from, as zip does on Unix ("made by"
 // Unix, the mode in the high word of the external attributes), so execute bits reach the
@@ -28,13 +29,13 @@
 #include "crypt/crc32.h"
 #include "crypt/traditional.h"
 #include "mksfx_error.h"
+#include "parallel_compress.h"
 #include "progress.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t PIECE = 1 << 16;
 constexpr uint16_t METHOD_DEFLATED = 8;
 
 struct Item {
@@ -178,33 +179,18 @@ class Encryptor {
   std::string password_;
 };
 
-uint32_t FileCrc(FILE* file, const std::string& name) {
-  std::vector<char> buffer(PIECE);
-  uLong crc = crc32(0, nullptr, 0);
-  size_t count;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
-    crc = crc32(crc, reinterpret_cast<Bytef*>(buffer.data()), static_cast<uInt>(count));
-  if (std::ferror(file)) Refuse(name + ": cannot read");
-  return static_cast<uint32_t>(crc);
-}
-
+// Writes one file's entry from its compressed pieces, which come in the order of the items.
 void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encryptor,
-              ArchiveWriter& writer, Progress& progress) {
-  // A link's data is its target, read from memory like a file.
-  FILE* file = item.link ? fmemopen(const_cast<char*>(item.target.data()), item.target.size(), "r")
-                         : std::fopen(item.path.c_str(), "rb");
-  if (!file) Refuse(item.path.string() + ": cannot open");
-  struct Closer {
-    FILE* file;
-    ~Closer() { std::fclose(file); }
-  } closer{file};
-
-  uint32_t expectedCrc = 0;
-  if (encryptor) {
-    expectedCrc = FileCrc(file, item.path.string());
-    std::rewind(file);
-  }
+              ArchiveWriter& writer, Progress& progress, ParallelCompressor& compressor) {
+  CompressedPiece piece = compressor.Next();
+  uint32_t expectedCrc = piece.wholeCrc;
   entry.method = METHOD_DEFLATED;
+  if (piece.last && piece.data.size() <= 0xFFFFFFFF - 12) {
+    // All known now: the local header is written once, right.
+    entry.crc = piece.crc;
+    entry.uncompressedSize = static_cast<uint32_t>(piece.inputSize);
+    entry.compressedSize = static_cast<uint32_t>(piece.data.size() + (encryptor ? 12 : 0));
+  }
   writer.BeginEntry(entry);
   uint64_t written = 0;
   if (encryptor) {
@@ -212,37 +198,18 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
     writer.WriteData(header.data(), header.size());
     written += header.size();
   }
-
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    Refuse("zlib cannot start");
-  std::vector<char> in(PIECE), out(PIECE);
   uLong crc = crc32(0, nullptr, 0);
   uint64_t size = 0;
-  int flush = Z_NO_FLUSH;
-  while (flush != Z_FINISH) {
-    size_t count = std::fread(in.data(), 1, in.size(), file);
-    if (std::ferror(file)) {
-      deflateEnd(&z);
-      Refuse(item.path.string() + ": cannot read");
-    }
-    flush = std::feof(file) ? Z_FINISH : Z_NO_FLUSH;
-    crc = crc32(crc, reinterpret_cast<Bytef*>(in.data()), static_cast<uInt>(count));
-    size += count;
-    z.next_in = reinterpret_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(count);
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(out.data());
-      z.avail_out = static_cast<uInt>(out.size());
-      deflate(&z, flush);
-      size_t produced = out.size() - z.avail_out;
-      if (encryptor) encryptor->Encrypt(out.data(), produced);
-      writer.WriteData(out.data(), produced);
-      written += produced;
-    } while (z.avail_out == 0);
-    progress.Advance(count);
+  for (;;) {
+    if (encryptor) encryptor->Encrypt(piece.data.data(), piece.data.size());
+    writer.WriteData(piece.data.data(), piece.data.size());
+    written += piece.data.size();
+    crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.inputSize));
+    size += piece.inputSize;
+    progress.Advance(piece.inputSize);
+    if (piece.last) break;
+    piece = compressor.Next();
   }
-  deflateEnd(&z);
 
   if (size > 0xFFFFFFFF || written > 0xFFFFFFFF)
     Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
@@ -285,6 +252,16 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
     MakeCrcTable();  // the cipher's key steps use the CRC table
     encryptor.emplace(*password);
   }
+  // Every file that PackFile writes, in the order of the loop below, so that the workers
+  // compress ahead of the writing.
+  std::vector<CompressSource> sources;
+  for (const Item& item : items)
+    if (!item.folder)
+      // A link's data is its target, given from memory.
+      sources.push_back({item.path.string(), static_cast<uint64_t>(item.info.st_size),
+                         password.has_value(),
+                         item.link ? std::optional<std::string>(item.target) : std::nullopt});
+  ParallelCompressor compressor(std::move(sources), CompressionWorkers());
   Progress progress("packing", totalBytes);
   for (const Item& item : items) {
     ZipEntry entry;
@@ -300,7 +277,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
       continue;
     }
     if (password) entry.flags |= FLAG_ENCRYPTED;
-    PackFile(item, entry, encryptor, writer, progress);
+    PackFile(item, entry, encryptor, writer, progress, compressor);
   }
   progress.Finish();
 }

@@ -1,0 +1,96 @@
+// SideBySideReporter and the defaults of a side-by-side run.
+#include "side_by_side.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+double Milliseconds(const benchmark::BenchmarkReporter::Run& run) {
+  double value = run.GetAdjustedRealTime();
+  switch (run.time_unit) {
+    case benchmark::kNanosecond: return value / 1e6;
+    case benchmark::kMicrosecond: return value / 1e3;
+    case benchmark::kMillisecond: return value;
+    case benchmark::kSecond: return value * 1e3;
+  }
+  return value;
+}
+
+}  // namespace
+
+void SideBySideReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    // The median of repetitions, or the one run when there are none.
+    bool aggregate = run.run_type == Run::RT_Aggregate;
+    if (aggregate && run.aggregate_name != "median") continue;
+    if (!aggregate && run.repetitions > 1) continue;
+    if (run.error_occurred) continue;
+    const std::string& name = run.run_name.function_name;
+    if (std::find(labels_.begin(), labels_.end(), run.report_label) == labels_.end())
+      labels_.push_back(run.report_label);
+    if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+    Median& median = medians_[run.report_label][name];
+    median.milliseconds = Milliseconds(run);
+    for (const auto& [counter, value] : run.counters) median.counters[counter] = value.value;
+  }
+}
+
+void SideBySideReporter::Finalize() {
+  ConsoleReporter::Finalize();
+  // Repetitions arrive in random order: the subject first, the yardstick next, then by name.
+  std::sort(labels_.begin(), labels_.end());
+  auto rank = [this](const std::string& name) { return name == subject_ ? 0 : name == yardstick_ ? 1 : 2; };
+  std::sort(names_.begin(), names_.end(), [&](const std::string& a, const std::string& b) {
+    return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+  });
+  for (const std::string& label : labels_) {
+    auto& row = medians_[label];
+    std::printf("\n%s: median wall time, over %s's, and %s's over it\n", label.c_str(),
+                yardstick_.c_str(), subject_.c_str());
+    for (const std::string& name : names_) {
+      if (!row.count(name)) continue;
+      const Median& m = row[name];
+      std::printf("  %-22s %10.1f ms", name.c_str(), m.milliseconds);
+      if (row.count(yardstick_)) std::printf("   %6.2f of %s", m.milliseconds / row[yardstick_].milliseconds, yardstick_.c_str());
+      if (row.count(subject_)) std::printf("   %s %6.2f of it", subject_.c_str(), row[subject_].milliseconds / m.milliseconds);
+      for (const std::string& counter : ratioCounters_) {
+        if (!m.counters.count(counter)) continue;
+        std::printf("   %s %.0f", counter.c_str(), m.counters.at(counter));
+        if (row.count(counterYardstick_) && row[counterYardstick_].counters.count(counter))
+          std::printf(" (%.4f of %s)", m.counters.at(counter) / row[counterYardstick_].counters.at(counter),
+                      counterYardstick_.c_str());
+      }
+      std::printf("\n");
+    }
+  }
+  std::fflush(stdout);
+}
+
+void RunSideBySide(int argc, char** argv, SideBySideReporter& reporter,
+                   const std::function<void()>& prepare) {
+  std::vector<std::string> defaults = {"--benchmark_enable_random_interleaving=true",
+                                       "--benchmark_repetitions=5",
+                                       "--benchmark_report_aggregates_only=true"};
+  std::vector<char*> args(argv, argv + argc);
+  for (std::string& flag : defaults) {
+    std::string key = flag.substr(0, flag.find('='));
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind(key, 0) == 0;
+    if (!given) args.insert(args.begin() + 1, flag.data());
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  prepare();
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}
