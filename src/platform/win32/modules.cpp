@@ -57,7 +57,7 @@ HMODULE GetModuleHandle(const char* name) {
 HINSTANCE LoadLibrary(const char* name) {
   auto failure = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(2));
   if (!name || !*name) return failure;
-  w32::Handle library = w32::LoadLibrary(w32::Wide(name));
+  w32::Handle library = w32::LoadModule(w32::Wide(name));
   return library ? static_cast<HINSTANCE>(library) : failure;
 }
 

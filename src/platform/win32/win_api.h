@@ -76,7 +76,7 @@ bool VolumeInfo(const std::wstring& root, std::wstring& fileSystem, uint32_t& lo
 // --- the program and the system -------------------------------------------------------
 std::wstring ModulePath(Handle module);  // null: this program
 Handle ModuleByPath(const std::wstring& path);  // a loaded module whose file is path
-Handle LoadLibrary(const std::wstring& name);
+Handle LoadModule(const std::wstring& name);
 void* ProcAddress(Handle module, const char* name);
 std::wstring CommandLineArguments();  // the program's command line after its own name
 std::wstring EnvironmentBlock();  // NAME=value strings, each ended by a NUL, then a NUL
@@ -90,5 +90,93 @@ unsigned SetErrorMode(unsigned mode);
 Handle StartProcess(const std::wstring& commandLine, int show, uint32_t& error);
 // Waits for a process started above and gives its exit code.
 uint32_t WaitForProcess(Handle process);
+
+}  // namespace w32
+
+// --- windows, dialogs and messages (win_api_user.cpp) ------------------------------------
+namespace w32 {
+
+// Every procedure of ours is reached through one handler: the bridge's window and dialog
+// thunks call it with the system's message as it came.
+using Handler = intptr_t (*)(void* hwnd, unsigned message, uintptr_t wParam, intptr_t lParam);
+void SetWindowHandler(Handler handler);  // for windows of the classes registered here
+void SetDialogHandler(Handler handler);  // for dialogs run by DialogBox
+
+struct Msg {
+  void* hwnd;
+  unsigned message;
+  uintptr_t wParam;
+  intptr_t lParam;
+  uint32_t time;
+  int x, y;
+};
+
+bool RegisterWindowClass(const std::wstring& name, unsigned style, int classExtra, int windowExtra,
+                         void* cursor, bool background);
+void* MakeWindow(const std::wstring& className, const std::wstring& text, uint32_t style, int x, int y,
+                   int width, int height, void* parent, void* menu);
+bool DestroyWindow(void* hwnd);
+intptr_t DefaultWindowProc(void* hwnd, unsigned message, uintptr_t wParam, intptr_t lParam);
+// A modal dialog from a template in the 32-bit layout; param reaches WM_INITDIALOG.
+intptr_t RunDialog(const void* dialogTemplate, void* owner, intptr_t param);
+bool EndDialog(void* dialog, intptr_t result);
+int ShowMessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned style);
+intptr_t Send(void* hwnd, unsigned message, uintptr_t wParam, intptr_t lParam);
+bool Post(void* hwnd, unsigned message, uintptr_t wParam, intptr_t lParam);
+bool Peek(Msg& msg, void* hwnd, unsigned first, unsigned last, unsigned remove);
+bool Translate(const Msg& msg);
+intptr_t Dispatch(const Msg& msg);
+bool HandleDialogMessage(void* dialog, Msg& msg);
+
+std::wstring ClassName(void* hwnd);
+void* DialogItem(void* dialog, int id);
+void* Parent(void* hwnd);
+int ControlId(void* hwnd);
+bool IsWindow(void* hwnd);
+bool IsWindowVisible(void* hwnd);
+bool IsWindowEnabled(void* hwnd);
+bool ShowWindow(void* hwnd, int command);
+bool EnableWindow(void* hwnd, bool enable);
+void SetText(void* hwnd, const std::wstring& text);
+std::wstring WindowText(void* hwnd);
+void* SetFocus(void* hwnd);
+void* Focus();
+void* LastActivePopup(void* hwnd);
+bool WindowRect(void* hwnd, int rect[4]);
+bool ClientRect(void* hwnd, int rect[4]);
+bool SetWindowPos(void* hwnd, void* after, int x, int y, int cx, int cy, unsigned flags);
+int SystemMetrics(int index);
+uint16_t WindowWord(void* hwnd, int offset);
+uint16_t SetWindowWord(void* hwnd, int offset, uint16_t value);
+bool InvalidateRect(void* hwnd, const int* rect, bool erase);
+void UpdateWindow(void* hwnd);
+// The device context of a paint, with the rectangle to paint; EndPaint closes it.
+void* BeginPaint(void* hwnd, int rect[4], bool& erase);
+void EndPaint(void* hwnd);
+unsigned SetTimer(void* hwnd, unsigned id, unsigned milliseconds);
+bool KillTimer(void* hwnd, unsigned id);
+void* LoadSystemCursor(uintptr_t id);
+void* SetCursor(void* cursor);
+short KeyState(int virtualKey);
+
+// --- drawing (win_api_gdi.cpp) --------------------------------------------------------------
+struct Font {
+  int height, width, escapement, orientation, weight;
+  uint8_t italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily;
+  std::wstring face;
+};
+void* CreateDisplayContext();
+bool DeleteDC(void* hdc);
+int DeviceCaps(void* hdc, int index);
+void* MakeFont(const Font& font);
+void* SelectObject(void* hdc, void* object);
+bool DeleteObject(void* object);
+uint32_t SysColor(int index);
+uint32_t SetBkColor(void* hdc, uint32_t colour);
+uint32_t SetTextColor(void* hdc, uint32_t colour);
+uint32_t BkColor(void* hdc);
+unsigned SetTextAlign(void* hdc, unsigned align);
+bool TextExtent(void* hdc, const std::wstring& text, int& width, int& height);
+bool PutText(void* hdc, int x, int y, unsigned options, const int* rect, const std::wstring& text);
 
 }  // namespace w32

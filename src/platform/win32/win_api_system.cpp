@@ -48,7 +48,7 @@ Handle ModuleByPath(const std::wstring& path) {
   return module;
 }
 
-Handle LoadLibrary(const std::wstring& name) {
+Handle LoadModule(const std::wstring& name) {
   // A library that is missing must not bring up the system's own error box.
   UINT old = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE module = LoadLibraryW(name.c_str());
