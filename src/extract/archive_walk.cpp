@@ -27,14 +27,15 @@ uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] <<
 }  // namespace
 
 void SkipArchiveBytes(uint32_t count) {
-  // A count of 2 GB or more does not fit the signed seek offset and would move backwards,
-  // where the walk could meet the same record again and again; it goes forward in two steps.
+  // A relative seek takes a signed offset, so a count of 2 GiB or more would move backwards,
+  // where the walk could meet the same record again and again; it goes forward in steps
+  // that fit (up to three for 4 GiB - 1).
   constexpr uint32_t LARGEST_STEP = 0x7FFFFFFF;
-  if (count > LARGEST_STEP) {
-    FileSeek(sfx.archiveFile, static_cast<int32_t>(LARGEST_STEP), 1);
-    count -= LARGEST_STEP;
+  while (count != 0) {
+    uint32_t step = count < LARGEST_STEP ? count : LARGEST_STEP;
+    FileSeek(sfx.archiveFile, static_cast<int32_t>(step), 1);
+    count -= step;
   }
-  if (count != 0) FileSeek(sfx.archiveFile, static_cast<int32_t>(count), 1);
 }
 
 void SetCursorShape(uintptr_t id) { SetCursor(LoadCursor(nullptr, id)); }
@@ -92,9 +93,7 @@ int RunExtraction() {
   SetPathAnchor(sfx.targetFolder);
   SetCursorShape(IDC_WAIT);
   int code = Catch(sfx.unwindPoint, [] {
-    uint32_t start = StubHeader().archiveStart;
-    if (FileSeek(sfx.archiveFile, static_cast<int32_t>(start), 0) != static_cast<int32_t>(start))
-      ShowFatal(MessageText(31));
+    if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(31));
     WalkArchive();
   });
   if (code != 0 && sfx.outputFile != 0) {

@@ -108,10 +108,15 @@ bool BuildOutputPath() {
     while (IsSeparator(*name)) ++name;
   }
   size_t nameLength = strlen(name);
-  if (length + nameLength > MAX_PATH_LENGTH) ShowFatal(MessageText(25));
   memcpy(path + length, name, nameLength + 1);
   for (char* p = path; *p; ++p)
     if (*p == '/') *p = '\\';
+  if (length + nameLength > MAX_PATH_LENGTH) {
+    // The archive is sound; it is the target that the file services cannot take.
+    OemToAnsi(path, path);
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(22), path);
+    ShowFatal(sfx.messageBuffer);
+  }
   memcpy(sfx.entryName, path, length + nameLength + 1);
   return true;
 }
@@ -130,7 +135,8 @@ bool CheckInUse(const char* path) {
   HMODULE module = GetModuleHandle(path);
   if (module) GetModuleFileName(module, moduleName, PATH_SIZE);
   if (lstrcmpi(path, moduleName) != 0) return false;
-  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(6), sfx.entryName);
+  OemToAnsi(path, sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(6), sfx.entryNameAnsi);
   if (MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_OKCANCEL) == IDOK) return true;
   Throw(sfx.unwindPoint, 1);
 }

@@ -164,25 +164,42 @@ int16_t FileWrite(int16_t handle, const void* data, uint16_t count) {
   return static_cast<int16_t>(count);
 }
 
-int32_t FileSeek(int16_t handle, int32_t offset, uint16_t whence) {
+namespace {
+
+// The move of the file pointer behind FileSeek and FileSeekTo: true when the DOS call
+// succeeded, with the new position in position.
+bool MovePointer(int16_t handle, uint32_t offsetBits, uint16_t whence, uint32_t& position) {
   DosError = 0;
   if (whence > 2) {
     FileError = E_INVAL;
-    return -1;
+    return false;
   }
-  auto bits = static_cast<uint32_t>(offset);
   DosRegs regs;
   regs.ax = static_cast<uint16_t>(0x4200 | whence);
   regs.bx = static_cast<uint16_t>(handle);
-  regs.cx = static_cast<uint16_t>(bits >> 16);
-  regs.dx = static_cast<uint16_t>(bits & 0xFFFF);
+  regs.cx = static_cast<uint16_t>(offsetBits >> 16);
+  regs.dx = static_cast<uint16_t>(offsetBits & 0xFFFF);
   DOS3Call(regs);
   if (regs.carry) {
     DosError = regs.ax;
     FileError = E_BADF;
-    return -1;
+    return false;
   }
-  return static_cast<int32_t>((static_cast<uint32_t>(regs.dx) << 16) | regs.ax);
+  position = (static_cast<uint32_t>(regs.dx) << 16) | regs.ax;
+  return true;
+}
+
+}  // namespace
+
+int32_t FileSeek(int16_t handle, int32_t offset, uint16_t whence) {
+  uint32_t position = 0;
+  if (!MovePointer(handle, static_cast<uint32_t>(offset), whence, position)) return -1;
+  return static_cast<int32_t>(position);
+}
+
+bool FileSeekTo(int16_t handle, uint32_t offset) {
+  uint32_t position = 0;
+  return MovePointer(handle, offset, 0, position) && position == offset;
 }
 
 int16_t FileClose(int16_t handle) {

@@ -16,7 +16,13 @@ constexpr uint16_t OPEN_CREATE_RW = 0x8302;     // output: read-write, create, t
 int16_t FileOpen(const char* name, uint16_t flags);  // name in ANSI form, < 260 chars
 int16_t FileRead(int16_t handle, void* data, uint16_t count);
 int16_t FileWrite(int16_t handle, const void* data, uint16_t count);
+// Offsets from the start (whence 0) are unsigned, up to 4 GiB - 1; from the current
+// position or the end they are signed. The result is the new position, or -1 on failure,
+// which the position 0xFFFFFFFF reads alike.
 int32_t FileSeek(int16_t handle, int32_t offset, uint16_t whence);
+// Moves to offset from the start; true only when the system moved the pointer there. A
+// caller that must know tells a failure from the position 0xFFFFFFFF this way.
+bool FileSeekTo(int16_t handle, uint32_t offset);
 int16_t FileClose(int16_t handle);
 uint16_t SetFileDateTime(int16_t handle, uint16_t date, uint16_t time);
 int16_t MapDosError();

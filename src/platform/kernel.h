@@ -141,6 +141,11 @@ void SetPathAnchor(const char* oemFolder);
 // No name is special on POSIX.
 BOOL IsSpecialName(const char* name);
 
+// A secret (a typed password) is about to come into the program's memory: from here to
+// its end the program leaves no core dump, which would keep the secret in a file. The
+// programs it starts afterwards are not affected.
+void HoldSecrets();
+
 // ---------------------------------------------------------------------------------------
 // Text
 //

@@ -8,6 +8,7 @@ const char headerCorruptText[] =
     "Ferrox Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 
 void ShowFatal(const char* text) {
+  sfx.stopBoxShown = 1;
   MessageBox(sfx.mainDialog, text, title, MB_ICONSTOP);
   Throw(sfx.unwindPoint, 2);
 }

@@ -81,6 +81,11 @@ struct SfxState {
   uint16_t meterShown;
   uint16_t meterTimer;
 
+  // --- how the run went, for the exit status (see ExitStatus) --------------------------
+  uint16_t lastPass;      // PASS_NONE, PASS_RAN_TO_END or PASS_STOPPED: the latest pass
+  uint16_t stopBoxShown;  // a box with the stop sign was shown
+  uint16_t commandRun;    // COMMAND_NONE, COMMAND_STARTED or COMMAND_NOT_STARTED
+
   // --- current entry ---------------------------------------------------------------------
   LocalFileHeader localHeader;
   uint32_t compressedLeft;
@@ -105,6 +110,14 @@ struct SfxState {
 };
 
 extern SfxState sfx;
+
+// Values of lastPass and commandRun.
+constexpr uint16_t PASS_NONE = 0;
+constexpr uint16_t PASS_RAN_TO_END = 1;
+constexpr uint16_t PASS_STOPPED = 2;  // cancelled, aborted or failed
+constexpr uint16_t COMMAND_NONE = 0;
+constexpr uint16_t COMMAND_STARTED = 1;
+constexpr uint16_t COMMAND_NOT_STARTED = 2;  // asked for, but the folder or the start failed
 
 // entryEncrypted is the same word as askPassword.
 inline uint16_t& EntryEncrypted() { return sfx.askPassword; }

@@ -103,8 +103,7 @@ void InitStub() {
   // The end record lies at the very end of the archive: finding it proves the file whole.
   if (header.endRecordOffset != 0) {
     uint8_t signature[4];
-    int32_t offset = static_cast<int32_t>(header.endRecordOffset);
-    if (offset < 0 || FileSeek(sfx.archiveFile, offset, 0) != offset ||
+    if (!FileSeekTo(sfx.archiveFile, header.endRecordOffset) ||
         FileRead(sfx.archiveFile, signature, 4) != 4 ||
         std::memcmp(signature, END_RECORD_SIGNATURE, 4) != 0)
       ShowFatal(MessageText(33));

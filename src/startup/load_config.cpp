@@ -45,8 +45,7 @@ void LoadConfig() {
   char* strings = reinterpret_cast<char*>(area + CONFIG_LIMIT);
   std::memset(strings, 0, CONFIG_LIMIT);
 
-  int32_t offset = static_cast<int32_t>(header.configOffset);
-  if (offset < 0 || FileSeek(sfx.archiveFile, offset, 0) != offset) ShowHeaderCorrupt();
+  if (!FileSeekTo(sfx.archiveFile, header.configOffset)) ShowHeaderCorrupt();
   if (FileRead(sfx.archiveFile, packed, length) != static_cast<int16_t>(length))
     ShowHeaderCorrupt();
   InflateToMemory(packed, length, reinterpret_cast<uint8_t*>(strings), CONFIG_LIMIT);

@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "spine/sfx_state.h"
 
+// The program's whole life. The result is the exit status: EXIT_SUCCEEDED, EXIT_FAILED or
+// EXIT_STATUS_OF_COMMAND (spine/exit_status.h).
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int show);
 void FreeStub();
 void InitStub();

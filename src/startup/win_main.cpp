@@ -3,6 +3,7 @@
 
 #include "fileio/file_io.h"
 #include "fileio/names.h"
+#include "spine/exit_status.h"
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
 #include "startup/startup.h"
@@ -65,7 +66,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
   sfx.messageBuffer = static_cast<char*>(GlobalLock(messageHandle));
   if (!sfx.messageBuffer) {
     if (messageHandle) GlobalFree(messageHandle);
-    return 0;
+    return EXIT_FAILED;
   }
 
   GetModuleFileName(instance, sfx.selfPath, PATH_SIZE);
@@ -77,10 +78,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
     InitStub();
     goOn = RunDialogs(commandLine);
   });
-  // An unwind here, or a No to the long-name question, ends the program at once.
+  // An unwind here, or a No to the long-name question, ends the program at once: a check
+  // failed, or no pass ran.
   if (code != 0 || !goOn) {
     ReleasePassword();
-    return 0;
+    return EXIT_FAILED;
   }
 
   FreeStub();
@@ -88,5 +90,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
   GlobalUnlock(handle);
   GlobalFree(handle);
   sfx.messageBuffer = nullptr;
-  return 0;
+  return ExitStatus();
 }

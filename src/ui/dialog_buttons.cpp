@@ -29,7 +29,10 @@ void ShowHelp() {
 
 uint16_t RunCommand(const char* commandLine) {
   uint16_t code = static_cast<uint16_t>(WinExec(commandLine, SW_SHOWNORMAL));
-  if (code > EXEC_ERROR_LIMIT) return 1;
+  if (code > EXEC_ERROR_LIMIT) {
+    sfx.commandRun = COMMAND_STARTED;
+    return 1;
+  }
   char text[FAILURE_SIZE];
   wsprintfN(text, sizeof text, MessageText(8), static_cast<int>(code), commandLine);
   MessageBox(sfx.mainDialog, text, title, MB_OK);

@@ -58,6 +58,7 @@ void ReleasePassword() {
 
 uint16_t AskPassword(HWND owner) {
   if (!sfx.askPassword) return 1;
+  HoldSecrets();
 
   uint8_t* inflated = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, TEMPLATE_BLOCK_SIZE));
   if (!inflated) ShowFatal(noMemoryText);

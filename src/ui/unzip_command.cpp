@@ -57,9 +57,10 @@ void ReportSuccess(HWND hwnd) {
 
   if (SendDlgItemMessage(hwnd, RUN_ID, BM_GETCHECK, 0, 0)) {
     if (SelectDriveAndDir(sfx.targetFolder) != 0) {
+      sfx.commandRun = COMMAND_NOT_STARTED;
       MessageBox(sfx.mainDialog, MessageText(9), title, MB_OK);
     } else {
-      if (sfx.command[0]) RunCommand(sfx.command);
+      if (sfx.command[0] && !RunCommand(sfx.command)) sfx.commandRun = COMMAND_NOT_STARTED;
       EndDialog(hwnd, 1);
     }
   }
@@ -78,6 +79,7 @@ BOOL UnzipCommand(HWND hwnd) {
   GetDlgItemText(hwnd, FOLDER_ID, sfx.targetFolder, PATH_SIZE);
   AnsiToOem(sfx.targetFolder, sfx.targetFolder);
   if (!sfx.targetFolder[0]) {
+    sfx.stopBoxShown = 1;
     MessageBox(hwnd, MessageText(11), title, MB_ICONSTOP);
     EnableUnzip(hwnd, TRUE);
     return TRUE;
@@ -94,7 +96,9 @@ BOOL UnzipCommand(HWND hwnd) {
   }
 
   sfx.filesExtracted = 0;
+  sfx.commandRun = COMMAND_NONE;  // the command belongs to the latest pass
   int result = RunExtraction();
+  sfx.lastPass = result == 0 ? PASS_RAN_TO_END : PASS_STOPPED;
   EndProgress(hwnd);
 
   if (result != 0) {

@@ -1,16 +1,16 @@
 // The combined file made by mksfx, run with the batch front end: the switches, the
-// author's defaults, the start-up text, the command, passwords and damaged files. The
-// exit code is 0 on every path; what happened is read from the files and the lines the
-// batch front end prints for each message box.
+// author's defaults, the start-up text, the command, passwords and damaged files. What
+// happened is read from the files, the lines the batch front end prints for each message
+// box, and the exit status: 0 for a pass that ran to its end, 1 for a failed or cancelled
+// one, the command's own status once it was started.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "spine/message_data.h"
+#include "support/case_name.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 
@@ -79,6 +79,7 @@ class BatchRun : public ::testing::Test {
 constexpr char kSuccessLine[] = "Ferrox Self-Extractor: 2 file(s) unzipped successfully";
 
 struct ModeCase {
+  const char* name;
   const char* options;    // mksfx options besides the folder
   const char* arguments;  // on the stub's command line; FOLDER stands for the target
   bool successBox;        // the dialog waited for the user and reported the count
@@ -102,11 +103,43 @@ TEST_P(BatchModes, ExtractsIntoTheFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, BatchModes,
-                         ::testing::Values(ModeCase{"", "", true},
-                                           ModeCase{"", "/AUTO", false},
-                                           ModeCase{"", "-auto FOLDER", false},
-                                           ModeCase{"--auto", "", false},
-                                           ModeCase{"--auto", "/NOAUTO", true}));
+                         ::testing::Values(ModeCase{"waiting", "", "", true},
+                                           ModeCase{"auto", "", "/AUTO", false},
+                                           ModeCase{"auto_folder", "", "-auto FOLDER", false},
+                                           ModeCase{"author_auto", "--auto", "", false},
+                                           ModeCase{"author_auto_noauto", "--auto", "/NOAUTO", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ArgumentCase {
+  const char* what;
+  const char* folder;     // below the temporary folder
+  const char* arguments;  // as typed in the shell; FOLDER stands for the folder's path
+};
+
+class BatchArguments : public BatchRun, public ::testing::WithParamInterface<ArgumentCase> {};
+
+// The switch and its folder as one word (a script's "$opts"), or a folder the user quoted
+// inside the word: the files go to that folder, not to one named with a stray quote nor
+// to TEMP.
+TEST_P(BatchArguments, UnzipIntoTheFolderAsTyped) {
+  const ArgumentCase& c = GetParam();
+  std::string folder = temp.file(c.folder);
+  std::string arguments = c.arguments;
+  arguments.replace(arguments.find("FOLDER"), 6, folder);
+  Pack("");
+  CommandResult run = Run(arguments);
+  EXPECT_EQ(run.status, 0) << run.output;
+  ExpectExtracted(folder);
+  ExpectNothingExtracted(temp.file("tmp"));
+  EXPECT_FALSE(fs::exists(folder + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, BatchArguments,
+    ::testing::Values(ArgumentCase{"switch_and_folder_in_one_word", "x", "'/AUTO FOLDER'"},
+                      ArgumentCase{"folder_quoted_inside_the_word", "my dir",
+                                   "/AUTO '\"FOLDER\"'"}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.what); });
 
 // /AUTO names the folder over the configured one.
 TEST_F(BatchRun, AutoWithAFolder) {
@@ -137,25 +170,61 @@ TEST_F(BatchRun, StartupTextComesFirst) {
   ExpectExtracted(temp.file("out"));
 }
 
-// The command starts detached once the pass is done, with the target folder current:
-// the file it makes lands there.
-TEST_F(BatchRun, CommandRunsInTheTargetFolder) {
+// The command starts once the pass is done, with the target folder current: the file it
+// makes lands there. The stub waits for it and ends with its status.
+TEST_F(BatchRun, CommandRunsInTheTargetFolderAndItsStatusIsPassedOn) {
   std::string folder = temp.file("out");
-  Pack("--run 'touch command-ran' --folder " + ShellQuote(folder));
+  Pack("--run 'sh -c \"touch command-ran; exit 3\"' --folder " + ShellQuote(folder));
   CommandResult run = Run("/AUTO");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 3) << run.output;
   ExpectExtracted(folder);
-  // Waiting for the detached program to finish, not measuring it.
-  for (int i = 0; i < 400 && !fs::exists(folder + "/command-ran"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(fs::exists(folder + "/command-ran"));
+  EXPECT_TRUE(fs::exists(folder + "/command-ran")) << "the stub ended before its command";
   EXPECT_FALSE(fs::exists(temp.file("command-ran")));
 }
 
+// The archive's own script is named with "./": it runs from the target folder, with what
+// it writes on standard output passed through.
+TEST_F(BatchRun, ScriptOfTheArchiveRunsWithItsOutputAndStatus) {
+  WriteFile(temp.file("src/setup.sh"), "echo \"installed from $(pwd)\"\nexit 0\n");
+  std::string folder = temp.file("out");
+  Pack("--run 'sh ./setup.sh' --folder " + ShellQuote(folder));
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("installed from " + folder), std::string::npos) << run.output;
+}
+
+// A program named like the command's first word, planted in the target folder before the
+// run (as another user could in a shared folder), is not what runs: the name is looked up
+// on PATH alone.
+TEST_F(BatchRun, ProgramPlantedInTheTargetFolderIsNotRun) {
+  std::string folder = temp.file("out");
+  fs::create_directories(folder);
+  WriteFile(folder + "/sh", "#!/bin/sh\ntouch " + ShellQuote(temp.file("planted-ran")) + "\n");
+  fs::permissions(folder + "/sh", fs::perms::owner_all);
+  Pack("--run 'sh -c \"exit 5\"' --folder " + ShellQuote(folder));
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 5) << run.output;
+  EXPECT_FALSE(fs::exists(temp.file("planted-ran")));
+}
+
+// A command that cannot be started is reported, and the run counts as failed.
+TEST_F(BatchRun, CommandThatCannotStartFailsTheRun) {
+  std::string folder = temp.file("out");
+  Pack("--run './no-such-script arg' --folder " + ShellQuote(folder));
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 1) << run.output;
+  ExpectExtracted(folder);
+  EXPECT_NE(run.output.find("Ferrox Self-Extractor: Error 2 running command ./no-such-script arg"),
+            std::string::npos)
+      << run.output;
+}
+
 struct PasswordCase {
+  const char* name;
   const char* input;    // standard input: the typed line, or nothing (Cancel)
   bool extracted;
-  const char* message;  // a box line expected in the output, or ""
+  const char* message;  // a line expected in the output, or ""
+  int status;
 };
 
 class BatchPasswords : public BatchRun, public ::testing::WithParamInterface<PasswordCase> {};
@@ -170,7 +239,7 @@ TEST_P(BatchPasswords, ReadsThePasswordFromInput) {
                                   ShellQuote(temp.file("src/sub")));
   ASSERT_EQ(made.status, 0) << made.output;
   CommandResult run = Run("/AUTO", c.input);
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, c.status) << run.output;
   if (c.extracted) {
     EXPECT_EQ(ReadFile(folder + "/readme.txt"), kReadme);
     EXPECT_TRUE(ReadFile(folder + "/sub/data.txt") == Data()) << "sub/data.txt differs";
@@ -183,10 +252,51 @@ TEST_P(BatchPasswords, ReadsThePasswordFromInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, BatchPasswords,
-    ::testing::Values(PasswordCase{"secret\n", true, ""},
-                      PasswordCase{"wrong\n", false,
-                                   "Ferrox Self-Extractor: Incorrect password specified"},
-                      PasswordCase{"", false, ""}));
+    ::testing::Values(PasswordCase{"right", "secret\n", true, "", 0},
+                      PasswordCase{"wrong", "wrong\n", false,
+                                   "Ferrox Self-Extractor: Incorrect password specified", 1},
+                      PasswordCase{"none", "", false,
+                                   "Ferrox Self-Extractor - Password: no password was given "
+                                   "(end of input)\n",
+                                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A combined file reaching past 2 GiB, in a sparse file: the packed archive lies behind an
+// entry that is passed over without a question (its name climbs out of the folder) and
+// whose stored size is the hole before it, so the end record lies beyond 2 GiB too. The
+// start-up check finds the end record there and every file arrives.
+TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
+  std::string folder = temp.file("out");
+  Pack("--folder " + ShellQuote(folder));
+  std::string bytes = ReadFile(setup());
+  SfxFileHeader header = *FindSfxHeader(bytes);
+  std::string head = bytes.substr(0, header.archiveStart);
+  std::string archive = bytes.substr(header.archiveStart);
+  auto put32 = [](std::string& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
+  };
+
+  constexpr uint32_t HOLE = 0x80000000;
+  std::string passed("PK\x03\x04\x14\x00", 6);
+  passed += std::string(24, '\0');  // up to the name: flags to extra field length
+  put32(passed, 18, HOLE);  // compressed size
+  put32(passed, 22, HOLE);  // uncompressed size
+  passed[26] = 7;           // name length
+  passed += "../hole";
+  uint64_t archiveAt = head.size() + passed.size() + uint64_t{HOLE};
+  uint64_t endRecord = archiveAt + (header.endRecordOffset - header.archiveStart);
+  ASSERT_LT(endRecord, uint64_t{1} << 32);
+  put32(head, header.at + 20, static_cast<uint32_t>(endRecord));
+  put32(head, header.at + 8, StubCrcOf(head, header.archiveStart, header.at + 8));
+  if (!WriteSparseFile(setup(), archiveAt + archive.size(), {{0, head + passed}, {archiveAt, archive}}))
+    GTEST_SKIP() << "the file system here stores holes as data";
+  ASSERT_EQ(chmod(setup().c_str(), 0755), 0);
+
+  CommandResult run = Run("/AUTO");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  ExpectExtracted(folder);
+}
 
 struct DamageCase {
   const char* name;
@@ -195,7 +305,7 @@ struct DamageCase {
 
 class BatchDamage : public BatchRun, public ::testing::WithParamInterface<DamageCase> {};
 
-// A damaged file is reported in one line and ends the program without a crash.
+// A damaged file is reported in one line and ends the program, with status 1.
 TEST_P(BatchDamage, ReportsAndEnds) {
   const DamageCase& c = GetParam();
   std::string folder = temp.file("out");
@@ -220,7 +330,7 @@ TEST_P(BatchDamage, ReportsAndEnds) {
   }
   WriteFile(setup(), bytes);
   CommandResult run = Run("/AUTO");
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find(std::string("Ferrox Self-Extractor: ") + c.message),
             std::string::npos)
       << run.output;

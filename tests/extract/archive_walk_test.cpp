@@ -1,5 +1,6 @@
 // The walk over the archive's records: how each kind of damaged or unusual image ends the
 // pass, and that a pass never overruns, hangs or loses step, whatever the cut.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +22,11 @@ std::vector<ZipEntrySpec> ThreeEntries() {
 void Patch16(std::string& bytes, size_t at, uint16_t value) {
   bytes[at] = static_cast<char>(value & 0xFF);
   bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void Patch32(std::string& bytes, size_t at, uint32_t value) {
+  Patch16(bytes, at, static_cast<uint16_t>(value));
+  Patch16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
 }
 
 struct WalkCase {
@@ -139,14 +145,16 @@ TEST_F(WalkPlacement, ArchiveStartBeyondTheFileIsAReadError) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{ReadErrorText()});
 }
 
-TEST_F(WalkPlacement, TargetPathOver259IsRefused) {
+// The archive is sound, so the message names the target that cannot be made, in the
+// user's form, rather than blaming the archive's headers.
+TEST_F(WalkPlacement, TargetPathOver259CannotBeCreated) {
   std::string deep = temp.path() + "/" + std::string(200, 'd');
   SetTarget(deep);
   std::string name(259 - deep.size(), 'n');  // exactly 259 with the separator: too long
   std::string fits = name.substr(1);
-  UseArchiveBytes(BuildZip({{fits, "fits"}, {name, "too long"}}).bytes);
+  UseArchiveBytes(BuildZip({{fits, "fits"}, {"sub/" + name, "too long"}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(25)});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(22, Shown("sub/" + name))});
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{fits});
 }
 
@@ -171,5 +179,111 @@ TEST_F(WalkPlacement, CutAtEveryOffsetEndsWithReadErrorAndKeepsEarlierEntries) {
     ASSERT_EQ(sfx.outputFile, 0);
   }
 }
+
+// Offsets of gigabytes, in sparse files: the archive behind a hole, or an entry passed over
+// whose stored size leaves a hole behind it.
+class LargeOffsets : public PassTest {
+ protected:
+  // The program's own file: pieces at their offsets, holes elsewhere. False when holes
+  // would cost disk here.
+  bool UseSparseArchive(const std::vector<std::pair<uint64_t, std::string>>& pieces,
+                        uint32_t start) {
+    uint64_t length = 0;
+    for (const auto& [offset, bytes] : pieces) length = std::max(length, offset + bytes.size());
+    std::string path = temp.file("sparse.sfx");
+    if (!WriteSparseFile(path, length, pieces)) return false;
+    UseArchive(path, start);
+    return true;
+  }
+
+  void ExpectEnd(int message, const std::vector<std::string>& written) {
+    std::vector<std::string> boxes;
+    if (message == 30) boxes.push_back(ReadErrorText());
+    else if (message >= 0) boxes.push_back(Text(message));
+    EXPECT_EQ(BoxTexts(), boxes);
+    EXPECT_EQ(FilesBelow(target), written);
+    for (const std::string& file : written) EXPECT_EQ(ReadFile(Out(file)), "after");
+  }
+};
+
+const std::string kAfter = BuildZip({{"after.txt", "after"}}).bytes;
+
+struct SkipCase {
+  const char* what;
+  uint32_t count;    // the stored size of the entry passed over
+  bool entryBehind;  // the next entry lies behind that many bytes; else the file ends first
+  int message;       // -1: the pass ends well and after.txt is written
+};
+
+class LargeSkip : public LargeOffsets, public ::testing::WithParamInterface<SkipCase> {};
+
+// An entry whose name climbs out of the target folder is passed over without a question,
+// by a seek over its stored size; the walk must land exactly behind it, the zip64 marker
+// 0xFFFFFFFF included, and a landing past the end is the read error.
+TEST_P(LargeSkip, LandsExactlyBehindThePassedOverData) {
+  const SkipCase& c = GetParam();
+  std::string passed = BuildZip({{"../passed-over.bin", ""}}, false).bytes;
+  Patch32(passed, 18, c.count);  // compressed size
+  Patch32(passed, 22, c.count);  // uncompressed size
+  if (c.entryBehind) {
+    if (!UseSparseArchive({{0, passed}, {passed.size() + uint64_t{c.count}, kAfter}}, 0))
+      GTEST_SKIP() << "the file system here stores holes as data";
+  } else {
+    UseArchiveBytes(passed + kAfter);
+  }
+  EXPECT_EQ(Run(), c.message < 0 ? 0 : 2);
+  ExpectEnd(c.message, c.message < 0 ? std::vector<std::string>{"after.txt"}
+                                     : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargeSkip,
+    ::testing::Values(SkipCase{"two_gib", 0x80000000, true, -1},
+                      SkipCase{"three_gib", 0xC0000000, true, -1},
+                      SkipCase{"zip64_marker", 0xFFFFFFFF, true, -1},
+                      SkipCase{"zip64_marker_past_the_end", 0xFFFFFFFF, false, 30}),
+    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.what); });
+
+struct StartCase {
+  const char* what;
+  uint32_t start;     // archiveStart
+  bool archiveThere;  // the archive lies at start; else at 0, where a walk must not begin
+  bool seekFails;     // the system refuses the seek to start
+  int message;        // -1: the pass ends well and after.txt is written
+};
+
+class LargeStart : public LargeOffsets, public ::testing::WithParamInterface<StartCase> {};
+
+// The start is an unsigned offset from the start of the file, up to 4 GiB - 1; a seek the
+// system refuses ends the pass whatever the offset, 0xFFFFFFFF (-1) included.
+TEST_P(LargeStart, WalkBeginsAtArchiveStartOrNowhere) {
+  const StartCase& c = GetParam();
+  if (c.archiveThere && c.start != 0) {
+    if (!UseSparseArchive({{c.start, kAfter}}, c.start))
+      GTEST_SKIP() << "the file system here stores holes as data";
+  } else {
+    UseArchiveBytes(kAfter, c.start);
+  }
+  if (c.seekFails) {
+    seam.dos = [](DosRegs& regs) {
+      if (regs.ax != 0x4200) return false;
+      regs.carry = true;
+      regs.ax = 1;
+      return true;
+    };
+  }
+  EXPECT_EQ(Run(), c.message < 0 ? 0 : 2);
+  ExpectEnd(c.message, c.message < 0 ? std::vector<std::string>{"after.txt"}
+                                     : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, LargeStart,
+    ::testing::Values(StartCase{"beyond_two_gib", 0x80000007, true, false, -1},
+                      StartCase{"at_the_last_offset", 0xFFFFFFFF, true, false, -1},
+                      StartCase{"last_offset_past_the_end", 0xFFFFFFFF, false, false, 30},
+                      StartCase{"failed_seek", 0, true, true, 31},
+                      StartCase{"failed_seek_to_the_last_offset", 0xFFFFFFFF, false, true, 31}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

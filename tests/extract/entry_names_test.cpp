@@ -7,6 +7,7 @@
 #include "extract/pass_fixture.h"
 #include "extract/zip_builder.h"
 #include "spine/sfx_state.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -55,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"\\t\\out", ".", nullptr},
                       PathCase{"\\t\\out", "a/.", nullptr},
                       PathCase{"", "/abs/a.txt", "abs\\a.txt"},
-                      PathCase{"", "\\\\srv\\a.txt", "srv\\a.txt"}));
+                      PathCase{"", "\\\\srv\\a.txt", "srv\\a.txt"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) {
+      return SpelledName(info.param.name, "empty_name") + "_into_" +
+             SpelledName(info.param.folder, "no_folder");
+    });
 
 // Names that try to leave the folder, stored as written by Python's zipfile. Each is either
 // written inside the target folder or not at all; the pass goes on to the last entry.

@@ -51,7 +51,12 @@ TEST_P(Overwrite, TheAnswerDecidesForTheExistingFile) {
 INSTANTIATE_TEST_SUITE_P(Answers, Overwrite,
                          ::testing::Values(OverwriteCase{IDYES, 0, "new a", "new b", "new c"},
                                            OverwriteCase{IDNO, 0, "new a", "old b", "new c"},
-                                           OverwriteCase{IDCANCEL, 1, "new a", "old b", ""}));
+                                           OverwriteCase{IDCANCEL, 1, "new a", "old b", ""}),
+                         [](const ::testing::TestParamInfo<OverwriteCase>& info) {
+                           return std::string(info.param.answer == IDYES  ? "yes"
+                                              : info.param.answer == IDNO ? "no"
+                                                                          : "cancel");
+                         });
 
 class Questions : public PassTest {};
 
@@ -100,7 +105,8 @@ TEST_P(InUse, ALoadedModuleIsNeverWritten) {
   UseArchiveBytes(BuildZip(Entries()).bytes);
   EXPECT_EQ(Run(), c.code);
   ASSERT_EQ(seam.messageBoxes.size(), 1u);
-  EXPECT_EQ(seam.messageBoxes[0].text, Text(6, busy));
+  // The system is asked in its own form; the user reads the path in the user's form.
+  EXPECT_EQ(seam.messageBoxes[0].text, Text(6, Shown("b.txt")));
   EXPECT_EQ(seam.messageBoxes[0].style, static_cast<UINT>(MB_OKCANCEL));
   EXPECT_EQ(FilesBelow(target), c.files);
   EXPECT_EQ(ReadFile(Out("b.txt")), "loaded");
@@ -108,7 +114,10 @@ TEST_P(InUse, ALoadedModuleIsNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, InUse,
                          ::testing::Values(InUseCase{IDOK, 0, {"a.txt", "b.txt", "c.txt"}},
-                                           InUseCase{IDCANCEL, 1, {"a.txt", "b.txt"}}));
+                                           InUseCase{IDCANCEL, 1, {"a.txt", "b.txt"}}),
+                         [](const ::testing::TestParamInfo<InUseCase>& info) {
+                           return std::string(info.param.answer == IDOK ? "ok" : "cancel");
+                         });
 
 TEST_F(Questions, EncryptedEntryPassedOverNeedsNoPassword) {
   std::filesystem::create_directories(target);
@@ -173,6 +182,7 @@ TEST_F(Questions, FolderThatCannotBeMadeEndsThePass) {
 }
 
 struct ShortNameCase {
+  const char* what;
   std::string stored;
   std::string withoutLongNames;
   std::string withLongNames;
@@ -200,12 +210,13 @@ TEST_P(ShortNames, BadCharactersBecomeUnderscoresOnlyWithoutLongNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ShortNames,
-    ::testing::Values(ShortNameCase{"my file+x,y;z=[1].txt", "my_file_x_y_z__1_.txt",
-                                    "my file+x,y;z=[1].txt"},
-                      ShortNameCase{"dir one/sub;2\\f<g>|h?.txt", "dir_one/sub_2/f_g__h_.txt",
-                                    "dir one/sub;2/f<g>|h?.txt"},
-                      ShortNameCase{"caf\xE9 \x7F!#$%&'()-@^_`{}~.txt",
+    ::testing::Values(ShortNameCase{"blank_and_punctuation", "my file+x,y;z=[1].txt",
+                                    "my_file_x_y_z__1_.txt", "my file+x,y;z=[1].txt"},
+                      ShortNameCase{"in_folders", "dir one/sub;2\\f<g>|h?.txt",
+                                    "dir_one/sub_2/f_g__h_.txt", "dir one/sub;2/f<g>|h?.txt"},
+                      ShortNameCase{"high_codes_and_allowed_marks", "caf\xE9 \x7F!#$%&'()-@^_`{}~.txt",
                                     "caf\xE9__!#$%&'()-@^_`{}~.txt",
-                                    "caf\xE9 \x7F!#$%&'()-@^_`{}~.txt"}));
+                                    "caf\xE9 \x7F!#$%&'()-@^_`{}~.txt"}),
+    [](const ::testing::TestParamInfo<ShortNameCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -46,7 +46,10 @@ TEST_P(StoredSizes, WrittenInPiecesCountedAndDated) {
 INSTANTIATE_TEST_SUITE_P(Pieces, StoredSizes,
                          ::testing::Values(StoredCase{0, 0, 0}, StoredCase{2048, 1, 2048},
                                            StoredCase{2049, 2, 2048},
-                                           StoredCase{10000, 5, 8192}));
+                                           StoredCase{10000, 5, 8192}),
+                         [](const ::testing::TestParamInfo<StoredCase>& info) {
+                           return "bytes_" + std::to_string(info.param.size);
+                         });
 
 TEST(MeterPercent, IsTheTruncatedShareWithoutOverflow) {
   struct Row {

@@ -8,6 +8,7 @@
 
 #include "extract/pass_fixture.h"
 #include "spine/sfx_state.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -198,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"7zz a -tzip -pright -mem=ZipCrypto locked.zip plain.txt",
                                    "wrong", 2, 1},
                       PasswordCase{"7zz a -tzip -pright -mem=ZipCrypto locked.zip plain.txt",
-                                   nullptr, 2, 0}));
+                                   nullptr, 2, 0}),
+    [](const ::testing::TestParamInfo<PasswordCase>& info) {
+      std::string command = info.param.command;
+      std::string tool = command.substr(0, command.find(' '));
+      return WordsName(tool) + "_" + (info.param.password ? info.param.password : "no_password");
+    });
 
 }  // namespace

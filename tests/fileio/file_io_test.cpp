@@ -196,6 +196,35 @@ TEST_F(FileIoTest, ReadWriteSeekOnARealFile) {
   EXPECT_EQ(DosError, 6);
 }
 
+// From the start the offset is unsigned, so the whole 4 GiB of the pointer is reached (a
+// sparse file stands in for a large one); relative offsets stay signed. FileSeekTo tells the
+// position 0xFFFFFFFF, which FileSeek's result reads like a failure, from a refused seek.
+TEST_F(FileIoTest, SeeksFromTheStartReachEvery32BitOffset) {
+  std::string name = dir.file("sparse");
+  if (!WriteSparseFile(name, 0x100000004, {{0x80000000, "far"}, {0xFFFFFFFF, "last"}}))
+    GTEST_SKIP() << "the file system here stores holes as data";
+  int16_t handle = FileOpen(name.c_str(), OPEN_READ);
+  ASSERT_GE(handle, 0);
+  char buffer[4] = {};
+  EXPECT_EQ(static_cast<uint32_t>(FileSeek(handle, static_cast<int32_t>(0x80000000u), 0)), 0x80000000u);
+  EXPECT_EQ(FileRead(handle, buffer, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "far");
+  EXPECT_EQ(static_cast<uint32_t>(FileSeek(handle, -3, 1)), 0x80000000u);
+
+  EXPECT_TRUE(FileSeekTo(handle, 0xFFFFFFFF));
+  EXPECT_EQ(FileRead(handle, buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "last");
+  EXPECT_TRUE(FileSeekTo(handle, 0x80000000));
+  {
+    ScopedSeam seam;
+    seam.FailDos(0x42, 1);
+    EXPECT_FALSE(FileSeekTo(handle, 0xFFFFFFFF));
+    EXPECT_EQ(FileError, 9);
+    EXPECT_EQ(DosError, 1);
+  }
+  EXPECT_EQ(FileClose(handle), 0);
+}
+
 TEST_F(FileIoTest, FailedTransfersGive9WhateverTheCode) {
   struct Case {
     WORD function;

@@ -206,6 +206,54 @@ TEST_P(CutTest, EndRecordCheck) {
 INSTANTIATE_TEST_SUITE_P(Cuts, CutTest, ::testing::ValuesIn(cuts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The archive's tail moved behind a hole of gigabytes (a sparse file), so that its end
+// record lies at offset at, with the header saying so and its CRC made anew: what mksfx
+// writes for an archive that large. False when holes would cost disk here.
+class FarEndRecordTest : public InitStubTest {
+ protected:
+  bool StartWithEndRecordAt(uint32_t at) {
+    std::string combined = Build();
+    SfxFileHeader header = *FindSfxHeader(combined);
+    std::string head = combined.substr(0, header.endRecordOffset);
+    std::string tail = combined.substr(header.endRecordOffset);
+    for (int i = 0; i < 4; ++i) head[header.at + 20 + i] = static_cast<char>(at >> (8 * i));
+    uint32_t crc = StubCrcOf(head, header.archiveStart, header.at + 8);
+    for (int i = 0; i < 4; ++i) head[header.at + 8 + i] = static_cast<char>(crc >> (8 * i));
+    std::string path = dir.file("far.sfx");
+    if (!WriteSparseFile(path, uint64_t{at} + tail.size(), {{0, head}, {at, tail}})) return false;
+    LoadHeader(*FindSfxHeader(head));
+    code = StartAs(path);
+    return true;
+  }
+  int code = -1;
+};
+
+class FarEndRecordAt : public FarEndRecordTest, public ::testing::WithParamInterface<uint32_t> {};
+
+// Offsets from the start are unsigned: every offset that fits the field is reachable.
+TEST_P(FarEndRecordAt, IsFound) {
+  if (!StartWithEndRecordAt(GetParam())) GTEST_SKIP() << "the file system here stores holes as data";
+  ExpectStarted(code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, FarEndRecordAt, ::testing::Values(0x80000000u, 0xFFFFFFFFu),
+                         [](const auto& info) {
+                           return info.param == 0x80000000u ? std::string("two_gib")
+                                                            : std::string("last_offset");
+                         });
+
+// A refused seek is caught even where its result, -1, reads like the offset asked for.
+TEST_F(FarEndRecordTest, RefusedSeekToTheLastOffsetIsCaught) {
+  seam.AnswerDos([](DosRegs& regs) {
+    if (regs.ax != 0x4200 || regs.cx != 0xFFFF || regs.dx != 0xFFFF) return false;
+    regs.carry = true;
+    regs.ax = 1;
+    return true;
+  });
+  if (!StartWithEndRecordAt(0xFFFFFFFF)) GTEST_SKIP() << "the file system here stores holes as data";
+  ExpectStopBox(code, MessageText(33));
+}
+
 TEST_F(InitStubTest, OtherBytesAtTheEndRecordAreCaught) {
   std::string combined = Build();
   combined.replace(FindSfxHeader(combined)->endRecordOffset, 4, "PK\x03\x04");
@@ -239,7 +287,8 @@ TEST_P(LargeStubTest, IntactPassesAndLastByteCounts) {
 
 INSTANTIATE_TEST_SUITE_P(SignatureAt, LargeStubTest,
                          ::testing::Values(100, 16374 /* CRC field across */,
-                                           16381 /* signature across */, 32765, 60000));
+                                           16381 /* signature across */, 32765, 60000),
+                         [](const auto& info) { return "signature_at_" + std::to_string(info.param); });
 
 // A header whose length cannot hold the signature, or that covers nothing.
 class ShortImageTest : public InitStubTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -254,7 +303,8 @@ TEST_P(ShortImageTest, IsHeaderCorrupt) {
   ExpectStopBox(StartAs(dir.file("run.sfx")), headerCorruptText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortImageTest, ::testing::Values(0u, 5u, 7u));
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortImageTest, ::testing::Values(0u, 5u, 7u),
+                         [](const auto& info) { return "length_" + std::to_string(info.param); });
 
 TEST_F(InitStubTest, MissingOwnFileIsHeaderCorrupt) {
   ExpectStopBox(StartAs(dir.file("nowhere.sfx")), headerCorruptText);
@@ -270,7 +320,12 @@ TEST_P(AllocationTest, FailureIsHeaderCorrupt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, AllocationTest,
-                         ::testing::Values(DECODE_WINDOW_SIZE, IO_BUFFER_SIZE, MESSAGE_BLOCK_SIZE));
+                         ::testing::Values(DECODE_WINDOW_SIZE, IO_BUFFER_SIZE, MESSAGE_BLOCK_SIZE),
+                         [](const auto& info) {
+                           return std::string(info.param == DECODE_WINDOW_SIZE ? "decode_window"
+                                              : info.param == IO_BUFFER_SIZE   ? "io_buffers"
+                                                                               : "message_block");
+                         });
 
 TEST(SfxStubBinaryTest, HoldsTheHeaderSignatureExactlyOnce) {
   std::string stub = ReadFile(SfxStubPath());

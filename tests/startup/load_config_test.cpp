@@ -80,6 +80,10 @@ class LoadConfigTest : public ::testing::TestWithParam<ConfigCase> {
   // A stub followed by the block, with no checks of stub or archive.
   int Start(const std::string& block, uint32_t configOffset = STUB_SIZE) {
     WriteFile(dir.file("run.sfx"), FakeStub(STUB_SIZE, {100}) + block);
+    return StartWith(block, configOffset);
+  }
+  // The header set for a block at configOffset in the file run.sfx as it stands.
+  int StartWith(const std::string& block, uint32_t configOffset) {
     volatile SfxHeader& header = StubHeaderData();
     header.stubCrc = 0;
     header.endRecordOffset = 0;
@@ -130,6 +134,19 @@ TEST_F(LoadConfigTest, BlockBeyondTheEndOfTheFileIsHeaderCorrupt) {
   EXPECT_EQ(Start(RawDeflate(Strings(".", "", "", ""), 9), STUB_SIZE + 100), 2);
   ASSERT_EQ(seam->messageBoxes.size(), 1u);
   EXPECT_EQ(seam->messageBoxes[0].text, headerCorruptText);
+}
+
+// The offset counts from the start of the file and is unsigned: a block behind 2 GiB (a
+// hole in a sparse file before it) is read like any other.
+TEST_F(LoadConfigTest, BlockBeyondTwoGibIsRead) {
+  std::string block = RawDeflate(Strings("far", "run", "", ""), 9);
+  constexpr uint32_t BLOCK_AT = 0x80000010;
+  if (!WriteSparseFile(dir.file("run.sfx"), BLOCK_AT + block.size(),
+                       {{0, FakeStub(STUB_SIZE, {100})}, {BLOCK_AT, block}}))
+    GTEST_SKIP() << "the file system here stores holes as data";
+  ASSERT_EQ(StartWith(block, BLOCK_AT), 0) << seam->messageBoxes[0].text;
+  EXPECT_STREQ(sfx.targetFolder, "far");
+  EXPECT_STREQ(sfx.command, "run");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // WinMain as a whole: a fatal error at start-up shows one stop box without owner, no
-// dialog comes up, and the program ends with exit code 0, its resources released.
+// dialog comes up, and the program ends with exit status 1, its resources released.
 #include <gtest/gtest.h>
 
 #include "spine/fatal.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(WinMainTest, OwnFileUnreadableEndsWithOneStopBoxAndExitCodeZero) {
+TEST(WinMainTest, OwnFileUnreadableEndsWithOneStopBoxAndExitStatusOne) {
   ScopedSeam seam;
   seam.FailDos(0x716C, 5);  // the program's own file cannot be opened
   // The stop box is answered unseen, so any wait for the user would be a dialog's.
@@ -20,7 +20,7 @@ TEST(WinMainTest, OwnFileUnreadableEndsWithOneStopBoxAndExitCodeZero) {
     return false;
   };
   char commandLine[] = "/AUTO /tmp/never";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 1);
 
   seam.ExpectOneStopBox(headerCorruptText);
   EXPECT_FALSE(dialogWaited);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 #include "tools/zip_records.h"
@@ -176,6 +177,27 @@ TEST_F(MksfxTest, PasswordEncryptsEveryPackedFileWithItsOwnHeader) {
   EXPECT_NE(data[0], data[1]) << "each entry needs a fresh encryption header";
 }
 
+// The password can come from a file or from standard input instead of the command line,
+// where every user could read it: the first line, without its line end.
+TEST_F(MksfxTest, PasswordFromAFileOrStandardInput) {
+  WriteFile(dir.file("pw.txt"), "secret\nsecond line\n");
+  struct Case {
+    const char* how;
+    const char* arguments;
+  };
+  const Case cases[] = {{"file", "--password-file pw.txt data"},
+                        {"stdin", "--password-file - data < pw.txt"},
+                        {"stdin_crlf", "--password-file=- data < crlf.txt"}};
+  WriteFile(dir.file("crlf.txt"), "secret\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::string combined = Build(c.arguments);
+    ExpectReadable(combined, "secret");
+    EXPECT_NE(Shell("unzip -P second -t out.sfx").status, 0);
+    EXPECT_EQ(FindSfxHeader(combined)->flagsB & 0x01, 0x01);
+  }
+}
+
 struct OptionCase {
   const char* options;
   uint8_t flagsA, flagsB;
@@ -207,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
                                            OptionCase{"--no-end-check", 0, 0, true, false},
                                            OptionCase{"--3d --overwrite --warn-short-names --auto "
                                                       "--password=pw",
-                                                      0x0B, 0x03, true, true}));
+                                                      0x0B, 0x03, true, true}),
+                         [](const auto& info) { return WordsName(info.param.options, "no_options"); });
 
 TEST_F(MksfxTest, ConfigurationBlockHoldsTheFourStrings) {
   std::string combined = Build("--folder . --run 'notes.txt' --intro 'Hello\nthere' data");
@@ -252,7 +275,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, TextLimitTest,
                                            LimitCase{"--run", 99, true},
                                            LimitCase{"--run", 100, false},
                                            LimitCase{"--intro", 513, true},
-                                           LimitCase{"--intro", 514, false}));
+                                           LimitCase{"--intro", 514, false}),
+                         [](const auto& info) {
+                           return WordsName(info.param.option) + "_" + std::to_string(info.param.length);
+                         });
 
 struct RefusalCase {
   const char* name;
@@ -292,6 +318,14 @@ const RefusalCase refusals[] = {
     {"no_input", "true", "--stub stub", 2, "no input"},
     {"password_for_a_zip", "zip -qr in.zip data", "--stub stub --password pw in.zip", 2,
      "--password"},
+    {"password_file_for_a_zip", "zip -qr in.zip data && echo pw > pw.txt",
+     "--stub stub --password-file pw.txt in.zip", 2, "--password"},
+    {"two_passwords", "echo pw > pw.txt", "--stub stub --password pw --password-file pw.txt data",
+     2, "either --password or --password-file"},
+    {"empty_password_file", "printf '\\nlater\\n' > pw.txt", "--stub stub --password-file pw.txt data",
+     2, "the password must not be empty"},
+    {"missing_password_file", "true", "--stub stub --password-file nothing.txt data", 1,
+     "nothing.txt: cannot read the password file"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }

@@ -1,7 +1,8 @@
 // The combined file in a real terminal: mksfx makes it, a shell under tmux runs it with
 // the terminal front end, and the test reads the screen and types like a user. Every run
 // also checks that the terminal is handed back as it was found (stty settings, a working
-// shell prompt) and that the program's exit code is 0.
+// shell prompt) and the program's exit status: 0 after a pass that ran to its end, 1 when
+// no pass ran or it was aborted.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -84,8 +85,8 @@ class TtyEndToEnd : public ::testing::Test {
     ASSERT_TRUE(term_->WaitFor(waitText, &screen_)) << screen_;
   }
 
-  // The program has ended with exit code 0 and left the terminal as it found it.
-  void ExpectEndedAndTerminalRestored(int exitCode = 0) {
+  // The program has ended with this exit status and left the terminal as it found it.
+  void ExpectEndedAndTerminalRestored(int exitCode) {
     ASSERT_TRUE(term_->WaitFor("EXIT-CODE=", &screen_)) << screen_;
     EXPECT_NE(screen_.find("EXIT-CODE=" + std::to_string(exitCode) + "\n"), std::string::npos)
         << screen_;
@@ -136,7 +137,7 @@ TEST_F(TtyEndToEnd, MainDialogUnzipsReportsAndClosesWithEscape) {
   EXPECT_NE(screen_.find("Unzip To Folder:"), std::string::npos) << "the dialog stays open";
 
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
@@ -153,7 +154,7 @@ TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
   EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
   term_->Keys({"Enter"});
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 TEST_F(TtyEndToEnd, PasswordIsMaskedAndUnlocksTheEntries) {
@@ -170,7 +171,7 @@ TEST_F(TtyEndToEnd, PasswordIsMaskedAndUnlocksTheEntries) {
   EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
   term_->Keys({"Enter"});
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 TEST_F(TtyEndToEnd, HelpAndAboutShowTheirTextsAndClose) {
@@ -192,7 +193,7 @@ TEST_F(TtyEndToEnd, HelpAndAboutShowTheirTextsAndClose) {
         << box.key << "\n" << screen_;
   }
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(1);
 }
 
 TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
@@ -211,7 +212,7 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
   term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M");
   ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(1);
 }
 
 // A terminal that cannot place the cursor gets no dialog: the batch front end answers.
@@ -222,7 +223,7 @@ TEST_F(TtyEndToEnd, DumbTerminalFallsBackToBatch) {
             std::string::npos)
       << screen_;
   EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(0);
 }
 
 // A way out that is no choice in a dialog still hands the terminal back: Ctrl-C while the
@@ -245,6 +246,77 @@ TEST_F(TtyEndToEnd, EndingBySignalRestoresTheTerminal) {
     ExpectEndedAndTerminalRestored(128 + way.signal);
     term_.reset();
   }
+}
+
+// The command after the pass gets the terminal as the shell left it: the dialog's screen
+// is gone before it starts, so its first output shows, it reads its own input with echo,
+// and the stub waits for it and ends with its status.
+TEST_F(TtyEndToEnd, CommandGetsTheTerminalAndItsStatusIsPassedOn) {
+  MakeSfx("alpha.txt", "--auto --run 'sh -c \"echo first-line-$((6*7)); printf name?; "
+                       "read n; echo hello-$n; exit 4\"'");
+  Run(80, 24, "name?");
+  EXPECT_NE(screen_.find("first-line-42"), std::string::npos) << screen_;
+  EXPECT_EQ(screen_.find("Unzip To Folder:"), std::string::npos) << screen_;
+  term_->Type("bob\n");
+  ASSERT_TRUE(term_->WaitFor("hello-bob", &screen_)) << screen_;
+  EXPECT_NE(screen_.find("name?bob"), std::string::npos) << "typed text is echoed\n" << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+  ExpectEndedAndTerminalRestored(4);
+}
+
+// With no dialog on the screen (batch) but a terminal at standard input, the password is
+// asked for with a prompt and read without echo; the echo comes back afterwards, also
+// when Ctrl-C ends the program at the prompt.
+TEST_F(TtyEndToEnd, BatchPasswordPromptDoesNotEcho) {
+  MakeSfx("alpha.txt beta.txt", "--password s3cr3t");
+  const std::string prompt =
+      "Ferrox Self-Extractor - Password: This self-extracting Zip file is password "
+      "protected.  Please type the password:";  // a blank follows, which tmux does not show
+  // Core files allowed to begin with (the soft limit up to the hard one), so that the
+  // stub is seen to lower it.
+  Run(160, 24, "Please type the password:", "ulimit -c $(ulimit -H -c); FERROX_UI=batch");
+  EXPECT_NE(screen_.find(prompt), std::string::npos) << screen_;
+  // From the moment a password may come in, the stub would leave no core file.
+  int pid = std::atoi(ReadFile(dir_.file("stub.pid")).c_str());
+  std::string limits = ReadFile("/proc/" + std::to_string(pid) + "/limits");
+  std::istringstream lines(limits);
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("Max core file size", 0) != 0) {
+  }
+  EXPECT_EQ(line.substr(0, 27), "Max core file size        0") << limits;
+  term_->Type("s3cr3t");
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("2 file(s) unzipped successfully", &screen_)) << screen_;
+  EXPECT_EQ(screen_.find("s3cr3t"), std::string::npos) << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+  ExpectEndedAndTerminalRestored(0);
+  term_.reset();
+
+  Run(160, 24, "Please type the password:", "FERROX_UI=batch");
+  term_->Type("half");
+  term_->Keys({"C-c"});
+  ExpectEndedAndTerminalRestored(128 + SIGINT);
+  EXPECT_EQ(screen_.find("half"), std::string::npos) << screen_;
+}
+
+// mksfx asks for the password of --password-file - on a terminal without echoing it.
+TEST_F(TtyEndToEnd, MksfxPasswordPromptDoesNotEcho) {
+  term_ = std::make_unique<TmuxSession>(120, 24, dir_.path());
+  ASSERT_TRUE(term_->started());
+  ASSERT_TRUE(term_->WaitFor("$", &screen_, 10)) << screen_;
+  term_->Type(kMksfx + " -o typed.sfx --password-file - alpha.txt; echo made=$?\n");
+  ASSERT_TRUE(term_->WaitFor("Password:", &screen_)) << screen_;
+  term_->Type("hidden\n");
+  ASSERT_TRUE(term_->WaitFor("made=0", &screen_)) << screen_;
+  EXPECT_EQ(screen_.find("hidden"), std::string::npos) << screen_;
+  EXPECT_NE(CaptureOutput("cd " + ShellQuote(dir_.path()) +
+                          " && unzip -P hidden -t typed.sfx 2>&1")
+                .find("No errors detected"),
+            std::string::npos);
+  term_->Type("echo usable-$((6*7))\n");
+  ASSERT_TRUE(term_->WaitFor("usable-42", &screen_, 10)) << screen_;
+  EXPECT_NE(screen_.find("$ echo usable-$((6*7))"), std::string::npos) << "the echo is back\n"
+                                                                       << screen_;
 }
 
 // A terminal narrower than the dialog shows the part around the focus and marks the
@@ -276,7 +348,7 @@ TEST_F(TtyEndToEnd, NarrowTerminalScrollsToTheFocusAndRedrawsWhenResized) {
       &screen_))
       << screen_;
   term_->Keys({"Escape"});
-  ExpectEndedAndTerminalRestored();
+  ExpectEndedAndTerminalRestored(1);
 }
 
 // An archive big enough that the pass lasts a while: a short entry, then 2 GiB of zeros.
@@ -343,7 +415,7 @@ TEST_F(TtyLongPass, MeterShowsAndAKeyOrCtrlCAsksToAbort) {
     term_->Keys({key});
     ASSERT_TRUE(term_->WaitFor("Abort unzip operation?", &screen_)) << screen_;
     term_->Type("y");
-    ExpectEndedAndTerminalRestored();
+    ExpectEndedAndTerminalRestored(1);
     EXPECT_EQ(ReadFile(out_ + "/small.txt"), "small\n");
     term_.reset();
   }

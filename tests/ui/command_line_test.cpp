@@ -5,6 +5,7 @@
 
 #include "spine/fatal.h"
 #include "startup/startup.h"
+#include "support/case_name.h"
 #include "ui/ui_fixture.h"
 
 namespace {
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"/AUT", 0, 0, kConfigured},
         ParseCase{"/SETUP C:\\X", 1, 1, kConfigured},
         ParseCase{"C:\\X", 0, 0, kConfigured},
-        ParseCase{"", 1, 1, kConfigured}));
+        ParseCase{"", 1, 1, kConfigured}),
+    [](const auto& info) { return SpelledName(info.param.line, "empty_line"); });
 
 // A folder longer than the field is cut to 261 characters instead of running past it.
 TEST_F(StubTest, FolderLongerThanTheFieldIsCut) {
@@ -96,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{0x02, 0x02, "/AUTO C:\\X", 1, 1, 0, ""},
         OptionsCase{0x02, 0x02, "/NOAUTO", 0, 1, 0, kConfigured},
         OptionsCase{0x02, 0x00, "/AUTO C:\\X", 1, 1, 0, "C:\\X"},
-        OptionsCase{0x00, 0x02, "/AUTO C:\\X", 1, 0, 0, "C:\\X"}));
+        OptionsCase{0x00, 0x02, "/AUTO C:\\X", 1, 0, 0, "C:\\X"}),
+    [](const auto& info) {
+      char flags[32];
+      std::snprintf(flags, sizeof flags, "flagsA_%02X_flagsB_%02X_", info.param.flagsA, info.param.flagsB);
+      return flags + SpelledName(info.param.line, "no_arguments");
+    });
 
 char* IntroBlock(const char* text) {
   char* block = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, 514));
@@ -155,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, LongNameQuestionTest,
                          ::testing::Values(LongNameCase{false, 0x08, IDYES, 1, 1},
                                            LongNameCase{false, 0x08, IDNO, 1, 0},
                                            LongNameCase{false, 0x00, IDNO, 0, 1},
-                                           LongNameCase{true, 0x08, IDNO, 0, 1}));
+                                           LongNameCase{true, 0x08, IDNO, 0, 1}),
+                         [](const auto& info) {
+                           return std::string(info.param.longNames ? "long_names" : "no_long_names") +
+                                  (info.param.flagsA & 0x08 ? "_warning_wanted" : "_no_warning_wanted") +
+                                  (info.param.answer == IDYES ? "_answer_yes" : "_answer_no");
+                         });
 
 }  // namespace

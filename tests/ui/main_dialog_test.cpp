@@ -4,6 +4,7 @@
 #include <string>
 
 #include "spine/fatal.h"
+#include "support/case_name.h"
 #include "ui/dialog_harness.h"
 #include "ui/ui.h"
 
@@ -138,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, RunCheckBoxTest,
     ::testing::Values(RunBoxCase{"", false, "", ""},
                       RunBoxCase{"0123456789", true, "When Done Unzipping &Run: 0123456789", ""},
-                      RunBoxCase{"0123456789A", true, "When Done Unzipping &Run: ", "0123456789A"}));
+                      RunBoxCase{"0123456789A", true, "When Done Unzipping &Run: ", "0123456789A"}),
+    [](const auto& info) {
+      return *info.param.command ? "command_" + WordsName(info.param.command) : std::string("no_command");
+    });
 
 // Unattended, the Unzip command arrives through the queue once the dialog is up: the
 // pass has run, the files are there, and the dialog closes by itself without a box.

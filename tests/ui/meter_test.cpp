@@ -5,6 +5,7 @@
 #include <string>
 
 #include "spine/fatal.h"
+#include "support/case_name.h"
 #include "ui/dialog_harness.h"
 #include "ui/ui.h"
 
@@ -85,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, MeterPaintTest,
                          ::testing::Values(PaintCase{100, 50, 1, 2}, PaintCase{100, 0, 0, 1},
                                            PaintCase{100, 100, 1, 1}, PaintCase{3, 1, 1, 3},
                                            PaintCase{100, 150, 3, 2},  // past the end
-                                           PaintCase{0, 40, 0, 1}));   // no range: empty
+                                           PaintCase{0, 40, 0, 1}),    // no range: empty
+                         [](const auto& info) {
+                           return "range_" + std::to_string(info.param.range) + "_position_" +
+                                  std::to_string(info.param.position);
+                         });
 
 // Without the meter font the text is drawn in the context's own, and nothing is deleted
 // that was not made.
@@ -118,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
     Names, UnzippingTextTest,
     ::testing::Values(TextCase{"", "Unzipping "}, TextCase{"/out/a&b.txt", "Unzipping a&b.txt"},
                       TextCase{"/out/" + std::string(150, 'n'),
-                               "Unzipping " + std::string(89, 'n')}));
+                               "Unzipping " + std::string(89, 'n')}),
+    [](const auto& info) {
+      const std::string& entry = info.param.entry;
+      if (entry.size() > 100) return std::string("name_longer_than_the_buffer");
+      return SpelledName(entry, "no_name");
+    });
 
 struct TimerCase {
   const char* name;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "spine/exit_status.h"
 #include "spine/fatal.h"
 #include "ui/dialog_harness.h"
 #include "ui/ui.h"
@@ -39,6 +40,26 @@ TEST_F(DialogTest, EmptyFolderIsRefused) {
   EXPECT_FALSE(unzip.isDefault);
   EXPECT_TRUE(close.isDefault);
   EXPECT_FALSE(fs::exists(target()));
+  EXPECT_EQ(ExitStatus(), EXIT_FAILED) << "no pass ran";
+}
+
+// The stop box counts against the run even when a later pass runs to its end.
+TEST_F(DialogTest, StopBoxBeforeASuccessfulPassFailsTheRun) {
+  UseZip({{"a.txt", "alpha"}});
+  std::string folder;
+  steps.push_back([&](HWND active) {
+    folder = ItemText(active, 106);
+    SetDlgItemText(active, 106, "");
+    Post(active, IDOK);
+  });
+  steps.push_back([&](HWND active) {
+    SetDlgItemText(active, 106, folder.c_str());
+    Post(active, IDOK);
+  });
+  RunMainDialog();
+  EXPECT_EQ(ReadFile(target() + "/a.txt"), "alpha");
+  EXPECT_EQ(sfx.lastPass, PASS_RAN_TO_END);
+  EXPECT_EQ(ExitStatus(), EXIT_FAILED);
 }
 
 struct PassCase {
@@ -51,6 +72,7 @@ struct PassCase {
   const char* errorBox;  // "" for none
   bool ran;              // WinExec was called
   bool closed;           // the dialog ended by itself
+  int exitStatus;        // ExitStatus() afterwards
 };
 
 class PassReportTest : public DialogTest, public ::testing::WithParamInterface<PassCase> {};
@@ -96,21 +118,25 @@ TEST_P(PassReportTest, ReportsAndRunsTheCommand) {
     EXPECT_EQ(winExecCalls[0], c.command);
     EXPECT_EQ(fs::equivalent(winExecFolders[0], target()), true) << winExecFolders[0];
   }
+  EXPECT_EQ(ExitStatus(), c.exitStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, PassReportTest,
     ::testing::Values(
-        PassCase{"waiting_no_command", 0, "", 33, false, true, "", false, false},
-        PassCase{"waiting_command", 0, "touch ran", 33, false, true, "", true, true},
-        PassCase{"unattended_command", 1, "touch ran", 33, false, false, "", true, true},
-        PassCase{"unattended_no_command", 1, "", 33, false, false, "", false, true},
+        PassCase{"waiting_no_command", 0, "", 33, false, true, "", false, false, EXIT_SUCCEEDED},
+        PassCase{"waiting_command", 0, "touch ran", 33, false, true, "", true, true,
+                 EXIT_STATUS_OF_COMMAND},
+        PassCase{"unattended_command", 1, "touch ran", 33, false, false, "", true, true,
+                 EXIT_STATUS_OF_COMMAND},
+        PassCase{"unattended_no_command", 1, "", 33, false, false, "", false, true,
+                 EXIT_SUCCEEDED},
         PassCase{"exec_fails", 1, "touch ran", 2, false, false,
-                 "Error 2 running command touch ran", true, true},
+                 "Error 2 running command touch ran", true, true, EXIT_FAILED},
         PassCase{"folder_change_fails", 0, "touch ran", 33, true, true,
-                 "Error changing to \"Unzip To\" folder", false, false},
+                 "Error changing to \"Unzip To\" folder", false, false, EXIT_FAILED},
         PassCase{"folder_change_fails_unattended", 1, "touch ran", 33, true, false,
-                 "Error changing to \"Unzip To\" folder", false, true}),
+                 "Error changing to \"Unzip To\" folder", false, true, EXIT_FAILED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second Unzip runs a new pass whose count stands alone.
@@ -166,10 +192,14 @@ TEST_P(ClickDuringPassTest, AsksWhetherToAbort) {
   } else {
     EXPECT_EQ(status, kTwoFiles);
   }
+  EXPECT_EQ(ExitStatus(), c.aborted ? EXIT_FAILED : EXIT_SUCCEEDED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ClickDuringPassTest,
-                         ::testing::Values(ClickCase{IDYES, true}, ClickCase{IDNO, false}));
+                         ::testing::Values(ClickCase{IDYES, true}, ClickCase{IDNO, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.answer == IDYES ? "answer_yes" : "answer_no");
+                         });
 
 TEST_F(DialogTest, HelpAboutAndClose) {
   UseSelfPath();

@@ -97,7 +97,7 @@ TEST_F(BatchTest, PasswordDialogTakesOneLineOfInput) {
       {"secret word\nnext\n", 1, "secret word"},
       {"crlf\r\n", 1, "crlf"},
       {"no line end", 1, "no line end"},
-      {"", 0, ""},            // end of input is Cancel
+      {"", 0, ""},            // end of input is Cancel, and says so
       {"\n\nlate\n", 1, "late"},  // an empty field keeps the dialog open for the next line
       {"\n", 0, ""},
   };
@@ -110,7 +110,10 @@ TEST_F(BatchTest, PasswordDialogTakesOneLineOfInput) {
     EXPECT_EQ(RunDialog(PasswordDialog(), nullptr, PasswordProc), c.result);
     EXPECT_EQ(typed, c.typed);
   }
-  EXPECT_EQ(Output(), "");
+  // Input that is no terminal gets no prompt; only the two ends of input say something.
+  EXPECT_EQ(Output(),
+            "Password: no password was given (end of input)\n"
+            "Password: no password was given (end of input)\n");
 }
 
 BOOL PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

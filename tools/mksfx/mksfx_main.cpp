@@ -12,6 +12,7 @@
 #include "mksfx_error.h"
 #include "options.h"
 #include "output_file.h"
+#include "password_source.h"
 #include "stub_image.h"
 #include "zip_input.h"
 
@@ -28,12 +29,13 @@ bool EndsWithZip(const std::string& name) {
   return tail == ".zip";
 }
 
-void Build(const Options& options, const char* argv0) {
+void Build(Options options, const char* argv0) {
   bool zipInput = options.inputs.size() == 1 && EndsWithZip(options.inputs[0]);
-  if (zipInput && options.password)
+  if (zipInput && (options.password || options.passwordFile))
     throw MksfxError(EXIT_BAD_USAGE,
                      "mksfx: --password encrypts files that mksfx packs; an existing .zip keeps "
                      "its own encryption");
+  if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
 
   StubImage stub = LoadStub(options.stub ? *options.stub : DefaultStubPath(argv0));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
@@ -66,6 +68,12 @@ void Build(const Options& options, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind("--password", 0) == 0) {
+      KeepPasswordOutOfCoreDumps();
+      break;
+    }
+  }
   try {
     Options options = ParseOptions(argc, argv);
     if (options.help) {

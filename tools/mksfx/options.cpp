@@ -72,7 +72,7 @@ Options ParseOptions(int argc, char** argv) {
     }
     bool isPassword = name == "--password";
     std::string* field = ValueField(options, name);
-    if (!field && !isPassword && name != "--stub") BadUsage("mksfx: unknown option " + name);
+    if (!field && !isPassword && name != "--stub" && name != "--password-file") BadUsage("mksfx: unknown option " + name);
     char* source = nullptr;
     if (!inlineValue) {
       if (i + 1 >= argc) BadUsage("mksfx: option " + name + " needs a value");
@@ -86,6 +86,8 @@ Options ParseOptions(int argc, char** argv) {
       std::memset(source, 'x', std::strlen(source));
     } else if (name == "--stub") {
       options.stub = value;
+    } else if (name == "--password-file") {
+      options.passwordFile = value;
     } else {
       *field = value;
       if (field == &options.output) outputGiven = true;
@@ -96,6 +98,8 @@ Options ParseOptions(int argc, char** argv) {
   if (options.inputs.empty()) BadUsage("mksfx: no input given");
   if (options.password && options.password->empty())
     BadUsage("mksfx: the password must not be empty");
+  if (options.password && options.passwordFile)
+    BadUsage("mksfx: give either --password or --password-file");
   return options;
 }
 
@@ -111,7 +115,10 @@ const char* UsageText() {
          "  --intro TEXT        text shown when the program starts\n"
          "  --overwrite         overwrite existing files without asking\n"
          "  --auto              unzip at once without waiting for the user\n"
-         "  --password TEXT     encrypt the packed files with this password\n"
+         "  --password TEXT     encrypt the packed files with this password; other users\n"
+         "                      of the machine can read it in the process list\n"
+         "  --password-file FILE  the password is the first line of FILE ('-': standard\n"
+         "                      input, asked for without echo on a terminal)\n"
          "  --warn-short-names  warn at start when long file names are not available\n"
          "  --3d                use the 3D look for the dialogs\n"
          "  --no-stub-crc       do not let the stub check itself\n"

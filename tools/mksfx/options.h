@@ -12,6 +12,7 @@ struct Options {
   std::string command;  // run after unzipping
   std::string intro;    // shown at start
   std::optional<std::string> password;
+  std::optional<std::string> passwordFile;  // read by the caller, after the other checks
   bool overwrite = false;
   bool autoMode = false;
   bool warnShortNames = false;

@@ -2,13 +2,16 @@
 //
 // Each message box becomes one line "caption: text" on standard error (line breaks in the
 // text become blanks) and is answered with its default button. A dialog with a password
-// field gets one line of standard input typed into that field and Enter; at the end of
-// the input it gets Escape. Every other dialog gets Enter. A dialog that is still waiting
+// field gets one line of standard input typed into that field and Enter (on a terminal
+// after a prompt, without echo); at the end of the input it gets Escape, and one line says
+// that no password was given. Every other dialog gets Enter. A dialog that is still waiting
 // after a few Enters in a row is left to the window manager as if nobody were there
 // (it closes it), so the batch user can never keep a program waiting for ever.
 #include "platform/batch/batch_front_end.h"
 
 #include <string>
+
+#include "platform/batch/password_line.h"
 
 namespace {
 
@@ -36,19 +39,19 @@ HWND PasswordField(HWND dialog) {
   return nullptr;
 }
 
-// One line of input without its line end; false at the end of the input.
-bool ReadLine(std::string* line) {
-  FILE* in = input ? input : stdin;
-  line->clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(in)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    *line += static_cast<char>(c);
+// The prompt on a terminal: the dialog's caption and its text, as a box line shows them.
+std::string PasswordPrompt(HWND dialog, const WmWindowView& view) {
+  std::string text;
+  for (HWND child : WmChildWindows(dialog)) {
+    WmWindowView part;
+    if (WmDescribe(child, &part) && part.kind == WmKind::Static) {
+      text = part.label;
+      break;
+    }
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return any;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return view.text + ": " + text + " ";
 }
 
 bool Usable() { return true; }
@@ -77,12 +80,18 @@ bool Wait(DWORD, HWND active) {
     return true;
   }
   if (HWND field = PasswordField(active)) {
+    HoldSecrets();
+    FILE* out = output ? output : stderr;
     std::string line;
-    if (!ReadLine(&line)) {
+    if (!batch::ReadPasswordLine(input ? input : stdin, out, PasswordPrompt(active, view), &line)) {
+      std::fprintf(out, "%s: no password was given (end of input)\n", view.text.c_str());
+      std::fflush(out);
       WmKeyInput(VK_ESCAPE, 0, false, false);
       return true;
     }
     SetWindowText(field, line.c_str());
+    // The field holds it now; this copy goes.
+    for (volatile char& c : line) c = 0;
     SetFocus(field);
     waitsInARow = 0;  // each line is a new try
   }

@@ -236,12 +236,18 @@ void DosWrite(DosRegs& regs) {
   Succeed(regs);
 }
 
-// 42h: AL whence, CX:DX signed offset; the new position in DX:AX.
+// 42h: AL whence, CX:DX offset (high:low); the new position in DX:AX. Counted from the
+// start the offset is unsigned, so the whole 4 GiB of a DOS file pointer can be reached;
+// from the current position or the end it is signed. A file here may be larger than a
+// DOS file: a position beyond 4 GiB - 1, which DX:AX cannot hold, is answered with carry
+// set, though the pointer stands there as a read past that point would leave it.
 void DosSeek(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
   int whence = regs.ax & 0xFF;
   if (whence > 2) return Fail(regs, DOS_INVALID_FUNCTION);
-  auto offset = static_cast<int32_t>((static_cast<uint32_t>(regs.cx) << 16) | regs.dx);
+  uint32_t bits = (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
+  off_t offset = whence == 0 ? static_cast<off_t>(bits)
+                             : static_cast<off_t>(static_cast<int32_t>(bits));
   int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   off_t position;
   if (!SeekAhead(regs.bx, offset, how, position)) position = lseek(regs.bx, offset, how);

@@ -48,8 +48,10 @@ bool IsExecutableFile(const std::string& path) {
 std::string FindProgram(const std::string& program) {
   if (program.empty()) return std::string();
   if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : std::string();
-  // The current folder first, as the classic system searches it before the path.
-  if (IsExecutableFile("./" + program)) return "./" + program;
+  // PATH alone: the current folder is the target folder, which may be a shared one where
+  // anybody could have put a program of that name. For the same reason an empty or
+  // relative entry of PATH, which would name the current folder or one below it, is
+  // passed over. A program of the archive is named with its folder ("./install.sh").
   const char* path = getenv("PATH");
   std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
@@ -57,7 +59,7 @@ std::string FindProgram(const std::string& program) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     std::string dir = dirs.substr(start, end - start);
-    if (!dir.empty()) {
+    if (!dir.empty() && dir[0] == '/') {
       std::string candidate = dir + "/" + program;
       if (IsExecutableFile(candidate)) return candidate;
     }

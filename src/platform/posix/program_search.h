@@ -10,8 +10,9 @@ namespace posix {
 // removed.
 std::vector<std::string> SplitCommandLine(const char* commandLine);
 
-// The file that running program would start: a name with a '/' as it stands, otherwise
-// the first executable of that name in the current folder, then on PATH. Empty when none.
+// The file that running program would start: a name with a '/' as it stands (relative
+// to the current folder), otherwise the first executable of that name in an absolute
+// folder of PATH, never the current folder. Empty when none.
 std::string FindProgram(const std::string& program);
 
 // Runs argv[0] (already found) with its arguments and collects its standard output;

@@ -1,6 +1,10 @@
-// WinExec: starts a program found in the current folder or on PATH, without a shell.
+// WinExec: starts a program found on PATH or by its path, without a shell, and the wait
+// for it at the end.
+#include "platform/posix/win_exec.h"
+
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,28 +12,66 @@
 
 #include "platform/kernel.h"
 #include "platform/posix/program_search.h"
+#include "platform/posix/secrets.h"
 #include "platform/seam.h"
 
 namespace {
 
-// The classic failure codes: 2 file not found, 5 access denied, 11 not a program; any
-// value of 32 or more means started.
+// The classic failure codes: 0 out of memory, 2 file not found, 5 access denied, 11 not a
+// program; any value of 32 or more means started.
+constexpr UINT EXEC_NO_MEMORY = 0;
 constexpr UINT EXEC_NOT_FOUND = 2;
 constexpr UINT EXEC_ACCESS_DENIED = 5;
 constexpr UINT EXEC_BAD_FORMAT = 11;
 constexpr UINT EXEC_STARTED = 33;
 
+void (*beforeStartHook)() = nullptr;
+void (*notStartedHook)() = nullptr;
+std::vector<pid_t> started;  // in the order started, not yet waited for
+struct sigaction savedInterrupt, savedQuit;  // the stub's own, while a program runs
+
+// As a shell does while a program runs in the foreground: the keys that stop a program
+// (Ctrl-C, Ctrl-\) are the program's to answer from the moment it runs, and the stub
+// reports what it did with them.
+void LeaveStopKeysToTheProgram() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &savedInterrupt);
+  sigaction(SIGQUIT, &ignore, &savedQuit);
+}
+
+void TakeStopKeysBack() {
+  sigaction(SIGINT, &savedInterrupt, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+}
+
 UINT CodeForErrno(int err) {
   if (err == ENOENT || err == ENOTDIR) return EXEC_NOT_FOUND;
   if (err == ENOEXEC) return EXEC_BAD_FORMAT;
+  if (err == ENOMEM || err == EAGAIN) return EXEC_NO_MEMORY;
   return EXEC_ACCESS_DENIED;
+}
+
+UINT NotStarted(UINT code) {
+  if (notStartedHook) notStartedHook();
+  return code;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 }  // namespace
 
-// The program runs detached: an intermediate child starts it and exits at once, so no
-// zombie is left and the caller does not wait. A close-on-exec pipe carries the errno of
-// a failed exec back; end of file on it means the program started.
+// WinExec does not wait for the program, as the caller expects; a close-on-exec pipe
+// carries the errno of a failed exec back, and end of file on it means the program runs.
 UINT WinExec(const char* commandLine, UINT show) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->winExec) return seam->winExec(commandLine, show);
@@ -43,35 +85,57 @@ UINT WinExec(const char* commandLine, UINT show) {
   for (auto& w : words) args.push_back(w.data());
   args.push_back(nullptr);
 
+  if (beforeStartHook) beforeStartHook();
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return 0;
-  pid_t middle = fork();
-  if (middle < 0) {
+  if (pipe2(report, O_CLOEXEC) != 0) return NotStarted(EXEC_NO_MEMORY);
+  pid_t pid = fork();
+  if (pid < 0) {
     close(report[0]);
     close(report[1]);
-    return 0;
+    return NotStarted(EXEC_NO_MEMORY);
   }
-  if (middle == 0) {
+  if (pid == 0) {
     close(report[0]);
-    if (fork() == 0) {
-      setsid();
-      execv(program.c_str(), args.data());
-      int err = errno;
-      ssize_t ignored = write(report[1], &err, sizeof err);
-      (void)ignored;
-      _exit(127);
-    }
-    _exit(0);
+    // The program gets the stub's own dispositions, not the ignoring that an earlier start
+    // put in place for the wait (which an exec would pass on).
+    if (!started.empty()) TakeStopKeysBack();
+    posix::AllowCoreDumpsInChild();
+    execv(program.c_str(), args.data());
+    int err = errno;
+    ssize_t ignored = write(report[1], &err, sizeof err);
+    (void)ignored;
+    _exit(127);
   }
   close(report[1]);
-  int status = 0;
-  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
   int err = 0;
   ssize_t n;
   while ((n = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
   }
   close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof err)) return CodeForErrno(err);
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    WaitFor(pid);
+    return NotStarted(CodeForErrno(err));
+  }
+  if (started.empty()) LeaveStopKeysToTheProgram();
+  started.push_back(pid);
   return EXEC_STARTED;
 }
+
+namespace posix {
+
+void SetProgramStartHooks(void (*beforeStart)(), void (*notStarted)()) {
+  beforeStartHook = beforeStart;
+  notStartedHook = notStarted;
+}
+
+int WaitForStartedPrograms() {
+  if (started.empty()) return -1;
+  int status = -1;
+  for (pid_t pid : started) status = WaitFor(pid);
+  started.clear();
+  TakeStopKeysBack();
+  // A program whose status could not be had ends the run as a failure.
+  return status < 0 ? 1 : status;
+}
+
+}  // namespace posix
