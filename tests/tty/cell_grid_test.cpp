@@ -25,6 +25,15 @@ TEST(CellGrid, OneCellPerCharacterAndNoControlBytes) {
   EXPECT_EQ(grid.RowText(0), "\xC3\xA9t\xE2\x82\xAC??z  ");
 }
 
+// Controls that come as whole UTF-8 characters reach the terminal as little as raw ones:
+// CSI (U+009B), NEL (U+0085) and the right-to-left override (U+202E) and an isolate
+// (U+2066), one '?' each; a letter right beside them stays.
+TEST(CellGrid, EncodedControlsAndBidiOverridesAreQuestionMarks) {
+  CellGrid grid(8, 1);
+  grid.Text(0, 0, "a\xC2\x9B" "b\xC2\x85\xE2\x80\xAE\xE2\x81\xA6\xC2\xA0" "c", 0, 8);
+  EXPECT_EQ(grid.RowText(0), "a?b???\xC2\xA0" "c");
+}
+
 TEST(CellGrid, FirstDrawClearsAndLaterDrawsSendOnlyChangedCells) {
   CellGrid before(10, 3);
   before.Text(0, 0, "hello", 0, 10);

@@ -62,6 +62,17 @@ TEST_F(BatchTest, MessageBoxIsOneLineAnsweredWithItsDefaultButton) {
   EXPECT_EQ(Output(), expected);
 }
 
+// A name in a box could clear the screen, set the title or turn the line around: every
+// control in the caption and the text is printed as '?', and the box still answers.
+TEST_F(BatchTest, ControlsInTheLineArePrintedAsQuestionMarks) {
+  EXPECT_EQ(MessageBox(nullptr,
+                       "File a\x1b[2J\x1b]0;t\x07\x9b" "b\xc2\x9b" "c\xe2\x80\xae" "d\tz "
+                       "already exists.  Overwrite file?",
+                       "Setup\x1b[5m", MB_YESNOCANCEL),
+            IDYES);
+  EXPECT_EQ(Output(), "Setup?[5m: File a?[2J?]0;t??b?c?d?z already exists.  Overwrite file?\n");
+}
+
 std::string typed;
 BOOL PasswordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;

@@ -24,7 +24,7 @@ const WmDriver* Driver(const char* name) {
       [] { return fake->usable; },
       [] { return fake->starts && ++fake->started; },
       [] { ++fake->stopped; },
-      nullptr, nullptr, nullptr, nullptr, nullptr};
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   return &driver;
 }
 

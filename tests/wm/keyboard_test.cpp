@@ -2,6 +2,9 @@
 // accelerators, check boxes, and the edit field's limit, selection and password display.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/wm/driver.h"
 #include "support/dialog_bytes.h"
 #include "support/scripted_user.h"
@@ -133,6 +136,79 @@ TEST_F(KeyboardTest, DefaultButtonLookFollowsDmSetDefId) {
   }});
   EXPECT_FALSE(okDefault);
   EXPECT_TRUE(otherDefault);
+}
+
+// The push buttons drawn as the default, by id, in template order.
+std::vector<int> DefaultLooking(HWND dialog) {
+  std::vector<int> ids;
+  for (HWND child : WmChildWindows(dialog)) {
+    WmWindowView view;
+    if (WmDescribe(child, &view) && view.isDefault) ids.push_back(view.id);
+  }
+  return ids;
+}
+
+// A focused push button shows as the default while it has the focus; with the focus on
+// any other control the dialog's own default shows again, and DM_GETDEFID never moves.
+TEST_F(KeyboardTest, DefaultLookFollowsTheFocusedPushButton) {
+  struct Step {
+    const char* name;
+    std::function<void(HWND)> move;
+    std::vector<int> looking;
+  };
+  const std::vector<Step> steps = {
+      {"the edit has the focus", [](HWND) {}, {IDOK}},
+      {"tab to the check box", [](HWND) { SendKey(VK_TAB); }, {IDOK}},
+      {"tab to the default button itself", [](HWND) { SendKey(VK_TAB); }, {IDOK}},
+      {"tab to another push button", [](HWND) { SendKey(VK_TAB); }, {kOther}},
+      {"tab to a third one", [](HWND) { SendKey(VK_TAB); }, {IDCANCEL}},
+      {"tab back to the edit", [](HWND) { SendKey(VK_TAB); }, {IDOK}},
+      {"focus given by the program", [](HWND dialog) { SetFocus(GetDlgItem(dialog, kOther)); },
+       {kOther}},
+      {"a disabled push button with the focus", [](HWND dialog) {
+         HWND other = GetDlgItem(dialog, kOther);
+         EnableWindow(other, FALSE);
+         SetFocus(nullptr);
+         SetFocus(other);
+       },
+       {IDOK}},
+  };
+  std::vector<std::vector<int>> seen;
+  std::vector<LRESULT> defIds;
+  std::vector<ScriptedUser::Step> script;
+  for (const Step& step : steps) {
+    script.push_back([&](HWND dialog) { step.move(dialog); });
+    script.push_back([&](HWND dialog) {
+      seen.push_back(DefaultLooking(dialog));
+      defIds.push_back(SendMessage(dialog, DM_GETDEFID, 0, 0));
+    });
+  }
+  Run(script);
+  ASSERT_EQ(seen.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].name);
+    EXPECT_EQ(seen[i], steps[i].looking);
+    EXPECT_EQ(defIds[i], IDOK | (LRESULT{DC_HASDEFID} << 16));
+  }
+}
+
+// After the focus has been on another button, Enter in the edit presses the default again.
+TEST_F(KeyboardTest, EnterPressesTheDefaultAgainOnceTheFocusLeftAPushButton) {
+  EXPECT_EQ(Run({Keys({VK_TAB, VK_TAB, VK_TAB}),  // on Other
+                 [](HWND) { SendKey(VK_TAB, true); SendKey(VK_TAB, true); }, // back to the check box
+                 Key(VK_RETURN)}),
+            IDOK);
+}
+
+// A click gives a push button the focus, and with it the default look.
+TEST_F(KeyboardTest, ClickedButtonShowsAsTheDefaultWhileItHasTheFocus) {
+  std::vector<int> looking;
+  Run({[](HWND dialog) {
+         // Pressed and not yet released: the button has the focus, nothing is clicked.
+         SendMessage(GetDlgItem(dialog, kOther), WM_LBUTTONDOWN, 0, 0);
+       },
+       [&](HWND dialog) { looking = DefaultLooking(dialog); }});
+  EXPECT_EQ(looking, std::vector<int>{kOther});
 }
 
 TEST_F(KeyboardTest, TabVisitsEnabledVisibleTabStopsInTemplateOrder) {
@@ -268,7 +344,117 @@ TEST_F(KeyboardTest, FieldWithoutAutoScrollTakesNoMoreThanItShows) {
     length = GetDlgItemText(dialog, kEdit, text, sizeof text);
   });
   RunDialog(bytes, nullptr, FormProc);
-  EXPECT_EQ(length, 4);  // 16 units are 24 pixels: four cells of 6
+  EXPECT_EQ(length, 2);  // 16 units are 24 pixels: four cells of 6, two of them the edges
+}
+
+}  // namespace
+
+namespace {
+
+// The folder field holds names in UTF-8, and every key works on whole characters: typing
+// "/café" and Backspace leaves "/caf", never "/caf" and half of the "é".
+struct FieldCase {
+  const char* name;
+  std::function<void(HWND dialog)> keys;
+  std::string text;  // the field's text afterwards
+  int caret;         // and its caret, a byte offset
+};
+
+constexpr char kCafe[] = "/caf\xc3\xa9";         // "/café": the é is two bytes
+constexpr char kEuro[] = "\xe2\x82\xac";         // three bytes
+constexpr char kSmile[] = "\xf0\x9f\x98\x80";    // four bytes
+
+// A click on the middle of the character shown in this column of the field's text.
+void ClickAtColumn(HWND field, int column) {
+  RECT rect{};
+  GetWindowRect(field, &rect);
+  WmClickInput(rect.left + WM_EDIT_INSET + column * WM_CHAR_WIDTH + WM_CHAR_WIDTH / 2,
+               (rect.top + rect.bottom) / 2, false);
+}
+
+TEST_F(KeyboardTest, FieldKeysWorkOnWholeUtf8Characters) {
+  const std::string cafe = kCafe;
+  const std::vector<FieldCase> cases = {
+      {"typed bytes make one character", [](HWND) { TypeText(kCafe); }, cafe, 6},
+      {"backspace takes the whole last character", [](HWND) { TypeText(kCafe); SendKey(VK_BACK); },
+       "/caf", 4},
+      {"left steps over the whole character",
+       [](HWND) { TypeText(kCafe); SendKey(VK_LEFT); }, cafe, 4},
+      {"typing after left goes before the character",
+       [](HWND) { TypeText(kCafe); SendKey(VK_LEFT); TypeText("x"); }, "/cafx\xc3\xa9", 5},
+      {"right steps over it again",
+       [](HWND) { TypeText(kCafe); SendKey(VK_HOME); for (int i = 0; i < 5; ++i) SendKey(VK_RIGHT); },
+       cafe, 6},
+      {"delete takes the whole next character",
+       [](HWND) { TypeText(std::string(kEuro) + "a"); SendKey(VK_HOME); SendKey(VK_DELETE); }, "a", 0},
+      {"four-byte characters too",
+       [](HWND) { TypeText(std::string("a") + kSmile + "b"); SendKey(VK_LEFT); SendKey(VK_BACK); },
+       "ab", 1},
+      {"a click inside the text lands between characters",
+       [](HWND dialog) {
+         TypeText(std::string(kEuro) + kEuro + kEuro);
+         ClickAtColumn(GetDlgItem(dialog, kEdit), 2);
+       },
+       std::string(kEuro) + kEuro + kEuro, 6},
+      {"a selection set inside a character takes the whole of it",
+       [](HWND dialog) {
+         SetDlgItemText(dialog, kEdit, (std::string("a") + kEuro + "b").c_str());
+         SendDlgItemMessage(dialog, kEdit, EM_SETSEL, 0, 2 | (3 << 16));
+         TypeText("x");
+       },
+       "axb", 2},
+      {"a character cut by another key is dropped, the key still counts",
+       [](HWND) { TypeText(std::string("a") + "\xc3" + "b"); }, "ab", 2},
+      {"stray continuation bytes and C1 controls are not typed",
+       [](HWND) { TypeText(std::string("a\x80\xbf") + "\xc2\x9b" + "b"); }, "ab", 2},
+      {"a broken sequence is not typed", [](HWND) { TypeText("a\xe0\x80\x80" "b"); }, "ab", 2},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    setup = FormSetup{};
+    std::string text;
+    int caret = -1;
+    Run({[&](HWND dialog) { c.keys(dialog); },
+         [&](HWND dialog) {
+           char buffer[64];
+           GetDlgItemText(dialog, kEdit, buffer, sizeof buffer);
+           text = buffer;
+           WmWindowView view;
+           WmDescribe(GetDlgItem(dialog, kEdit), &view);
+           caret = view.caret;
+         }});
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(caret, c.caret);
+  }
+}
+
+// The limit counts bytes, and a character that does not fit whole is refused whole.
+TEST_F(KeyboardTest, FieldLimitNeverCutsACharacter) {
+  std::string text;
+  Run({[](HWND dialog) {
+         SendDlgItemMessage(dialog, kEdit, EM_LIMITTEXT, 5, 0);
+         TypeText(std::string("abc") + kEuro + "d");
+       },
+       [&](HWND dialog) {
+         char buffer[32];
+         GetDlgItemText(dialog, kEdit, buffer, sizeof buffer);
+         text = buffer;
+       }});
+  EXPECT_EQ(text, "abcd");
+}
+
+// A password field shows one star per character, with its caret among the stars.
+TEST_F(KeyboardTest, PasswordFieldShowsOneStarPerCharacter) {
+  WmWindowView view;
+  Run({[](HWND dialog) {
+         SetFocus(GetDlgItem(dialog, kPassword));
+         TypeText(std::string("p") + kEuro + "ss");
+         SendKey(VK_LEFT);
+       },
+       [&](HWND dialog) { WmDescribe(GetDlgItem(dialog, kPassword), &view); }});
+  EXPECT_EQ(view.text, "****");
+  EXPECT_EQ(view.label, "****");
+  EXPECT_EQ(view.caret, 3);
 }
 
 }  // namespace

@@ -149,4 +149,127 @@ TEST_F(MessageBoxTest, OwnerIsDisabledAndItsLastActivePopupIsTheBox) {
   EXPECT_EQ(seam.messageBoxes[0].owner, owner);
 }
 
+// A front end that reports a screen of its own size and, where given, the width that it
+// needs for a caption row.
+struct ScreenOfFrontEnd {
+  static inline int width = 0, height = 0, captionWidth = 0;
+  static const WmDriver* Driver() {
+    static const WmDriver driver = {
+        "screen", nullptr, nullptr, nullptr,
+        [](int* w, int* h) { *w = width, *h = height; },
+        nullptr, nullptr, nullptr, nullptr,
+        [](const char*, DWORD, UINT) { return captionWidth; }};
+    return &driver;
+  }
+};
+
+class NarrowScreenTest : public MessageBoxTest {
+ protected:
+  void SetUp() override {
+    MessageBoxTest::SetUp();
+    SetFrontEnd(ScreenOfFrontEnd::Driver());
+  }
+  void TearDown() override {
+    SetFrontEnd(nullptr);
+    MessageBoxTest::TearDown();
+  }
+  struct Shown {
+    RECT box{}, text{};
+    std::vector<RECT> buttons;
+    std::string body;
+  };
+  Shown Show(const std::string& text, const std::string& caption, UINT style) {
+    Shown shown;
+    ScriptedUser user(seam);
+    user.Then([&](HWND active) {
+      GetWindowRect(active, &shown.box);
+      for (HWND child : WmChildWindows(active)) {
+        WmWindowView view;
+        WmDescribe(child, &view);
+        if (view.kind == WmKind::Static) shown.text = view.rect, shown.body = view.text;
+        else shown.buttons.push_back(view.rect);
+      }
+      SendKey(VK_RETURN);
+    });
+    MessageBox(nullptr, text.c_str(), caption.c_str(), style);
+    return shown;
+  }
+};
+
+const std::string kHelp =
+    "To unzip all files in setup.sfx press the \"Unzip\" button. Files will be unzipped to "
+    "the folder specified in the \"Unzip To Folder\" field. This folder will be created if it "
+    "does not exist.\n\nYou can also unzip this file with a standard zip utility.";
+
+// A box is never wider than the screen: its text wraps to the screen's width into as many
+// lines as its text control has room for, and its buttons narrow to share the width.
+TEST_F(NarrowScreenTest, BoxIsNeverWiderThanTheScreen) {
+  struct Case {
+    const char* name;
+    int columns;
+    std::string text;
+    UINT style;
+  };
+  const std::string longName(300, 'x');
+  const std::vector<Case> cases = {
+      {"help on 40 columns", 40, kHelp, MB_OK},
+      {"help on 64 columns", 64, kHelp, MB_OK},
+      {"a long name without blanks on 40 columns", 40,
+       "Can't create output file: /tmp/" + longName, MB_ICONSTOP},
+      {"three buttons on 30 columns", 30, "File x already exists.  Overwrite file?",
+       MB_YESNOCANCEL},
+      {"names in UTF-8 count characters", 40,
+       "Can't create output file: /tmp/" + [] {
+         std::string name;
+         for (int i = 0; i < 40; ++i) name += "\xc3\xa9";  // e acute, 2 bytes each
+         return name;
+       }(), MB_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenOfFrontEnd::width = c.columns * WM_CHAR_WIDTH;
+    ScreenOfFrontEnd::height = 24 * WM_CHAR_HEIGHT;
+    Shown shown = Show(c.text, "Ferrox Self-Extractor", c.style);
+    EXPECT_GE(shown.box.left, 0);
+    EXPECT_LE(shown.box.right, ScreenOfFrontEnd::width);
+    // The text control holds every line of the text wrapped to its width.
+    int columns = (shown.text.right - shown.text.left) / WM_CHAR_WIDTH;
+    int rows = (shown.text.bottom - shown.text.top) / WM_CHAR_HEIGHT;
+    EXPECT_EQ(static_cast<int>(WmWrapText(shown.body, columns).size()), rows);
+    EXPECT_LE(shown.text.right, shown.box.right);
+    for (size_t i = 0; i < shown.buttons.size(); ++i) {
+      const RECT& button = shown.buttons[i];
+      EXPECT_GE(button.left, shown.box.left + WM_FRAME_X) << i;
+      EXPECT_LE(button.right, shown.box.right - WM_FRAME_X) << i;
+      if (i > 0) {
+        EXPECT_GT(button.left, shown.buttons[i - 1].right) << i;
+      }
+    }
+  }
+}
+
+// The box is as wide as the front end says its caption row needs, where the screen has room.
+TEST_F(NarrowScreenTest, BoxIsAsWideAsTheFrontEndsCaptionRow) {
+  ScreenOfFrontEnd::width = 100 * WM_CHAR_WIDTH;
+  ScreenOfFrontEnd::height = 30 * WM_CHAR_HEIGHT;
+  for (int wanted : {40, 47, 61, 99}) {
+    SCOPED_TRACE(wanted);
+    ScreenOfFrontEnd::captionWidth = wanted * WM_CHAR_WIDTH;
+    Shown shown = Show("Hi", "Ferrox Self-Extractor", MB_ICONQUESTION | MB_YESNO);
+    EXPECT_GE(shown.box.right - shown.box.left, wanted * WM_CHAR_WIDTH);
+    EXPECT_LE(shown.box.right - shown.box.left, (wanted + 1) * WM_CHAR_WIDTH);
+  }
+  ScreenOfFrontEnd::captionWidth = 200 * WM_CHAR_WIDTH;  // more than the screen
+  Shown shown = Show("Hi", "Ferrox Self-Extractor", MB_OK);
+  EXPECT_LE(shown.box.right - shown.box.left, ScreenOfFrontEnd::width);
+}
+
+// Lines are measured in characters, so a UTF-8 name wraps where a reader would count.
+TEST(WrapText, CountsCharactersNotBytes) {
+  const std::string e = "\xc3\xa9";  // two bytes
+  EXPECT_EQ(WmWrapText(e + e + e + " " + e + e, 3), (std::vector<std::string>{e + e + e, e + e}));
+  EXPECT_EQ(WmWrapText(e + e + e + e + e, 2), (std::vector<std::string>{e + e, e + e, e}));
+  EXPECT_EQ(WmWrapText("ab cd\nef", 2), (std::vector<std::string>{"ab", "cd", "ef"}));
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
 // The batch front end: a user who presses Enter whenever the program waits.
 //
 // Each message box becomes one line "caption: text" on standard error (line breaks in the
-// text become blanks) and is answered with its default button. A dialog with a password
-// field gets one line of standard input typed into that field and Enter (on a terminal
-// after a prompt, without echo); at the end of the input it gets Escape, and one line says
-// that no password was given. Every other dialog gets Enter. A dialog that is still waiting
+// text become blanks, controls '?', so that a name cannot steer the terminal) and is
+// answered with its default button. A dialog with a password field gets one line of
+// standard input typed into that field and Enter (on a terminal after a prompt, without
+// echo); at the end of the input it gets Escape, and one line says that no password was
+// given. Every other dialog gets Enter. A dialog that is still waiting
 // after a few Enters in a row is left to the window manager as if nobody were there
 // (it closes it), so the batch user can never keep a program waiting for ever.
 #include "platform/batch/batch_front_end.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/batch/password_line.h"
+#include "platform/common/screen_text.h"
 
 namespace {
 
@@ -73,7 +75,8 @@ bool Wait(DWORD, HWND active) {
       for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
       FILE* out = output ? output : stderr;
-      std::fprintf(out, "%s: %s\n", view.text.c_str(), text.c_str());
+      std::fprintf(out, "%s: %s\n", ScreenSafeText(view.text).c_str(),
+                   ScreenSafeText(text).c_str());
       std::fflush(out);
     }
     WmKeyInput(VK_RETURN, 0, false, false);
@@ -100,7 +103,7 @@ bool Wait(DWORD, HWND active) {
 }
 
 const WmDriver kBatch = {
-    "batch", Usable, Start, Stop, nullptr, nullptr, nullptr, nullptr, Wait,
+    "batch", Usable, Start, Stop, nullptr, nullptr, nullptr, nullptr, Wait, nullptr,
 };
 
 }  // namespace

@@ -3,17 +3,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/common/screen_text.h"
 
-// The length of the UTF-8 sequence starting at text[pos], or 0 when it is none.
-size_t Utf8Length(std::string_view text, size_t pos) {
-  unsigned char lead = static_cast<unsigned char>(text[pos]);
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (lead >= 0xF5 || length == 0 || pos + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 0;
-  return length;
-}
+namespace {
 
 void AppendNumber(std::string* out, int value) { *out += std::to_string(value); }
 
@@ -36,16 +28,7 @@ void SetAttributes(std::string* out, uint8_t attr) {
 
 }  // namespace
 
-std::vector<size_t> CharacterStarts(std::string_view text) {
-  std::vector<size_t> starts;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    starts.push_back(pos);
-    size_t length = static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : Utf8Length(text, pos);
-    pos += length ? length : 1;
-  }
-  return starts;
-}
+std::vector<size_t> CharacterStarts(std::string_view text) { return Utf8CharacterStarts(text); }
 
 CellGrid::CellGrid(int columns, int rows)
     : columns_(std::max(0, columns)), rows_(std::max(0, rows)),
@@ -68,10 +51,12 @@ void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr
   if (!cell) return;
   Cell made;
   made.attr = attr;
-  unsigned char lead = character.empty() ? ' ' : static_cast<unsigned char>(character[0]);
-  size_t length = lead < 0x80 ? 1 : Utf8Length(character, 0);
-  if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
-    made.bytes[0] = '?';  // control bytes and broken sequences never reach the terminal
+  if (character.empty()) character = " ";
+  unsigned char lead = static_cast<unsigned char>(character[0]);
+  size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(character, 0);
+  if (length == 0 || length > character.size() ||
+      IsScreenControl(character.substr(0, length))) {
+    made.bytes[0] = '?';  // controls and broken sequences never reach the terminal
   } else if (length == 1) {
     made.bytes[0] = static_cast<char>(lead);
   } else {

@@ -2,7 +2,8 @@
 // screenful to the next.
 //
 // Cells hold one character each: an ASCII byte or one UTF-8 sequence (names are bytes, and
-// Linux names are UTF-8); a byte that starts no valid sequence is shown as '?'. Drawing
+// Linux names are UTF-8); a byte that starts no valid sequence, and every control that a
+// terminal would obey (ScreenSafeText's), is shown as '?'. Drawing
 // happens in the coordinates of the virtual screen; the grid shows the part of it that
 // starts at its origin, and everything outside is clipped.
 #pragma once

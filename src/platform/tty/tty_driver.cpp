@@ -206,8 +206,12 @@ bool Wait(DWORD timeoutMs, HWND) {
   }
 }
 
+int CaptionWidth(const char* caption, DWORD style, UINT boxStyle) {
+  return tty::CaptionCells(caption ? caption : "", style, boxStyle) * WM_CHAR_WIDTH;
+}
+
 const WmDriver DRIVER = {
-    "tty", Usable, Start, Stop, ScreenSize, WindowChanged, Present, Poll, Wait,
+    "tty", Usable, Start, Stop, ScreenSize, WindowChanged, Present, Poll, Wait, CaptionWidth,
 };
 
 }  // namespace

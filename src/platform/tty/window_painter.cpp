@@ -25,6 +25,17 @@ const char* IconWord(UINT boxStyle) {
   }
 }
 
+// What the caption row holds besides the caption's own text.
+constexpr char kBusyMark[] = " (busy) ";
+constexpr char kCloseBox[] = "[X]";
+
+// The caption as the row shows it: a message box's icon word first, a blank around.
+std::string CaptionText(const std::string& caption, UINT boxStyle) {
+  std::string text = " ";
+  if (const char* word = IconWord(boxStyle)) text += std::string("[") + word + "] ";
+  return text + caption + " ";
+}
+
 int CharacterCount(const std::string& text) {
   return static_cast<int>(CharacterStarts(text).size());
 }
@@ -157,12 +168,12 @@ void Painter::DrawFrame(const TopWindow& top, bool frontmost) {
   for (int column : {w.left, w.right - 1})
     for (int row : {w.top, w.bottom - 1}) grid.Put(column, row, "+", frameAttr);
 
-  // The caption row: icon word, caption, busy mark, close box.
+  // The caption row: icon word, caption, busy mark, close box (CaptionCells counts them).
   int end = w.right - 1;
   bool closeBox = (view.style & WS_SYSMENU) && w.Width() >= 8;
   if (closeBox) {
-    end = w.right - 4;
-    grid.Text(end, w.top, "[X]", frameAttr, w.right - 1);
+    end = w.right - 1 - static_cast<int>(sizeof kCloseBox - 1);
+    grid.Text(end, w.top, kCloseBox, frameAttr, w.right - 1);
     HitArea hit;
     hit.cells = {end, w.top, end + 3, w.top + 1};
     hit.hwnd = view.hwnd;
@@ -170,14 +181,10 @@ void Painter::DrawFrame(const TopWindow& top, bool frontmost) {
     hit.closeBox = true;
     screen_.hits.push_back(hit);
   }
-  std::string caption = " ";
-  if (view.isMessageBox)
-    if (const char* word = IconWord(view.boxStyle)) caption += std::string("[") + word + "] ";
-  caption += view.text + " ";
+  std::string caption = CaptionText(view.text, view.isMessageBox ? view.boxStyle : 0);
   if (frontmost && WmCursor() == IDC_WAIT) {
-    const std::string busy = " (busy) ";
-    end = std::max(w.left + 1, end - static_cast<int>(busy.size()));
-    grid.Text(end, w.top, busy, CELL_BOLD, w.right - 1);
+    end = std::max(w.left + 1, end - static_cast<int>(sizeof kBusyMark - 1));
+    grid.Text(end, w.top, kBusyMark, CELL_BOLD, w.right - 1);
   }
   uint8_t captionAttr = top.active ? CELL_INVERSE : CELL_FAINT;
   grid.Text(w.left + 1, w.top, caption, captionAttr, end);
@@ -354,6 +361,12 @@ PaintedScreen Painter::Paint() {
   for (size_t i = 0; i < tops_.size(); ++i) {
     const TopWindow& top = tops_[i];
     bool frontmost = i + 1 == tops_.size();
+    // The hits are turned round below: a control before its close box before its window.
+    HitArea whole;
+    whole.cells = top.frame.cells;
+    whole.hwnd = top.frame.view.hwnd;
+    whole.pixels = top.frame.view.rect;
+    screen_.hits.push_back(whole);
     DrawFrame(top, frontmost);
     for (const Shown& control : top.controls) {
       DrawControl(control, top.active);
@@ -363,11 +376,6 @@ PaintedScreen Painter::Paint() {
       hit.pixels = control.view.rect;
       screen_.hits.push_back(hit);
     }
-    HitArea whole;
-    whole.cells = top.frame.cells;
-    whole.hwnd = top.frame.view.hwnd;
-    whole.pixels = top.frame.view.rect;
-    screen_.hits.push_back(whole);
   }
   for (const TopWindow& top : tops_)
     if (top.active) DrawClipMarks(top.frame.cells);
@@ -380,6 +388,13 @@ PaintedScreen Painter::Paint() {
 }  // namespace
 
 PaintedScreen PaintScreen(int columns, int rows) { return Painter(columns, rows).Paint(); }
+
+int CaptionCells(const std::string& caption, DWORD style, UINT boxStyle) {
+  int cells = 2 + CharacterCount(CaptionText(caption, boxStyle)) +
+              static_cast<int>(sizeof kBusyMark - 1);  // the corners, the text, the busy mark
+  if (style & WS_SYSMENU) cells += static_cast<int>(sizeof kCloseBox - 1);
+  return cells;
+}
 
 bool ClickTarget(const std::vector<HitArea>& hits, int column, int row, POINT* pixel,
                  HWND* closeBox) {

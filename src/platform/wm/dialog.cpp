@@ -6,6 +6,13 @@
 // given back to where it was. When nobody is there to wait for (the script has ended,
 // the input is closed), the loop chooses the system Close; a dialog that stays open even
 // then is ended as cancelled, so no loop can wait forever.
+//
+// The default look follows the focus: while an enabled push button has the focus it is
+// drawn as the default (Enter presses it), and when the focus goes to any other control
+// the dialog's default button (DM_GETDEFID) has the look again. DM_GETDEFID itself does not
+// change with the focus.
+#include <vector>
+
 #include "platform/wm/wm_internal.h"
 
 int DialogUnitsToPixelsX(int units) { return units * WM_CHAR_WIDTH / 4; }
@@ -46,6 +53,31 @@ static LRESULT DefaultButton(Window* dialog) {
   return 0;
 }
 
+bool IsPushButton(const Window* window) {
+  return window && window->windowClass->kind == WmKind::PushButton &&
+         (window->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
+}
+
+void ShowDefaultLook(HWND hwnd) {
+  Window* dialog = FindWindowRecord(hwnd);
+  Window* focus = FindWindowRecord(GetFocus());
+  if (!dialog || !dialog->isDialog || !focus || focus->parent != hwnd) return;
+  HWND look = nullptr;
+  if (IsPushButton(focus) && !(focus->style & WS_DISABLED)) {
+    look = focus->hwnd;
+  } else {
+    LRESULT def = SendMessage(hwnd, DM_GETDEFID, 0, 0);
+    if ((def >> 16) == DC_HASDEFID) look = GetDlgItem(hwnd, static_cast<int>(def & 0xFFFF));
+  }
+  if (!(dialog = FindWindowRecord(hwnd))) return;
+  for (HWND child : std::vector<HWND>(dialog->children)) {
+    Window* button = FindWindowRecord(child);
+    if (!IsPushButton(button)) continue;
+    DWORD wanted = child == look ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((button->style & BS_TYPEMASK) != wanted) SendMessage(child, BM_SETSTYLE, wanted, TRUE);
+  }
+}
+
 LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* dialog = FindWindowRecord(hwnd);
   if (!dialog) return 0;
@@ -58,10 +90,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       HWND previous = (old >> 16) == DC_HASDEFID ? GetDlgItem(hwnd, old & 0xFFFF) : nullptr;
       HWND next = GetDlgItem(hwnd, static_cast<int>(wParam));
       auto restyle = [](HWND button, DWORD type) {
-        Window* control = FindWindowRecord(button);
-        if (control && control->windowClass->kind == WmKind::PushButton &&
-            (control->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON)
-          SendMessage(button, BM_SETSTYLE, type, TRUE);
+        if (IsPushButton(FindWindowRecord(button))) SendMessage(button, BM_SETSTYLE, type, TRUE);
       };
       if (previous && previous != next) restyle(previous, BS_PUSHBUTTON);
       if (next) restyle(next, BS_DEFPUSHBUTTON);
@@ -123,6 +152,16 @@ static HWND CreateDialogWindow(const DialogTemplate& dialog, HWND owner, DLGPROC
   }
 
   if ((window = FindWindowRecord(hwnd)) == nullptr) return nullptr;
+  // The template's default push button is the dialog's default from the start, so that
+  // the default look can leave it for a focused button and come back to it.
+  for (const ControlTemplate& control : dialog.controls)
+    if ((control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+      Window* button = FindWindowRecord(GetDlgItem(hwnd, control.id & 0xFFFF));
+      if (IsPushButton(button)) {
+        window->defId = control.id & 0xFFFF;
+        break;
+      }
+    }
   window->dialogProc = proc;
   HWND first = NextTabStop(hwnd, nullptr, false);
   BOOL focusFirst = proc ? unwind_guard::Invoke([&] {

@@ -12,11 +12,6 @@
 
 namespace {
 
-bool IsPushButton(const Window* window) {
-  return window && window->windowClass->kind == WmKind::PushButton &&
-         (window->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
-}
-
 LPARAM ControlParam(HWND control, WORD code) {
   return static_cast<LPARAM>(reinterpret_cast<uintptr_t>(control) & 0xFFFF) |
          static_cast<LPARAM>(code) << 16;

@@ -5,9 +5,10 @@
 // input events; it keeps no state of its own that a dialog could depend on.
 //
 // Geometry. Every rectangle is in pixels of a virtual screen whose size the driver
-// reports (screenSize; 640 x 480 when no driver runs). Dialog units come from the base
-// units of the dialogs' 8-point font, a character cell of WM_CHAR_WIDTH x WM_CHAR_HEIGHT
-// pixels: x px = x du * 6 / 4, y px = y du * 13 / 8. A character-cell front end maps
+// reports (screenSize; 640 x 480 when no driver runs); that size is also the screen's
+// metrics (GetSystemMetrics), so a message box is never wider than it. Dialog units come
+// from the base units of the dialogs' 8-point font, a character cell of WM_CHAR_WIDTH x
+// WM_CHAR_HEIGHT pixels: x px = x du * 6 / 4, y px = y du * 13 / 8. A character-cell front end maps
 // one cell to 6 x 13 pixels (column = x / 6, row = y / 13) and so shows a dialog's text
 // where the template meant it. A dialog's frame is one cell wide on each side: its
 // client area starts WM_FRAME_X pixels right of and WM_FRAME_Y below the window's corner
@@ -46,6 +47,9 @@ constexpr int WM_DEFAULT_SCREEN_WIDTH = 640;
 constexpr int WM_DEFAULT_SCREEN_HEIGHT = 480;
 constexpr int WM_FRAME_X = WM_CHAR_WIDTH;
 constexpr int WM_FRAME_Y = WM_CHAR_HEIGHT;
+// A WS_BORDER edit field shows its text this far in from each side (its edge and margin);
+// its caret, scrolling and clicks count characters from there.
+constexpr int WM_EDIT_INSET = WM_CHAR_WIDTH;
 // A wait without a due timer.
 constexpr DWORD WM_WAIT_FOREVER = 0xFFFFFFFF;
 
@@ -86,7 +90,7 @@ struct WmWindowView {
   UINT boxStyle = 0;      // a message box: its MB_ style (the icon to show)
   int caret = 0;          // edit: caret position in text
   int selStart = 0, selEnd = 0;  // edit: the selection, [selStart, selEnd)
-  int scroll = 0;         // edit: first character shown (ES_AUTOHSCROLL)
+  int scroll = 0;         // edit: first character shown (ES_AUTOHSCROLL), see WM_EDIT_INSET
   std::vector<WmTextOut> drawing;  // Custom: the text outputs of its last paint
 };
 
@@ -114,6 +118,13 @@ struct WmDriver {
   // takes the keys (the last active popup). Return false when the user has gone for good
   // (end of input): the loop then acts as if the system Close was chosen.
   bool (*wait)(DWORD timeoutMs, HWND active);
+  // How wide (pixels) a top-level window must be for this front end to show its whole
+  // caption row: the caption and all that the front end draws in that row beside it (the
+  // frame, a message box's icon mark, the busy mark, the close box). style is the window's
+  // WS_ style, boxStyle a message box's MB_ style (0 for any other window). The window
+  // manager sizes message boxes by it, never wider than the screen. Null: the caption's
+  // characters at WM_CHAR_WIDTH each, with the frame and a close box.
+  int (*captionWidth)(const char* caption, DWORD style, UINT boxStyle);
 };
 
 // --- the tree, for the front end -------------------------------------------------------
@@ -125,6 +136,7 @@ uintptr_t WmCursor();  // the current cursor id (IDC_ARROW, IDC_WAIT: the busy m
 
 // --- input, from the front end ---------------------------------------------------------
 // A key press: the virtual key, the character it types (0 for none), and the modifiers.
+// A character of several bytes (UTF-8) comes as one key press per byte, in order.
 // It goes to the focus window as WM_KEYDOWN (WM_SYSKEYDOWN with Alt); TranslateMessage
 // makes the WM_CHAR / WM_SYSCHAR from the character.
 void WmKeyInput(int virtualKey, char character, bool alt, bool shift);
@@ -140,6 +152,7 @@ void WmResizeInput(int width, int height);
 // --- helpers for drawing ---------------------------------------------------------------
 // Breaks text into lines of at most columns characters the way a static control wraps:
 // at '\n', else at the last blank that fits, else inside a word that is too long.
+// Lengths count characters (UTF-8 sequences, see platform/common/screen_text.h).
 std::vector<std::string> WmWrapText(const std::string& text, int columns);
 
 // Destroys every window and empties the queue and the timers: a clean start for a test.

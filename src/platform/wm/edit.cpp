@@ -1,37 +1,67 @@
 // The EDIT class: a one-line field with a limit, a caret, a selection and password display.
 //
-// Typed characters replace the selection; the limit (EM_LIMITTEXT) counts characters of
-// the whole text. Without ES_AUTOHSCROLL the field takes no more characters than it can
+// The text is bytes whose characters are UTF-8 (platform/common/screen_text.h). The caret,
+// both ends of the selection and the first character shown are byte offsets that always
+// lie between two characters: Left, Right, Backspace, Delete and a click move over or
+// remove whole characters, and EM_SETSEL is taken to the nearest such places. A character
+// of several bytes arrives as one WM_CHAR per byte, as a double-byte character does on
+// Windows; the field keeps its first bytes until it is whole and then takes it as one.
+//
+// Typed characters replace the selection; controls are never typed. The limit
+// (EM_LIMITTEXT) counts the bytes of the whole text, and a character that would pass it is
+// refused whole. Without ES_AUTOHSCROLL the field takes no more characters than it can
 // show; with it the view scrolls to keep the caret in sight. The text kept is always the
 // text typed: ES_PASSWORD changes only what is shown.
 #include <algorithm>
 
+#include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
 constexpr WORD EN_CHANGE = 0x0300;
 
 namespace {
 
+// Where the text starts: a bordered field keeps one character cell on each side for its
+// edge (WM_EDIT_INSET), so a click and the scrolling count from where the text is shown.
+int Inset(const Window* window) { return (window->style & WS_BORDER) ? WM_EDIT_INSET : 0; }
+
 int Columns(const Window* window) {
   RECT client = ClientRect(window);
-  return std::max(1, (client.right - client.left) / WM_CHAR_WIDTH);
+  return std::max(1, (client.right - client.left - 2 * Inset(window)) / WM_CHAR_WIDTH);
+}
+
+// The index of the character that starts at byte offset (the count for the end).
+int IndexOf(const std::vector<size_t>& starts, int offset) {
+  return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
+                                           static_cast<size_t>(std::max(0, offset))) -
+                          starts.begin());
+}
+
+// The byte offset at which character index starts (the text's size from the end on).
+int OffsetOf(const std::vector<size_t>& starts, int index, const std::string& text) {
+  return index < static_cast<int>(starts.size()) ? static_cast<int>(starts[index])
+                                                 : static_cast<int>(text.size());
 }
 
 void Changed(Window* window, bool textChanged) {
   HWND hwnd = window->hwnd;
   if (window->style & ES_AUTOHSCROLL) {
     int columns = Columns(window);
-    if (window->caret < window->scroll) window->scroll = window->caret;
-    if (window->caret >= window->scroll + columns) window->scroll = window->caret - columns + 1;
+    std::vector<size_t> starts = Utf8CharacterStarts(window->text);
+    int caret = IndexOf(starts, window->caret);
+    int first = std::min(IndexOf(starts, window->scroll), caret);
+    if (caret >= first + columns) first = caret - columns + 1;
+    window->scroll = OffsetOf(starts, first, window->text);
   }
   MarkInvalid(window);
   NotifyDriver(hwnd);
   if (textChanged) NotifyParent(hwnd, EN_CHANGE);
 }
 
-void Collapse(Window* window, int caret) {
-  int size = static_cast<int>(window->text.size());
-  window->caret = std::clamp(caret, 0, size);
+// The caret at offset (taken to the start of its character), no selection.
+void Collapse(Window* window, int offset) {
+  window->caret = static_cast<int>(
+      CharacterStartAt(window->text, static_cast<size_t>(std::max(0, offset))));
   window->selStart = window->selEnd = window->caret;
 }
 
@@ -43,16 +73,48 @@ bool DeleteSelection(Window* window) {
   return true;
 }
 
-void Type(Window* window, char character) {
+void Type(Window* window, const std::string& character) {
+  if (IsScreenControl(character)) return;
+  const std::string& text = window->text;
   size_t selected = static_cast<size_t>(window->selEnd - window->selStart);
-  size_t room = static_cast<size_t>(window->limit);
-  if (!(window->style & ES_AUTOHSCROLL))
-    room = std::min(room, static_cast<size_t>(Columns(window)));
-  if (window->text.size() - selected + 1 > room) return;  // full: the key is refused
+  if (text.size() - selected + character.size() > static_cast<size_t>(window->limit))
+    return;  // full: the key is refused
+  if (!(window->style & ES_AUTOHSCROLL)) {
+    std::vector<size_t> starts = Utf8CharacterStarts(text);
+    int selectedCharacters = IndexOf(starts, window->selEnd) - IndexOf(starts, window->selStart);
+    if (static_cast<int>(starts.size()) - selectedCharacters + 1 > Columns(window)) return;
+  }
   DeleteSelection(window);
-  window->text.insert(window->text.begin() + window->caret, character);
-  Collapse(window, window->caret + 1);
+  window->text.insert(static_cast<size_t>(window->caret), character);
+  Collapse(window, window->caret + static_cast<int>(character.size()));
   Changed(window, true);
+}
+
+// How many bytes the UTF-8 sequence led by byte has; 0 for a byte that leads none.
+size_t SequenceLength(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return 2;
+  if (byte >= 0xE0 && byte <= 0xEF) return 3;
+  if (byte >= 0xF0 && byte <= 0xF4) return 4;
+  return 0;
+}
+
+// One byte of WM_CHAR: ASCII is a character; a lead byte starts one that the following
+// continuation bytes finish. A byte that breaks an unfinished character drops it.
+void TypeByte(Window* window, unsigned char byte) {
+  std::string& typing = window->typing;
+  if (!typing.empty()) {
+    if ((byte & 0xC0) == 0x80) {
+      typing += static_cast<char>(byte);
+      if (typing.size() < SequenceLength(static_cast<unsigned char>(typing[0]))) return;
+      std::string character;
+      character.swap(typing);
+      if (Utf8SequenceLength(character, 0) == character.size()) Type(window, character);
+      return;
+    }
+    typing.clear();
+  }
+  if (byte < 0x80) Type(window, std::string(1, static_cast<char>(byte)));
+  else if (SequenceLength(byte)) typing = std::string(1, static_cast<char>(byte));
 }
 
 }  // namespace
@@ -65,6 +127,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT:
+      window->typing.clear();
       DefWindowProc(hwnd, message, wParam, lParam);
       window->scroll = 0;
       Collapse(window, 0);
@@ -77,34 +140,52 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       int start = static_cast<int>(lParam & 0xFFFF), end = static_cast<int>((lParam >> 16) & 0xFFFF);
       if (end == 0xFFFF || end > size) end = size;
       start = std::min(start, end);
-      window->selStart = start;
-      window->selEnd = end;
-      window->caret = end;
+      // A place inside a character: the selection takes the whole character.
+      window->typing.clear();
+      const std::string& text = window->text;
+      size_t endAt = CharacterStartAt(text, static_cast<size_t>(end));
+      if (endAt < static_cast<size_t>(end)) endAt = NextCharacter(text, endAt);
+      window->selStart = static_cast<int>(CharacterStartAt(text, static_cast<size_t>(start)));
+      window->selEnd = static_cast<int>(endAt);
+      window->caret = window->selEnd;
       Changed(window, false);
       return 0;
     }
     case WM_CHAR: {
-      char character = static_cast<char>(wParam);
-      if (character == '\b') {
-        if (!DeleteSelection(window)) {
-          if (window->caret == 0) return 0;
-          window->text.erase(window->caret - 1, 1);
-          Collapse(window, window->caret - 1);
-        }
-        Changed(window, true);
-      } else if (static_cast<unsigned char>(character) >= 0x20 && character != 0x7F) {
-        Type(window, character);
+      unsigned char byte = static_cast<unsigned char>(wParam);
+      if (byte != '\b') {
+        TypeByte(window, byte);
+        return 0;
       }
+      window->typing.clear();
+      if (!DeleteSelection(window)) {
+        if (window->caret == 0) return 0;
+        int previous = static_cast<int>(PreviousCharacter(window->text, window->caret));
+        window->text.erase(previous, window->caret - previous);
+        Collapse(window, previous);
+      }
+      Changed(window, true);
       return 0;
     }
     case WM_KEYDOWN:
+      // A key that moves the caret or deletes drops a character that was being typed.
+      if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END ||
+          wParam == VK_DELETE)
+        window->typing.clear();
       switch (wParam) {
-        case VK_LEFT: Collapse(window, window->caret - 1); break;
-        case VK_RIGHT: Collapse(window, window->caret + 1); break;
+        case VK_LEFT:
+          Collapse(window, static_cast<int>(PreviousCharacter(window->text, window->caret)));
+          break;
+        case VK_RIGHT:
+          Collapse(window, static_cast<int>(NextCharacter(window->text, window->caret)));
+          break;
         case VK_HOME: Collapse(window, 0); break;
         case VK_END: Collapse(window, size); break;
         case VK_DELETE:
-          if (!DeleteSelection(window) && window->caret < size) window->text.erase(window->caret, 1);
+          if (!DeleteSelection(window) && window->caret < size) {
+            int next = static_cast<int>(NextCharacter(window->text, window->caret));
+            window->text.erase(window->caret, next - window->caret);
+          }
           Changed(window, true);
           return 0;
         default: return 0;
@@ -112,15 +193,22 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Changed(window, false);
       return 0;
     case WM_LBUTTONDOWN:
+      window->typing.clear();
       SetFocus(hwnd);
       if ((window = FindWindowRecord(hwnd))) {
-        int column = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) / WM_CHAR_WIDTH;
-        Collapse(window, window->scroll + column);
+        // The column clicked counts characters from the first one shown.
+        int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
+        int column = std::max(0, x) / WM_CHAR_WIDTH;
+        std::vector<size_t> starts = Utf8CharacterStarts(window->text);
+        Collapse(window, OffsetOf(starts, IndexOf(starts, window->scroll) + column, window->text));
         Changed(window, false);
       }
       return 0;
-    case WM_SETFOCUS:
     case WM_KILLFOCUS:
+      window->typing.clear();
+      MarkInvalid(window);
+      return 0;
+    case WM_SETFOCUS:
     case WM_ENABLE:
       MarkInvalid(window);
       return 0;

@@ -20,8 +20,10 @@ HWND SetFocus(HWND hwnd) {
     }
     if (Window* next = FindWindowRecord(hwnd); next && focusWindow == hwnd) {
       MarkInvalid(next);
+      HWND parent = next->parent;
       CallProc(next, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
       NotifyDriver(hwnd);
+      if (focusWindow == hwnd) ShowDefaultLook(parent);
     }
     return old;
   });

@@ -7,6 +7,7 @@
 // installed every box is recorded there, and answerMessageBox may answer it unseen.
 #include <algorithm>
 
+#include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
 namespace {
@@ -31,32 +32,57 @@ size_t DefaultIndex(UINT style, size_t count) {
 }
 
 // Layout in dialog units: a character is 4 wide and 8 high.
-constexpr int kMaxColumns = 56;
+constexpr int kMaxColumns = 56;  // the longest line of text where the screen has room
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 6;
+constexpr DWORD kBoxStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
+int Characters(const std::string& text) {
+  return static_cast<int>(Utf8CharacterStarts(text).size());
+}
+
+// The pixels that the front end needs for the box's caption row.
+int CaptionPixels(const std::string& caption, UINT style) {
+  const WmDriver* driver = CurrentFrontEnd();
+  if (driver && driver->captionWidth) return driver->captionWidth(caption.c_str(), kBoxStyle, style);
+  // The caption, a gap and the close box, inside the frame.
+  return (Characters(caption) + 4) * WM_CHAR_WIDTH + 2 * WM_FRAME_X;
+}
+
+// The box is as wide as its longest line (up to kMaxColumns), its row of buttons and its
+// caption row need, and never wider than the screen: there the text wraps to the screen's
+// width and the buttons narrow to share it.
 DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   std::string body = text ? text : "";
+  std::string title = caption ? caption : "Error";
+  // The widest client area whose window, frame and all, still fits on the screen.
+  int widest = std::max(4 + 2 * kMargin,
+                        (GetSystemMetrics(SM_CXSCREEN) - 2 * WM_FRAME_X) * 4 / WM_CHAR_WIDTH);
   int longest = 1;
   size_t lineStart = 0;
   for (size_t i = 0; i <= body.size(); ++i)
     if (i == body.size() || body[i] == '\n') {
-      longest = std::max(longest, static_cast<int>(i - lineStart));
+      longest = std::max(longest, Characters(body.substr(lineStart, i - lineStart)));
       lineStart = i + 1;
     }
-  int columns = std::min(longest, kMaxColumns);
+  int columns = std::min({longest, kMaxColumns, std::max(1, (widest - 2 * kMargin) / 4)});
   int lines = static_cast<int>(WmWrapText(body, columns).size());
   std::vector<ButtonSpec> buttons = ButtonsOf(style);
   int count = static_cast<int>(buttons.size());
-  int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-  // The box is wide enough for its caption too, with room for the close box and an
-  // icon mark that a front end may put beside it.
-  std::string title = caption ? caption : "Error";
-  int captionWidth = std::min(static_cast<int>(title.size()) + 10, kMaxColumns) * 4;
-  int width = std::max({columns * 4, rowWidth, captionWidth - 2 * kMargin}) + 2 * kMargin;
+  int buttonWidth = kButtonWidth;
+  int rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
+  if (rowWidth > widest - 2 * kMargin) {
+    buttonWidth = std::max(4, (widest - 2 * kMargin - (count - 1) * kButtonGap) / count);
+    rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
+  }
+  // Dialog units of the client area whose window is as wide as the caption row needs.
+  int captionWidth = ((CaptionPixels(title, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
+                     WM_CHAR_WIDTH;
+  int width = std::min(widest, std::max({columns * 4 + 2 * kMargin, rowWidth + 2 * kMargin,
+                                          captionWidth}));
 
   DialogTemplate box;
-  box.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  box.style = kBoxStyle;
   box.cx = width;
   box.cy = kMargin + lines * 8 + kMargin + kButtonHeight + kMargin;
   box.caption = title;
@@ -74,9 +100,9 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   int x = (width - rowWidth) / 2;
   for (size_t i = 0; i < buttons.size(); ++i) {
     ControlTemplate button;
-    button.x = x + static_cast<int>(i) * (kButtonWidth + kButtonGap);
+    button.x = x + static_cast<int>(i) * (buttonWidth + kButtonGap);
     button.y = kMargin + lines * 8 + kMargin;
-    button.cx = kButtonWidth;
+    button.cx = buttonWidth;
     button.cy = kButtonHeight;
     button.id = buttons[i].id;
     button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |

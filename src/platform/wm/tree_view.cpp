@@ -1,4 +1,7 @@
 // What front ends read of the window tree: windows in order, each described for drawing.
+#include <algorithm>
+
+#include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
 std::vector<HWND> WmTopLevelWindows() { return TopLevelOrder(); }
@@ -22,8 +25,6 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   DWORD type = window->style & BS_TYPEMASK;
   if (out.kind == WmKind::PushButton && type == BS_AUTOCHECKBOX) out.kind = WmKind::CheckBox;
   out.text = window->text;
-  if (out.kind == WmKind::Edit && (window->style & ES_PASSWORD))
-    out.text.assign(window->text.size(), '*');
   if (out.kind == WmKind::PushButton || out.kind == WmKind::CheckBox ||
       (out.kind == WmKind::Static && !(window->style & SS_NOPREFIX))) {
     out.label = StripPrefix(window->text, &out.underline, nullptr);
@@ -43,6 +44,21 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   out.selStart = window->selStart;
   out.selEnd = window->selEnd;
   out.scroll = window->scroll;
+  if (out.kind == WmKind::Edit && (window->style & ES_PASSWORD)) {
+    // One '*' per character; the offsets count characters, as each star is one byte.
+    std::vector<size_t> starts = Utf8CharacterStarts(window->text);
+    auto stars = [&](int offset) {
+      return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
+                                               static_cast<size_t>(std::max(0, offset))) -
+                              starts.begin());
+    };
+    out.text.assign(starts.size(), '*');
+    out.label = out.text;
+    out.caret = stars(window->caret);
+    out.selStart = stars(window->selStart);
+    out.selEnd = stars(window->selEnd);
+    out.scroll = stars(window->scroll);
+  }
   out.drawing = window->drawing;
   *view = std::move(out);
   return true;
@@ -57,14 +73,16 @@ std::vector<std::string> WmWrapText(const std::string& text, int columns) {
     std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos
                                                                         : end - start);
     do {
-      if (paragraph.size() <= width) {
+      std::vector<size_t> starts = Utf8CharacterStarts(paragraph);
+      if (starts.size() <= width) {
         lines.push_back(paragraph);
         break;
       }
-      size_t cut = paragraph.rfind(' ', width);
+      size_t fits = starts[width];  // the bytes of the first width characters
+      size_t cut = paragraph.rfind(' ', fits);
       if (cut == std::string::npos || cut == 0) {
-        lines.push_back(paragraph.substr(0, width));
-        paragraph.erase(0, width);
+        lines.push_back(paragraph.substr(0, fits));
+        paragraph.erase(0, fits);
       } else {
         lines.push_back(paragraph.substr(0, cut));
         paragraph.erase(0, cut + 1);

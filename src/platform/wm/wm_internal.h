@@ -54,8 +54,10 @@ struct Window {
   // Controls.
   bool checked = false;
   bool pressed = false;
-  int limit = 30000;  // edit: most characters
+  int limit = 30000;  // edit: most bytes
+  // Edit: byte offsets into text, always at the start of a character (or at its end).
   int caret = 0, selStart = 0, selEnd = 0, scroll = 0;
+  std::string typing;  // edit: the first bytes of a UTF-8 character that is being typed
 
   std::vector<TextOutCall> drawing;  // the text outputs of the last paint
 };
@@ -119,3 +121,6 @@ int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
 HWND NextTabStop(HWND dialog, HWND from, bool backwards);
 void FocusControl(HWND control);  // focus given by the dialog manager (edits: select all)
+bool IsPushButton(const Window* window);  // BS_PUSHBUTTON or BS_DEFPUSHBUTTON
+// The focus has moved to a control of this dialog: the default look follows it.
+void ShowDefaultLook(HWND dialog);

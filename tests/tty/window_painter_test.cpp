@@ -1,0 +1,191 @@
+// The terminal's picture of message boxes (the whole caption row as the painter draws it:
+// icon word, caption, busy mark, close box; a box that fits a narrow terminal) and a click
+// on a character of an edit field, which puts the caret right before that character.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/tty/window_painter.h"
+#include "platform/wm/driver.h"
+#include "support/dialog_bytes.h"
+#include "support/scripted_user.h"
+
+const WmDriver* TtyFrontEnd();
+
+namespace {
+
+// The terminal front end's own caption width, on a terminal of the test's size.
+struct TestTerminal {
+  static inline int columns = 80, rows = 24;
+  static const WmDriver* Driver() {
+    static const WmDriver driver = {
+        "tty-test", nullptr, nullptr, nullptr,
+        [](int* width, int* height) {
+          *width = columns * WM_CHAR_WIDTH;
+          *height = rows * WM_CHAR_HEIGHT;
+        },
+        nullptr, nullptr, nullptr, nullptr, TtyFrontEnd()->captionWidth};
+    return &driver;
+  }
+};
+
+class PainterTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    SetFrontEnd(TestTerminal::Driver());
+  }
+  void TearDown() override {
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    SetFrontEnd(nullptr);
+    WindowTest::TearDown();
+  }
+  // The terminal's rows while the box is up.
+  std::vector<std::string> Rows(const std::string& text, const std::string& caption, UINT style,
+                                bool busy) {
+    std::vector<std::string> rows;
+    ScriptedUser user(seam);
+    user.Then([&](HWND) {
+      SetCursor(LoadCursor(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+      tty::PaintedScreen screen = tty::PaintScreen(TestTerminal::columns, TestTerminal::rows);
+      for (int row = 0; row < TestTerminal::rows; ++row) rows.push_back(screen.grid.RowText(row));
+      SendKey(VK_RETURN);
+    });
+    MessageBox(nullptr, text.c_str(), caption.c_str(), style);
+    return rows;
+  }
+};
+
+// The icons that the stub itself never asks for.
+constexpr UINT kIconWarning = 0x30, kIconInformation = 0x40;
+
+// The cells that text takes on a row: one per character.
+size_t Utf8Cells(const std::string& text) { return CharacterStarts(text).size(); }
+
+std::string CaptionRow(const std::vector<std::string>& rows) {
+  for (const std::string& row : rows)
+    if (row.find("[X]") != std::string::npos) return row;
+  return "";
+}
+
+TEST_F(PainterTest, CaptionRowShowsIconWordCaptionBusyMarkAndCloseBox) {
+  struct Case {
+    const char* name;
+    UINT style;
+    bool busy;
+    std::string caption, row;  // the caption row from its first '+' on
+  };
+  const std::vector<Case> cases = {
+      {"stop box", MB_ICONSTOP, false, "Ferrox Self-Extractor", "+ [Stop] Ferrox Self-Extractor "},
+      {"question during a pass", MB_YESNO | MB_ICONQUESTION, true, "Ferrox Self-Extractor",
+       "+ [Question] Ferrox Self-Extractor  (busy) [X]+"},
+      {"information with a long caption, busy", kIconInformation, true,
+       "Ferrox Self-Extractor [a-rather-long-name.sfx]",
+       "+ [Information] Ferrox Self-Extractor [a-rather-long-name.sfx]  (busy) [X]+"},
+      {"warning with a short caption", kIconWarning, true, "Setup",
+       "+ [Warning] Setup "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string row = CaptionRow(Rows("Hi", c.caption, c.style, c.busy));
+    size_t corner = row.find('+');
+    ASSERT_NE(corner, std::string::npos) << row;
+    EXPECT_EQ(row.substr(corner, c.row.size()), c.row) << row;
+    EXPECT_NE(row.find("[X]+"), std::string::npos) << row;
+  }
+}
+
+// At 40 columns the help text wraps inside a box that the terminal shows whole: both sides
+// of its frame on the screen (where a clip mark would stand otherwise), every word in its
+// order.
+TEST_F(PainterTest, BoxFitsANarrowTerminalAndShowsItsWholeText) {
+  TestTerminal::columns = 40;
+  const std::string help =
+      "To unzip all files in setup.sfx press the \"Unzip\" button. Files will be unzipped to "
+      "the folder specified in the \"Unzip To Folder\" field. This folder will be created if "
+      "it does not exist.\n\nYou can also unzip this file with a standard zip utility like "
+      "Ferrox or PKUNZIP.";
+  std::vector<std::string> rows = Rows(help, "Ferrox Self-Extractor", MB_OK, false);
+  TestTerminal::columns = 80;
+  std::string screen;
+  int framed = 0;
+  for (const std::string& row : rows) {
+    screen += row + "\n";
+    if (!row.empty() && (row.front() == '|' || row.front() == '+')) {
+      ++framed;
+      EXPECT_TRUE(row.back() == '|' || row.back() == '+') << row;
+    }
+  }
+  EXPECT_GT(framed, 10) << screen;
+  std::istringstream words(help);
+  size_t at = 0;
+  for (std::string word; words >> word;) {
+    size_t found = screen.find(word, at);
+    ASSERT_NE(found, std::string::npos) << word << "\n" << screen;
+    at = found + word.size();
+  }
+}
+
+BOOL FieldProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// The field of the main dialog (162 units wide, bordered, scrolling); a click on the cell
+// of a character puts the caret before it, also once the view has scrolled along a long
+// text with characters of several bytes.
+TEST_F(PainterTest, ClickOnACharacterOfAFieldPutsTheCaretBeforeIt) {
+  constexpr int kField = 106;
+  const std::vector<uint8_t> dialog =
+      DialogBytes(WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 0, 180, 40, "Field")
+          .Control(kField, 0x81, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
+                   6, 10, 162, 12, "")
+          .Bytes();
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += "d\xc3\xa9" + std::to_string(i % 10);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool toTheEnd;     // End pressed first: the view scrolls to the caret
+    std::string mark;  // the characters from the clicked one on, as the row shows them
+  };
+  const std::vector<Case> cases = {
+      {"short text", "/tmp/caf\xc3\xa9/out", false, "\xc3\xa9/out"},
+      {"scrolled along a long text", longText, true, "d\xc3\xa9" "5d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int caret = -1;
+    size_t wanted = std::string::npos;
+    ScriptedUser user(seam);
+    user.Then([&](HWND box) {
+          SetDlgItemText(box, kField, c.text.c_str());
+          SetFocus(GetDlgItem(box, kField));
+          if (c.toTheEnd) SendKey(VK_END);
+        })
+        .Then([&](HWND) {
+          tty::PaintedScreen screen = tty::PaintScreen(TestTerminal::columns, TestTerminal::rows);
+          for (int row = 0; row < TestTerminal::rows; ++row) {
+            std::string line = screen.grid.RowText(row);
+            size_t at = line.rfind(c.mark);
+            if (at == std::string::npos) continue;
+            // The mark's first cell: count the characters before it on the row.
+            int column = static_cast<int>(Utf8Cells(line.substr(0, at)));
+            POINT pixel{};
+            HWND closeBox = nullptr;
+            ASSERT_TRUE(tty::ClickTarget(screen.hits, column, row, &pixel, &closeBox));
+            WmClickInput(pixel.x, pixel.y, false);
+            wanted = c.text.rfind(c.mark);
+          }
+          ASSERT_NE(wanted, std::string::npos) << "the mark is on the screen";
+        })
+        .Then([&](HWND box) {
+          WmWindowView view;
+          WmDescribe(GetDlgItem(box, kField), &view);
+          caret = view.caret;
+        });
+    RunDialog(dialog, nullptr, FieldProc);
+    EXPECT_EQ(caret, static_cast<int>(wanted));
+  }
+}
+
+}  // namespace
