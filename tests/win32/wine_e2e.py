@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""End to end on Windows, under Wine: archives made by real tools become self-extractors
+with the Windows stub, and `setup.exe /AUTO <folder>` must unzip every file byte for byte
+with its date, give flagged UTF-8 names their real characters, and pass over the names
+that Windows would read as devices or streams.
+
+usage: wine_e2e.py <sfxstub.exe> <native mksfx>
+Needs wine64 (or /usr/lib/wine/wine64), Xvfb, zip, 7zz, bsdtar. Exits 0 when all pass."""
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+STUB, MKSFX = sys.argv[1], sys.argv[2]
+WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+work = tempfile.mkdtemp(prefix="sfx-wine-")
+failures = []
+# A fixed local time, on an even second (DOS dates count in two-second steps).
+STAMP = (2021, 6, 15, 13, 45, 20)
+OEM_PLACEHOLDER = "na?ve.txt"
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def payload(root):
+    """A small tree: text, an incompressible file, a compressible one, an empty one."""
+    files = {
+        "readme.txt": b"hello from the archive\r\n",
+        "data/random.bin": os.urandom(70000),
+        "data/repeat.txt": b"the same line again\n" * 5000,
+        "data/deeper/empty.txt": b"",
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        stamp = time.mktime(STAMP + (0, 0, -1))
+        os.utime(path, (stamp, stamp))
+    return {name: (data, STAMP) for name, data in files.items()}
+
+
+def run(cmd, cwd=None):
+    return subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def tool_archive(kind, src, zpath):
+    names = sorted(os.listdir(src))
+    if kind == "zip-deflated":
+        return run(["zip", "-q", "-r", zpath] + names, cwd=src)
+    if kind == "zip-stored":
+        return run(["zip", "-q", "-0", "-r", zpath] + names, cwd=src)
+    if kind == "7zz":
+        return run(["7zz", "a", "-tzip", "-bd", zpath] + names, cwd=src)
+    if kind == "bsdtar":
+        return run(["bsdtar", "--format", "zip", "-cf", zpath] + names, cwd=src)
+    raise ValueError(kind)
+
+
+class Unseekable(io.RawIOBase):
+    """Makes zipfile write data descriptors (general purpose bit 3)."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+def python_archive(kind, zpath, files, extra_names=()):
+    method = zipfile.ZIP_STORED if kind == "python-stored" else zipfile.ZIP_DEFLATED
+    with open(zpath, "wb") as raw:
+        target = Unseekable(raw) if kind == "python-descriptors" else raw
+        with zipfile.ZipFile(target, "w", method) as z:
+            for name, (data, stamp) in files.items():
+                z.writestr(zipfile.ZipInfo(name, stamp), data, compress_type=method)
+            for name in extra_names:
+                z.writestr(zipfile.ZipInfo(name, STAMP), b"extra entry\n", compress_type=method)
+
+
+def extract(exe, out):
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    target = "Z:" + out.replace("/", "\\")
+    try:
+        r = subprocess.run([WINE, exe, "/AUTO", target], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=120)
+        return r.returncode
+    except subprocess.TimeoutExpired:
+        return "timeout"
+
+
+def compare(label, out, files):
+    for name, (data, stamp) in files.items():
+        path = os.path.join(out, *name.split("/"))
+        if not os.path.isfile(path):
+            check(False, f"{label}: {name} unzipped")
+            continue
+        with open(path, "rb") as f:
+            same = f.read() == data
+        check(same, f"{label}: {name} byte for byte")
+        want = time.mktime(stamp + (0, 0, -1))
+        got = os.stat(path).st_mtime
+        check(abs(got - want) < 1, f"{label}: {name} dated {time.ctime(want)} (got {time.ctime(got)})")
+
+
+def self_extractor(zpath, exe):
+    r = run([MKSFX, "-o", exe, "--stub", STUB, zpath])
+    check(r.returncode == 0, f"mksfx {os.path.basename(zpath)}: {r.stdout.decode(errors='replace').strip()}")
+    t = run(["unzip", "-tq", exe])
+    check(t.returncode == 0, f"{os.path.basename(exe)} passes unzip -t")
+    return r.returncode == 0
+
+
+def case(label, make):
+    d = os.path.join(work, label)
+    os.makedirs(d)
+    zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+    os.makedirs(out)
+    files = make(d, zpath)
+    if not self_extractor(zpath, exe):
+        return None
+    rc = extract(exe, out)
+    check(rc == 0, f"{label}: setup.exe /AUTO ends with 0 (got {rc})")
+    compare(label, out, files)
+    return out
+
+
+def main():
+    display = None
+    if not os.environ.get("DISPLAY"):
+        display = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1024x768x24"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = ":97"
+        time.sleep(1)
+    try:
+        for kind in ["zip-deflated", "zip-stored", "7zz", "bsdtar"]:
+            def make(d, zpath, kind=kind):
+                src = os.path.join(d, "src")
+                files = payload(src)
+                r = tool_archive(kind, src, zpath)
+                check(r.returncode == 0, f"{kind} made the archive")
+                return files
+            case(kind, make)
+        for kind in ["python-stored", "python-deflated", "python-descriptors"]:
+            def make(d, zpath, kind=kind):
+                files = payload(os.path.join(d, "src"))
+                python_archive(kind, zpath, files)
+                return files
+            case(kind, make)
+
+        # Names: UTF-8 flagged names keep their characters, also those no OEM code page
+        # has; names Windows would turn into devices, streams or other names are passed
+        # over and the rest still comes out.
+        unicode_files = {
+            "caf\u00e9.txt": (b"coffee\n", STAMP),
+            "\u20acuro \u65e5\u672c.txt": (b"not in any OEM code page\n", STAMP),
+            "ok/after.txt": (b"still unzipped\n", STAMP),
+        }
+        passed_over = ["CON", "con.txt", "ok/NUL.dat", "COM1", "lpt9.log", "a:b", "x.", "y ", "AUX/z.txt"]
+
+        def make_names(d, zpath):
+            python_archive("python-deflated", zpath, unicode_files, passed_over + [OEM_PLACEHOLDER])
+            # An unflagged name is in the OEM code page (437 here): 0x8C is an i with a
+            # circumflex. The name is not covered by any CRC, so it is patched in place.
+            with open(zpath, "rb") as f:
+                data = f.read()
+            with open(zpath, "wb") as f:
+                f.write(data.replace(OEM_PLACEHOLDER.encode(), b"na\x8cve.txt"))
+            with zipfile.ZipFile(zpath) as z:
+                flagged = [i.filename for i in z.infolist() if i.flag_bits & 0x800]
+            check(sorted(flagged) == sorted(n for n in unicode_files if not n.isascii()),
+                  "python flagged exactly the non-ASCII names as UTF-8")
+            files = dict(unicode_files)
+            files["na\u00eeve.txt"] = (b"extra entry\n", STAMP)
+            return files
+
+        out = case("names", make_names)
+        if out is not None:
+            present = set()
+            for root, dirs, names in os.walk(out):
+                for n in dirs + names:
+                    present.add(os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/"))
+            expected = set(unicode_files) | {"ok", "na\u00eeve.txt"}
+            check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
+    finally:
+        if display:
+            display.terminate()
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=os.path.join(work, "prefix")),
+                       stderr=subprocess.DEVNULL)
+    if failures:
+        print(f"{len(failures)} failed", file=sys.stderr)
+        print("kept for inspection: " + work, file=sys.stderr)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
