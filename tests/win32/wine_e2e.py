@@ -4,8 +4,12 @@ with the Windows stub, and `setup.exe /AUTO <folder>` must unzip every file byte
 with its date, give flagged UTF-8 names their real characters, and pass over the names
 that Windows would read as devices or streams.
 
+A signed self-extractor (a test certificate from openssl, osslsigncode) must pass its
+own check and unzip the same, and a signed stub is refused by mksfx.
+
 usage: wine_e2e.py <sfxstub.exe> <native mksfx>
-Needs wine64 (or /usr/lib/wine/wine64), Xvfb, zip, 7zz, bsdtar. Exits 0 when all pass."""
+Needs wine64 (or /usr/lib/wine/wine64), Xvfb, zip, 7zz, bsdtar, openssl, osslsigncode.
+Exits 0 when all pass."""
 import io
 import os
 import shutil
@@ -19,6 +23,12 @@ STUB, MKSFX = sys.argv[1], sys.argv[2]
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 work = tempfile.mkdtemp(prefix="sfx-wine-")
 failures = []
+# mksfx --windows takes sfxstub.exe from beside itself: both are copied into one folder.
+TOOLS = os.path.join(work, "tools")
+os.makedirs(TOOLS)
+TOOLS_MKSFX = os.path.join(TOOLS, "mksfx")
+shutil.copy2(MKSFX, TOOLS_MKSFX)
+shutil.copy2(STUB, os.path.join(TOOLS, "sfxstub.exe"))
 # A fixed local time, on an even second (DOS dates count in two-second steps).
 STAMP = (2021, 6, 15, 13, 45, 20)
 OEM_PLACEHOLDER = "na?ve.txt"
@@ -115,7 +125,7 @@ def compare(label, out, files):
 
 
 def self_extractor(zpath, exe):
-    r = run([MKSFX, "-o", exe, "--stub", STUB, zpath])
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", zpath])
     check(r.returncode == 0, f"mksfx {os.path.basename(zpath)}: {r.stdout.decode(errors='replace').strip()}")
     t = run(["unzip", "-tq", exe])
     check(t.returncode == 0, f"{os.path.basename(exe)} passes unzip -t")
@@ -134,6 +144,37 @@ def case(label, make):
     check(rc == 0, f"{label}: setup.exe /AUTO ends with 0 (got {rc})")
     compare(label, out, files)
     return out
+
+
+def signing():
+    d = os.path.join(work, "signed")
+    os.makedirs(d)
+    key, cert = os.path.join(d, "key.pem"), os.path.join(d, "cert.pem")
+    r = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+             "-days", "2", "-subj", "/CN=Self-extractor test signer", "-addext", "extendedKeyUsage=codeSigning"])
+    check(r.returncode == 0, "openssl made a test certificate")
+    src = os.path.join(d, "src")
+    files = payload(src)
+    zpath, exe, signed = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "signed.exe")
+    check(tool_archive("zip-deflated", src, zpath).returncode == 0, "zip made the archive to sign")
+    if not self_extractor(zpath, exe):
+        return
+    r = run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Test setup", "-h", "sha256",
+             "-in", exe, "-out", signed])
+    check(r.returncode == 0, "osslsigncode signed setup.exe")
+    r = run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed])
+    check(r.returncode == 0 and b"Signature verification: ok" in r.stdout, "osslsigncode verifies the signature")
+    for tester in (["unzip", "-tq"], ["7zz", "t", "-bd"]):
+        check(run(tester + [signed]).returncode == 0, f"the signed file passes {' '.join(tester[:2])}")
+    out = os.path.join(d, "out")
+    os.makedirs(out)
+    rc = extract(signed, out)
+    check(rc == 0, f"signed: setup.exe /AUTO ends with 0 (got {rc})")
+    compare("signed", out, files)
+    # A signed stub would carry its certificate into the middle of the new file.
+    r = run([MKSFX, "-o", os.path.join(d, "again.exe"), "--stub", signed, zpath])
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode == 1 and "the stub is signed" in text, f"mksfx refuses a signed stub ({text.strip()})")
 
 
 def main():
@@ -193,6 +234,7 @@ def main():
                     present.add(os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/"))
             expected = set(unicode_files) | {"ok", "na\u00eeve.txt"}
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
+        signing()
     finally:
         if display:
             display.terminate()

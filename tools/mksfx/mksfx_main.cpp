@@ -37,7 +37,9 @@ void Build(Options options, const char* argv0) {
                      "its own encryption");
   if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
 
-  StubImage stub = LoadStub(options.stub ? *options.stub : DefaultStubPath(argv0));
+  StubImage stub = LoadStub(options.stub      ? *options.stub
+                            : options.windows ? WindowsStubPath(argv0)
+                                              : DefaultStubPath(argv0));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;

@@ -24,6 +24,7 @@ const Flag flags[] = {
     {"--3d", &Options::controls3d, true},
     {"--no-stub-crc", &Options::stubCrc, false},
     {"--no-end-check", &Options::endCheck, false},
+    {"--windows", &Options::windows, true},
     {"--help", &Options::help, true},
     {"-h", &Options::help, true},
     {"--version", &Options::version, true},
@@ -110,6 +111,7 @@ const char* UsageText() {
          "\n"
          "  -o, --output OUT    the self-extracting file to write\n"
          "  --stub FILE         the stub to use (default: sfxstub beside mksfx)\n"
+         "  --windows           a Windows program: the stub sfxstub.exe beside mksfx\n"
          "  --folder TEXT       default \"Unzip To\" folder (\".\" = the program's folder)\n"
          "  --run TEXT          command to run after unzipping\n"
          "  --intro TEXT        text shown when the program starts\n"

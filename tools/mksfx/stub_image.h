@@ -25,7 +25,8 @@ struct StubImage {
   size_t headerAt = 0;  // the first occurrence of the header's signature
 };
 
-// Reads the stub and finds its header record; refuses a file without one.
+// Reads the stub and finds its header record; refuses a file without one, and a Windows
+// stub that is already signed.
 StubImage LoadStub(const std::string& path);
 
 // The configuration block: folder, command, an unused empty string and the start-up
@@ -35,9 +36,12 @@ std::string MakeConfigBlock(const std::string& folder, const std::string& comman
                             const std::string& intro);
 
 // Writes the fields into the stub's header, then the CRC-32 of stub and block together
-// (the CRC field counted as zero) unless withCrc is false, which leaves it 0.
+// (the CRC field, and a Windows stub's checksum and certificate entry, counted as zero)
+// unless withCrc is false, which leaves it 0.
 void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFields& fields,
                  bool withCrc);
 
 // The default stub: sfxstub in the folder of the running mksfx.
 std::string DefaultStubPath(const char* argv0);
+// The Windows stub (--windows): sfxstub.exe where the default stub would be.
+std::string WindowsStubPath(const char* argv0);
