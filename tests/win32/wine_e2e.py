@@ -4,11 +4,13 @@ with the Windows stub, and `setup.exe /AUTO <folder>` must unzip every file byte
 with its date, give flagged UTF-8 names their real characters, and pass over the names
 that Windows would read as devices or streams.
 
+Encrypted archives get their password typed into the password dialog (xdotool).
 A signed self-extractor (a test certificate from openssl, osslsigncode) must pass its
 own check and unzip the same, and a signed stub is refused by mksfx.
 
 usage: wine_e2e.py <sfxstub.exe> <native mksfx>
-Needs wine64 (or /usr/lib/wine/wine64), Xvfb, zip, 7zz, bsdtar, openssl, osslsigncode.
+Needs wine64 (or /usr/lib/wine/wine64), Xvfb, xdotool, zip, 7zz, bsdtar, openssl,
+osslsigncode.
 Exits 0 when all pass."""
 import io
 import os
@@ -110,6 +112,45 @@ def extract(exe, out):
         return "timeout"
 
 
+def extract_typing(exe, out, password):
+    """/AUTO with the password typed into the password dialog, as a user would. The
+    program runs in Wine's own desktop window, which takes the keys once the pointer is
+    over it."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    target = "Z:" + out.replace("/", "\\")
+    p = subprocess.Popen([WINE, "explorer", "/desktop=e2e,800x600", exe, "/AUTO", target], env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(8)
+    subprocess.run(["xdotool", "mousemove", "5", "5"])
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "type", "--delay", "50", password])
+    subprocess.run(["xdotool", "key", "Return"])
+    try:
+        return p.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return "timeout"
+
+
+def encrypted():
+    for kind in ["zip", "7zz"]:
+        label = "encrypted-" + kind
+        d = os.path.join(work, label)
+        src = os.path.join(d, "src")
+        files = payload(src)
+        zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+        os.makedirs(out)
+        names = sorted(os.listdir(src))
+        cmd = (["zip", "-q", "-r", "-P", "open sesame", zpath] if kind == "zip"
+               else ["7zz", "a", "-tzip", "-bd", "-mem=ZipCrypto", "-popen sesame", zpath])
+        check(run(cmd + names, cwd=src).returncode == 0, f"{kind} made the encrypted archive")
+        if not self_extractor(zpath, exe, "open sesame"):
+            continue
+        rc = extract_typing(exe, out, "open sesame")
+        check(rc == 0, f"{label}: setup.exe /AUTO with the password typed ends with 0 (got {rc})")
+        compare(label, out, files)
+
+
 def compare(label, out, files):
     for name, (data, stamp) in files.items():
         path = os.path.join(out, *name.split("/"))
@@ -124,10 +165,10 @@ def compare(label, out, files):
         check(abs(got - want) < 1, f"{label}: {name} dated {time.ctime(want)} (got {time.ctime(got)})")
 
 
-def self_extractor(zpath, exe):
+def self_extractor(zpath, exe, password=None):
     r = run([TOOLS_MKSFX, "-o", exe, "--windows", zpath])
     check(r.returncode == 0, f"mksfx {os.path.basename(zpath)}: {r.stdout.decode(errors='replace').strip()}")
-    t = run(["unzip", "-tq", exe])
+    t = run(["unzip", "-tq"] + (["-P", password] if password else []) + [exe])
     check(t.returncode == 0, f"{os.path.basename(exe)} passes unzip -t")
     return r.returncode == 0
 
@@ -235,6 +276,7 @@ def main():
             expected = set(unicode_files) | {"ok", "na\u00eeve.txt"}
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
         signing()
+        encrypted()
     finally:
         if display:
             display.terminate()
