@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
   zip unzip 7zip libarchive-tools python3 tmux
-  g++-mingw-w64-x86-64 wine64 xvfb xdotool openssl osslsigncode
+  g++-mingw-w64-x86-64 googletest wine64 xvfb xdotool openssl osslsigncode
 )
 
 missing=()
