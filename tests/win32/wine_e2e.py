@@ -218,6 +218,38 @@ def signing():
     check(r.returncode == 1 and "the stub is signed" in text, f"mksfx refuses a signed stub ({text.strip()})")
 
 
+def ctl3d():
+    """The 3D-controls library: found beside the program, loaded and called in the order
+    register, subclass, unregister; without --3d it is not touched."""
+    d = os.path.join(work, "ctl3d")
+    os.makedirs(d)
+    dll = os.path.join(d, "CTL3DV2.DLL")
+    r = run(["x86_64-w64-mingw32-gcc", "-shared", "-O2", "-o", dll,
+             os.path.join(os.path.dirname(os.path.abspath(__file__)), "ctl3d_standin.c")])
+    check(r.returncode == 0, "the stand-in 3D-controls library builds: " + r.stdout.decode(errors="replace")[-300:])
+    src = os.path.join(d, "src")
+    files = payload(src)
+    zpath = os.path.join(d, "a.zip")
+    check(tool_archive("zip-deflated", src, zpath).returncode == 0, "zip made the archive")
+    for flag, expected in (["--3d"], ["Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dUnregister"]), ([], []):
+        label = "ctl3d" + (" with --3d" if flag else " without --3d")
+        exe, out, log = os.path.join(d, "setup.exe"), os.path.join(d, "out" + "".join(flag)), os.path.join(d, "calls.txt")
+        os.makedirs(out)
+        if os.path.exists(log):
+            os.remove(log)
+        r = run([TOOLS_MKSFX, "-o", exe, "--windows"] + flag + [zpath])
+        check(r.returncode == 0, f"{label}: mksfx")
+        os.environ["CTL3D_LOG"] = "Z:" + log.replace("/", "\\")
+        try:
+            rc = extract(exe, out)
+        finally:
+            del os.environ["CTL3D_LOG"]
+        check(rc == 0, f"{label}: setup.exe /AUTO ends with 0 (got {rc})")
+        calls = open(log).read().split() if os.path.exists(log) else []
+        check(calls == expected, f"{label}: library calls {calls}")
+        compare(label, out, files)
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):
@@ -276,6 +308,7 @@ def main():
             expected = set(unicode_files) | {"ok", "na\u00eeve.txt"}
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
         signing()
+        ctl3d()
         encrypted()
     finally:
         if display:
