@@ -151,6 +151,64 @@ def encrypted():
         compare(label, out, files)
 
 
+def run_answering_box(exe, out):
+    """/AUTO when a message box is expected: the box's text is read from Wine's
+    message-box trace and Enter answers it (the box has the keyboard focus). Gives the
+    exit status and the texts of the boxes shown."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
+    target = "Z:" + out.replace("/", "\\")
+    log = open(os.path.join(work, "msgbox.log"), "w+")
+    p = subprocess.Popen([WINE, exe, "/AUTO", target], env=env, stdout=log, stderr=log)
+    texts = []
+    deadline = time.time() + 60
+    while p.poll() is None and time.time() < deadline:
+        time.sleep(1)
+        log.seek(0)
+        shown = [line.split("MSGBOX_OnInit ", 1)[1].strip() for line in log if "MSGBOX_OnInit" in line]
+        texts = shown
+        if texts:  # a box is up, or the next one is coming: answer until the program ends
+            time.sleep(1)
+            subprocess.run(["xdotool", "key", "Return"])
+    try:
+        rc = p.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        rc = "timeout"
+    return rc, [t[2:-1] if t.startswith('L"') else t for t in texts]
+
+
+def damaged():
+    """A damaged file reports its fault in the stop box and ends with status 1."""
+    marker = b"MARKER-DATA-" + b"x" * 200
+    files = {"sub/data.txt": (marker, STAMP)}
+    for damage, message in [("data", "ZIP damaged: file "),
+                            ("truncated", "Zip file is damaged, truncated, or has been changed"),
+                            ("stub", "Ferrox Self-Extractor header corrupt.")]:
+        label = "damaged-" + damage
+        d = os.path.join(work, label)
+        os.makedirs(d)
+        zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+        os.makedirs(out)
+        python_archive("python-stored", zpath, files)
+        if not self_extractor(zpath, exe):
+            continue
+        data = bytearray(open(exe, "rb").read())
+        if damage == "data":
+            data[data.index(marker)] ^= 0x01
+        elif damage == "truncated":
+            del data[-40:]
+        else:
+            # A byte of the version resource: covered by the check, read by nobody at start.
+            at = data.index("self-extracting Zip file".encode("utf-16-le"))
+            data[at] ^= 0x01
+        open(exe, "wb").write(bytes(data))
+        rc, texts = run_answering_box(exe, out)
+        check(rc == 1, f"{label}: ends with 1 (got {rc})")
+        check(any(t.startswith(message) for t in texts), f"{label}: the box says '{message}...' (shown: {texts})")
+        written = os.path.join(out, "sub", "data.txt")
+        check(not (os.path.exists(written) and open(written, "rb").read() == marker), f"{label}: no good copy made")
+
+
 def compare(label, out, files):
     for name, (data, stamp) in files.items():
         path = os.path.join(out, *name.split("/"))
@@ -309,6 +367,9 @@ def main():
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
         signing()
         ctl3d()
+        # Before the runs in Wine's desktop window: after those, the boxes of a plain run
+        # were seen not to get the keys.
+        damaged()
         encrypted()
     finally:
         if display:
