@@ -177,6 +177,36 @@ def run_answering_box(exe, out):
     return rc, [t[2:-1] if t.startswith('L"') else t for t in texts]
 
 
+def about_and_close():
+    """The main dialog driven from the keyboard: About shows its box, Close ends the program
+    with status 1, as no pass ran."""
+    d = os.path.join(work, "dialog")
+    os.makedirs(d)
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    python_archive("python-deflated", zpath, {"a.txt": (b"a\n", STAMP)})
+    if not self_extractor(zpath, exe):
+        return
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
+    log = open(os.path.join(d, "msgbox.log"), "w+")
+    p = subprocess.Popen([WINE, exe], env=env, stdout=log, stderr=log)
+    time.sleep(6)
+    subprocess.run(["xdotool", "key", "alt+a"])
+    time.sleep(3)
+    subprocess.run(["xdotool", "key", "Return"])
+    time.sleep(2)
+    subprocess.run(["xdotool", "key", "alt+c"])
+    try:
+        rc = p.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        rc = "timeout"
+    log.seek(0)
+    shown = [line for line in log if "MSGBOX_OnInit" in line]
+    check(len(shown) == 1 and "This self-extracting Zip file was created by" in shown[0],
+          f"About shows its box ({shown})")
+    check(rc == 1, f"Close ends the program with 1 (got {rc})")
+
+
 def damaged():
     """A damaged file reports its fault in the stop box and ends with status 1."""
     marker = b"MARKER-DATA-" + b"x" * 200
@@ -370,6 +400,7 @@ def main():
         # Before the runs in Wine's desktop window: after those, the boxes of a plain run
         # were seen not to get the keys.
         damaged()
+        about_and_close()
         encrypted()
     finally:
         if display:
