@@ -20,4 +20,21 @@ for config in release asan; do
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=1
 done
+
+# The Windows stub: cross-built with mingw-w64 and run under Wine, with the native mksfx.
+if command -v x86_64-w64-mingw32-g++ >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
+  echo "=== windows: cross build (build-test-win) and tests under Wine"
+  cmake -S . -B build-test-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+  cmake --build build-test-win -j "$jobs"
+  PATH="$PATH:/usr/lib/wine" tests/win32/wine_e2e.py build-test-win/sfxstub.exe build-test-release/mksfx || status=1
+  # The platform layer's own tests, with GoogleTest, in a build of the posix thread model.
+  cmake -S . -B build-test-wintest -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DSFX_MINGW_THREADS=posix -DSFX_GTEST_SOURCE=/usr/src/googletest >/dev/null
+  cmake --build build-test-wintest -j "$jobs" --target platform_win32_test
+  prefix=$(mktemp -d)
+  PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" WINEDEBUG=-all \
+    xvfb-run -a wine64 build-test-wintest/tests/platform_win32_test.exe || status=1
+  PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" wineserver -k || true
+  rm -rf "$prefix"
+fi
 exit $status

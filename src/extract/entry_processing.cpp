@@ -18,6 +18,7 @@ namespace {
 constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;  // 259: what the file services accept
 constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
 constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
+constexpr uint16_t FLAG_UTF8 = 0x0800;  // the name is stored in UTF-8
 constexpr uint16_t DESCRIPTOR_SIZE = 16;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -101,7 +102,7 @@ void MakeShortNameSafe() {
 }
 
 bool BuildOutputPath() {
-  if (HasParentComponent(sfx.entryName)) return false;
+  if (HasParentComponent(sfx.entryName) || IsSpecialName(sfx.entryName)) return false;
   // A name whose file part is empty or "." would name the folder itself, never a file.
   const char* filePart = PathFileName(sfx.entryName);
   if (filePart[0] == '\0' || (filePart[0] == '.' && filePart[1] == '\0')) return false;
@@ -212,6 +213,7 @@ void ExtractEntry() {
   sfx.entryHasDescriptor = (h.flags & FLAG_DESCRIPTOR) ? 1 : 0;
   sfx.compressedLeft = h.compressedSize;
   ReadEntryName(h.nameLength, sfx.entryName);
+  if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(25));
   SkipArchiveBytes(h.extraLength);
 
   size_t nameLength = strlen(sfx.entryName);

@@ -139,6 +139,11 @@ void DOS3Call(DosRegs& regs);
 // once reached stays the real folder it was, even if its name is replaced by a link later.
 void SetPathAnchor(const char* oemFolder);
 
+// True when a component of name is one the system reads as something other than a plain
+// file name (a device, an alternate stream, a name it trims): such an entry is passed over.
+// No name is special on POSIX.
+BOOL IsSpecialName(const char* name);
+
 // A secret (a typed password) is about to come into the program's memory: from here to
 // its end the program leaves no core dump, which would keep the secret in a file. The
 // programs it starts afterwards are not affected.
@@ -175,3 +180,7 @@ void AnsiToOem(const char* src, char* dest);
 void OemToAnsi(const char* src, char* dest);
 void AnsiToOemBuff(const char* src, char* dest, UINT length);
 void OemToAnsiBuff(const char* src, char* dest, UINT length);
+// An archive's entry name, stored in the OEM code page or, when utf8 is set, in UTF-8,
+// turned in place into the OEM form of this system. FALSE when the result would not fit
+// the buffer's size bytes (the name is then left as it was). POSIX keeps names as bytes.
+BOOL ZipNameToOem(char* name, UINT size, BOOL utf8);

@@ -4,13 +4,16 @@
 // over each piece as it arrives, and the search for the header's signature keeps the last
 // seven bytes of a piece back until the next one has been read, so that a signature lying
 // across two pieces is found where it starts. Once the first occurrence is known, the four
-// bytes behind its eight (the copy of stubCrc) count as zero wherever they fall.
+// bytes behind its eight (the copy of stubCrc) count as zero wherever they fall. So do the
+// header fields that signing a Windows program rewrites (signed_image.h), found in the
+// first piece.
 #include <cstring>
 
 #include "crypt/crc32.h"
 #include "fileio/file_io.h"
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
+#include "startup/signed_image.h"
 #include "startup/startup.h"
 
 namespace {
@@ -19,6 +22,12 @@ constexpr uint16_t IMAGE_PIECE = 16384;
 constexpr uint16_t SIGNATURE_SIZE = 8;
 constexpr uint16_t HELD_BACK = SIGNATURE_SIZE - 1;  // the longest partial signature
 constexpr uint8_t END_RECORD_SIGNATURE[4] = {0x50, 0x4B, 0x05, 0x06};
+
+// Counts the bytes [from, from + count) of the file as zero where they lie in this piece.
+void Blank(uint8_t* buffer, uint32_t base, uint16_t total, uint32_t from, uint32_t count) {
+  for (uint32_t at = from; at < from + count; ++at)
+    if (at >= base && at < base + total) buffer[at - base] = 0;
+}
 
 // Checks the stub image piece by piece. Returns false on any failure; the caller reports.
 bool CheckImage(uint8_t* buffer, uint32_t length, uint32_t expectedCrc,
@@ -30,6 +39,7 @@ bool CheckImage(uint8_t* buffer, uint32_t length, uint32_t expectedCrc,
   uint32_t match = 0;    // file offset of the first signature, once found
   uint32_t readPos = 0;  // file offset of the next byte to read
   uint16_t held = 0;     // bytes at the start of buffer not yet run through the CRC
+  SignedFields signedFields;
   sfx.runningCrc = 0xFFFFFFFF;
   while (readPos < length) {
     uint32_t left = length - readPos;
@@ -49,10 +59,10 @@ bool CheckImage(uint8_t* buffer, uint32_t length, uint32_t expectedCrc,
         }
       }
     }
-    if (found) {
-      for (uint32_t at = match + 8; at < match + 12; ++at)
-        if (at >= base && at < base + total) buffer[at - base] = 0;
-    }
+    if (base == 0) signedFields = FindSignedFields(buffer, total);
+    if (found) Blank(buffer, base, total, match + 8, 4);
+    if (signedFields.checksumAt) Blank(buffer, base, total, signedFields.checksumAt, 4);
+    if (signedFields.certificateAt) Blank(buffer, base, total, signedFields.certificateAt, 8);
 
     // Without a match yet, the tail of this piece may begin a signature: keep it back.
     uint16_t keep = 0;

@@ -34,8 +34,9 @@ void Build(Options options, const char* argv0) {
   if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
 
   RefuseOutputAmongInputs(options.output, options.inputs);
-  StubImage stub = LoadStub(options.stub ? *options.stub
-                                         : FindStub(argv0, options.staticStub ? "sfxstub-static" : "sfxstub"));
+  StubImage stub = LoadStub(options.stub      ? *options.stub
+                            : options.windows ? FindStub(argv0, "sfxstub.exe")
+                                              : FindStub(argv0, options.staticStub ? "sfxstub-static" : "sfxstub"));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;

@@ -25,6 +25,7 @@ const Flag flags[] = {
     {"--static", &Options::staticStub, true},
     {"--no-stub-crc", &Options::stubCrc, false},
     {"--no-end-check", &Options::endCheck, false},
+    {"--windows", &Options::windows, true},
     {"--help", &Options::help, true},
     {"-h", &Options::help, true},
     {"--version", &Options::version, true},
@@ -96,6 +97,8 @@ Options ParseOptions(int argc, char** argv) {
   }
   if (options.help || options.version) return options;
   if (options.stub && options.staticStub) BadUsage("mksfx: --stub and --static exclude each other");
+  if (options.windows && (options.stub || options.staticStub))
+    BadUsage("mksfx: --windows excludes --stub and --static");
   if (!outputGiven || options.output.empty()) BadUsage("mksfx: no output file given (-o OUT)");
   if (options.inputs.empty()) BadUsage("mksfx: no input given");
   if (options.password && options.password->empty())
@@ -115,6 +118,8 @@ const char* UsageText() {
          "                      else in ../lib/ferrox from it)\n"
          "  --static            use sfxstub-static: runs on any x86-64 Linux, with\n"
          "                      terminal and batch front ends only\n"
+         "  --windows           a Windows program: the stub sfxstub.exe (found as\n"
+         "                      sfxstub is)\n"
          "  --folder TEXT       default \"Unzip To\" folder (\".\" = the program's folder)\n"
          "  --run TEXT          command to run after unzipping\n"
          "  --intro TEXT        text shown when the program starts\n"

@@ -20,6 +20,7 @@ struct Options {
   bool controls3d = false;
   bool stubCrc = true;
   bool endCheck = true;
+  bool windows = false;  // the Windows stub beside mksfx instead of the native one
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;

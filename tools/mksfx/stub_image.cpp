@@ -9,6 +9,7 @@
 
 #include "byte_order.h"
 #include "mksfx_error.h"
+#include "startup/signed_image.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ StubImage LoadStub(const std::string& path) {
   if (at == std::string::npos || at + HEADER_SIZE > stub.bytes.size())
     Refuse(path + ": not a stub (no header record)");
   stub.headerAt = at;
+  // A signature covers the file as it stands and its certificate goes at the end; one in
+  // the stub would end up in the middle of the self-extractor, before the archive.
+  SignedFields signedFields = FindSignedFields(reinterpret_cast<const uint8_t*>(stub.bytes.data()),
+                                               static_cast<uint32_t>(stub.bytes.size()));
+  if (signedFields.certificateAt &&
+      stub.bytes.compare(signedFields.certificateAt, 8, std::string(8, '\0')) != 0)
+    Refuse(path + ": the stub is signed; sign the self-extracting file that mksfx makes instead");
   return stub;
 }
 
@@ -84,8 +92,14 @@ void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFi
   header[FLAGS_B] = static_cast<char>(fields.flagsB);
   if (!withCrc) return;
   // The CRC covers every byte before the archive: the stub and the block behind it.
+  // The header fields that signing rewrites count as zero, as the stub counts them.
+  std::string image = stub.bytes;
+  SignedFields signedFields = FindSignedFields(reinterpret_cast<const uint8_t*>(image.data()),
+                                               static_cast<uint32_t>(image.size()));
+  if (signedFields.checksumAt) image.replace(signedFields.checksumAt, 4, 4, '\0');
+  if (signedFields.certificateAt) image.replace(signedFields.certificateAt, 8, 8, '\0');
   uLong crc = crc32(0, nullptr, 0);
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(stub.bytes.data()), static_cast<uInt>(stub.bytes.size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(image.data()), static_cast<uInt>(image.size()));
   crc = crc32(crc, reinterpret_cast<const Bytef*>(configBlock.data()), static_cast<uInt>(configBlock.size()));
   Put32(header + STUB_CRC, static_cast<uint32_t>(crc));
 }
@@ -102,3 +116,4 @@ std::string FindStub(const char* argv0, const std::string& name) {
   Refuse("no " + name + " beside mksfx (" + places[0].string() + ") nor in " +
          places[1].parent_path().string() + "; name one with --stub");
 }
+

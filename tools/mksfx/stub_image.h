@@ -25,7 +25,8 @@ struct StubImage {
   size_t headerAt = 0;  // the first occurrence of the header's signature
 };
 
-// Reads the stub and finds its header record; refuses a file without one.
+// Reads the stub and finds its header record; refuses a file without one, and a Windows
+// stub that is already signed.
 StubImage LoadStub(const std::string& path);
 
 // The configuration block: folder, command, an unused empty string and the start-up
@@ -35,7 +36,8 @@ std::string MakeConfigBlock(const std::string& folder, const std::string& comman
                             const std::string& intro);
 
 // Writes the fields into the stub's header, then the CRC-32 of stub and block together
-// (the CRC field counted as zero) unless withCrc is false, which leaves it 0.
+// (the CRC field, and a Windows stub's checksum and certificate entry, counted as zero)
+// unless withCrc is false, which leaves it 0.
 void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFields& fields,
                  bool withCrc);
 

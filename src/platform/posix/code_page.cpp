@@ -19,3 +19,14 @@ void AnsiToOem(const char* src, char* dest) { Convert(src, dest, SIZE_MAX, true,
 void OemToAnsi(const char* src, char* dest) { Convert(src, dest, SIZE_MAX, false, true); }
 void AnsiToOemBuff(const char* src, char* dest, UINT length) { Convert(src, dest, length, true, false); }
 void OemToAnsiBuff(const char* src, char* dest, UINT length) { Convert(src, dest, length, false, false); }
+
+// Names are bytes here, whatever the archive says of their encoding.
+BOOL ZipNameToOem(char* name, UINT size, BOOL utf8) {
+  (void)name, (void)size, (void)utf8;
+  return TRUE;
+}
+
+BOOL IsSpecialName(const char* name) {
+  (void)name;
+  return FALSE;
+}

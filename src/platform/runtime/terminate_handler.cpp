@@ -13,3 +13,9 @@
 namespace __cxxabiv1 {
 std::terminate_handler __terminate_handler = std::abort;
 }
+
+// The default handler itself, where the runtime names it directly (mingw's does): the
+// same silent end, so that its demangling is not linked in either.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}

@@ -14,7 +14,8 @@
 
 #include "platform/seam.h"
 #include "platform/wm/driver.h"
-#include "platform/wm/unwind_guard.h"
+#include "platform/common/dialog_template.h"
+#include "platform/common/unwind_guard.h"
 
 struct WindowClass {
   std::string name;
@@ -112,25 +113,7 @@ DWORD TimeToNextTimer();
 // nobody. False when there is nobody (any more) to wait for.
 bool WaitForUser(HWND active);
 
-// --- dialogs (dialog.cpp, dialog_template.cpp) -----------------------------------------
-struct ControlTemplate {
-  int x = 0, y = 0, cx = 0, cy = 0, id = 0;
-  DWORD style = 0;
-  std::string className;
-  std::string text;
-};
-struct DialogTemplate {
-  DWORD style = 0;
-  int x = 0, y = 0, cx = 0, cy = 0;
-  std::string menu, className, caption;
-  int pointSize = 0;
-  std::string faceName;
-  std::vector<ControlTemplate> controls;
-};
-// Parses a 3.x dialog template of at most size bytes; false when it is cut short.
-bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result);
-// Builds one (for the message box).
-std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog);
+// --- dialogs (dialog.cpp) -----------------------------------------------------------
 // Runs a dialog modally: create, disable the owner, loop until EndDialog, tear down.
 int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param,
                    bool isMessageBox, UINT boxStyle);

@@ -5,7 +5,9 @@
 // and the face name. Each control: x, y, cx, cy, id (16 each), style (32), the class (one
 // byte 0x80 BUTTON, 0x81 EDIT, 0x82 STATIC, or a NUL-terminated name), the text, and a
 // count of extra bytes followed by that many bytes. All numbers are little-endian.
-#include "platform/wm/wm_internal.h"
+#include "platform/common/dialog_template.h"
+
+#include <iterator>
 
 namespace {
 

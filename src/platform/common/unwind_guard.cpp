@@ -1,5 +1,5 @@
 // The unwind guard's state and the raising of a held signal (see unwind_guard.h).
-#include "platform/wm/unwind_guard.h"
+#include "platform/common/unwind_guard.h"
 
 namespace unwind_guard {
 

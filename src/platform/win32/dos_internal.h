@@ -1,0 +1,66 @@
+// Shared pieces of the DOS services on Windows: codes, answers, handles and the anchor.
+#pragma once
+
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/win32/win_api.h"
+
+namespace dos {
+
+// The DOS error codes this layer answers with. The system's own codes below 0x20 are the
+// DOS ones (they descend from them); others are mapped by CodeFor.
+constexpr WORD INVALID_FUNCTION = 0x01;
+constexpr WORD FILE_NOT_FOUND = 0x02;
+constexpr WORD PATH_NOT_FOUND = 0x03;
+constexpr WORD TOO_MANY_OPEN = 0x04;
+constexpr WORD ACCESS_DENIED = 0x05;
+constexpr WORD INVALID_HANDLE = 0x06;
+constexpr WORD INVALID_ACCESS = 0x0C;
+constexpr WORD INVALID_DATA = 0x0D;
+constexpr WORD NO_MORE_FILES = 0x12;
+
+WORD CodeFor(uint32_t systemError);
+
+inline void Fail(DosRegs& regs, WORD code) {
+  regs.carry = true;
+  regs.ax = code;
+}
+inline void Succeed(DosRegs& regs) { regs.carry = false; }
+
+// A name from a DOS caller (UTF-8, either separator) as the system takes it.
+std::wstring SystemPath(const void* name);
+
+// The path anchor (path_anchor.cpp): 0 when name may be created or written, else the DOS
+// code. Below the anchor no folder on the way may be a link or junction and no component
+// may be "..", and no component may be one the system would read as something other than
+// a plain name (a device, a stream).
+WORD CheckForWriting(const std::wstring& path);
+
+// Handles (dos_handles.cpp): DOS handles are small numbers from 5 up, each naming one
+// file this layer opened.
+WORD AddHandle(w32::Handle file);
+w32::Handle HandleFor(WORD handle);  // null when the handle is not ours
+void RemoveHandle(WORD handle);
+
+// The DOS functions, by group (dos_handles.cpp, dos_names.cpp).
+void LongOpen(DosRegs& regs);    // 716Ch
+void Create(DosRegs& regs);      // 3Ch
+void Open(DosRegs& regs);        // 3Dh
+void Close(DosRegs& regs);       // 3Eh
+void Read(DosRegs& regs);        // 3Fh
+void Write(DosRegs& regs);       // 40h
+void Seek(DosRegs& regs);        // 42h
+void FileTime(DosRegs& regs);    // 5700h get, 5701h set
+void MakeDir(DosRegs& regs);     // 39h, 7139h
+void ChangeDir(DosRegs& regs);   // 3Bh, 713Bh
+void LongFindFirst(DosRegs& regs);  // 714Eh
+void LongFindClose(DosRegs& regs);  // 71A1h
+void GetDta(DosRegs& regs);      // 2Fh
+void SetDta(DosRegs& regs);      // 1Ah
+void FindFirst(DosRegs& regs);   // 4Eh
+void PathForm(DosRegs& regs);    // 7160h
+void SelectDrive(DosRegs& regs); // 0Eh
+void VolumeInfo(DosRegs& regs);  // 71A0h
+
+}  // namespace dos

@@ -1,0 +1,172 @@
+// The DOS name and folder functions on Windows: folders, find first, the disk transfer
+// area, path forms, drives and the volume query.
+#include <cstring>
+#include <set>
+
+#include "platform/win32/dos_internal.h"
+
+namespace dos {
+
+namespace {
+
+// The disk transfer area: the default is the 128 bytes the classic system keeps in the
+// program segment prefix.
+unsigned char defaultDta[128];
+void* dta = defaultDta;
+
+std::set<WORD> openSearches;
+WORD nextSearch = 1;
+
+void PutWord(unsigned char* p, WORD v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+void PutDword(unsigned char* p, DWORD v) {
+  PutWord(p, static_cast<WORD>(v));
+  PutWord(p + 2, static_cast<WORD>(v >> 16));
+}
+void PutQword(unsigned char* p, uint64_t v) {
+  PutDword(p, static_cast<DWORD>(v));
+  PutDword(p + 4, static_cast<DWORD>(v >> 32));
+}
+
+void CopyOut(const std::string& text, char* buffer, size_t size) {
+  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+// The first entry matching path and the search attributes: every hidden, system or folder
+// bit of an entry must be allowed, and every required bit present. Returns 0 or the DOS
+// code. A missing name is 2 when its folder exists and 3 when it does not.
+WORD Find(const void* dosPath, BYTE allowed, BYTE required, w32::Found& found) {
+  std::wstring path = SystemPath(dosPath);
+  if (path.empty()) return FILE_NOT_FOUND;
+  uint32_t error = 0;
+  if (!w32::FindFirst(path, found, error)) return CodeFor(error);
+  BYTE attributes = static_cast<BYTE>(found.attributes & 0x37);
+  BYTE special = attributes & (w32::ATTR_HIDDEN | w32::ATTR_SYSTEM | w32::ATTR_DIRECTORY);
+  if ((special & ~allowed) != 0 || (attributes & required) != required) return FILE_NOT_FOUND;
+  return 0;
+}
+
+}  // namespace
+
+// 39h and 7139h: DS:DX path. Through the path anchor, so no folder is made through a link.
+void MakeDir(DosRegs& regs) {
+  std::wstring path = SystemPath(regs.ds);
+  if (path.empty()) return Fail(regs, PATH_NOT_FOUND);
+  if (WORD code = CheckForWriting(path)) return Fail(regs, code);
+  uint32_t error = 0;
+  if (w32::MakeFolder(path, error)) return Succeed(regs);
+  Fail(regs, error == 183 ? ACCESS_DENIED : CodeFor(error));  // 183: it exists already
+}
+
+// 3Bh and 713Bh: DS:DX path.
+void ChangeDir(DosRegs& regs) {
+  std::wstring path = SystemPath(regs.ds);
+  uint32_t error = 0;
+  if (path.empty() || !w32::ChangeFolder(path, error)) return Fail(regs, PATH_NOT_FOUND);
+  Succeed(regs);
+}
+
+// 714Eh: CL allowed attributes, CH required ones, SI time format (0: 64-bit file times),
+// DS:DX path, ES:DI the 318-byte find-data record. The search handle comes back in AX.
+void LongFindFirst(DosRegs& regs) {
+  w32::Found found{};
+  WORD code = Find(regs.ds, static_cast<BYTE>(regs.cx), static_cast<BYTE>(regs.cx >> 8), found);
+  if (code) return Fail(regs, code == NO_MORE_FILES ? FILE_NOT_FOUND : code);
+  if (auto* record = static_cast<unsigned char*>(regs.es)) {
+    memset(record, 0, 318);
+    PutDword(record, found.attributes & 0x37);
+    PutQword(record + 4, found.created);
+    PutQword(record + 12, found.accessed);
+    PutQword(record + 20, found.written);
+    PutDword(record + 28, static_cast<DWORD>(found.size >> 32));
+    PutDword(record + 32, static_cast<DWORD>(found.size));
+    CopyOut(w32::Utf8(found.name), reinterpret_cast<char*>(record + 44), 260);
+  }
+  while (openSearches.count(nextSearch) || nextSearch == 0) ++nextSearch;
+  openSearches.insert(nextSearch);
+  regs.ax = nextSearch++;
+  regs.cx = 0;  // every name converts without loss
+  Succeed(regs);
+}
+
+// 71A1h: BX search handle.
+void LongFindClose(DosRegs& regs) {
+  if (!openSearches.erase(regs.bx)) return Fail(regs, INVALID_HANDLE);
+  Succeed(regs);
+}
+
+// 2Fh: the disk transfer address in ES:BX.
+void GetDta(DosRegs& regs) {
+  regs.es = dta;
+  regs.bx = 0;
+  Succeed(regs);
+}
+
+// 1Ah: DS:DX the new disk transfer area.
+void SetDta(DosRegs& regs) {
+  dta = regs.ds ? regs.ds : defaultDta;
+  Succeed(regs);
+}
+
+// 4Eh: CX attributes, DS:DX path; the 43-byte result goes into the disk transfer area
+// (attribute at 21, time at 22, date at 24, size at 26, the name in 13 bytes at 30).
+void FindFirst(DosRegs& regs) {
+  w32::Found found{};
+  if (WORD code = Find(regs.ds, static_cast<BYTE>(regs.cx), 0, found)) return Fail(regs, code);
+  auto* area = static_cast<unsigned char*>(dta);
+  memset(area, 0, 43);
+  area[21] = static_cast<BYTE>(found.attributes & 0x37);
+  WORD date = 0, time = 0;
+  w32::DosTimeOf(found.written, date, time);
+  PutWord(area + 22, time);
+  PutWord(area + 24, date);
+  PutDword(area + 26, static_cast<DWORD>(found.size));
+  CopyOut(w32::Utf8(found.name), reinterpret_cast<char*>(area + 30), 13);
+  Succeed(regs);
+}
+
+// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A path the
+// system has no other form for (one that does not exist yet) comes back as it is.
+void PathForm(DosRegs& regs) {
+  BYTE form = static_cast<BYTE>(regs.cx);
+  if (form != 1 && form != 2) return Fail(regs, INVALID_FUNCTION);
+  const char* path = static_cast<const char*>(regs.ds);
+  char* result = static_cast<char*>(regs.es);
+  if (!path || !result) return Fail(regs, PATH_NOT_FOUND);
+  std::wstring system = SystemPath(path);
+  std::wstring other = form == 1 ? w32::ShortPath(system) : w32::LongPath(system);
+  std::string answer = other.empty() ? std::string(path, strnlen(path, 259)) : w32::Utf8(other);
+  if (answer.size() > 259) answer.assign(path, strnlen(path, 259));
+  memmove(result, answer.data(), answer.size());
+  result[answer.size()] = '\0';
+  Succeed(regs);
+}
+
+// 0Eh: DL the drive (0 is A:). Naming a drive alone makes the folder last current on it
+// the process's current folder.
+void SelectDrive(DosRegs& regs) {
+  if (regs.dx > 25) return Succeed(regs);  // no such drive: the current one stays
+  std::wstring drive{static_cast<wchar_t>(L'A' + regs.dx), L':'};
+  uint32_t error = 0;
+  w32::ChangeFolder(drive, error);
+  Succeed(regs);
+}
+
+// 71A0h: DS:DX root name, ES:DI file system name buffer of CX bytes. Answers BX flags
+// 0x4000 (long names) | 0x0002 (case kept), CX the longest name, DX the longest path.
+void VolumeInfo(DosRegs& regs) {
+  std::wstring fileSystem;
+  uint32_t longest = 0;
+  if (!w32::VolumeInfo(SystemPath(regs.ds), fileSystem, longest)) return Fail(regs, PATH_NOT_FOUND);
+  if (auto* name = static_cast<char*>(regs.es); name && regs.cx > 0) CopyOut(w32::Utf8(fileSystem), name, regs.cx);
+  regs.bx = longest > 12 ? 0x4002 : 0x0002;
+  regs.cx = static_cast<WORD>(longest);
+  regs.dx = 260;
+  Succeed(regs);
+}
+
+}  // namespace dos

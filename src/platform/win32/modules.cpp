@@ -1,0 +1,88 @@
+// Modules and programs on Windows: the program's own name, loaded modules, libraries
+// loaded at run time, and WinExec.
+#include <cstring>
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/seam.h"
+#include "platform/win32/program_wait.h"
+#include "platform/win32/win_api.h"
+
+namespace {
+
+int CopyText(const std::string& text, char* buffer, int size) {
+  if (size <= 0) return 0;
+  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+  memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+// WinExec's answers: above 31 the program started; below, the reason it did not.
+constexpr UINT EXEC_STARTED = 33;
+constexpr UINT EXEC_NOT_FOUND = 2;
+
+UINT ExecCodeFor(uint32_t error) {
+  switch (error) {
+    case 2: return 2;    // file not found
+    case 3: return 3;    // path not found
+    case 5: return 5;    // access denied
+    case 8: return 0;    // out of memory
+    case 193: return 11; // not a program
+    default: return EXEC_NOT_FOUND;
+  }
+}
+
+w32::Handle startedProgram = nullptr;
+
+}  // namespace
+
+int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
+  if (module) {
+    PlatformSeam* seam = CurrentSeam();
+    if (seam && seam->moduleHandle) return CopyText(seam->moduleFileName, buffer, size);
+  }
+  return CopyText(w32::Utf8(w32::ModulePath(module)), buffer, size);
+}
+
+// The program's own file is a loaded module, so the stub finds its own name "in use".
+HMODULE GetModuleHandle(const char* name) {
+  PlatformSeam* seam = CurrentSeam();
+  if (seam && seam->moduleHandle) return seam->moduleHandle(name);
+  if (!name || !*name) return nullptr;
+  return static_cast<HMODULE>(w32::ModuleByPath(w32::Wide(name)));
+}
+
+// A result below 32 is the failure code: 2, file not found.
+HINSTANCE LoadLibrary(const char* name) {
+  auto failure = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(2));
+  if (!name || !*name) return failure;
+  w32::Handle library = w32::LoadModule(w32::Wide(name));
+  return library ? static_cast<HINSTANCE>(library) : failure;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (reinterpret_cast<uintptr_t>(module) < 32 || !name) return nullptr;
+  return reinterpret_cast<FARPROC>(w32::ProcAddress(module, name));
+}
+
+// The command runs in the current folder (the target folder) and the stub does not wait
+// for it here; the program waits once its windows are gone (WaitForStartedProgram).
+UINT WinExec(const char* commandLine, UINT show) {
+  PlatformSeam* seam = CurrentSeam();
+  if (seam && seam->winExec) return seam->winExec(commandLine, show);
+  if (!commandLine || !*commandLine) return EXEC_NOT_FOUND;
+  uint32_t error = 0;
+  w32::Handle process = w32::StartProcess(w32::Wide(commandLine), static_cast<int>(show), error);
+  if (!process) return ExecCodeFor(error);
+  if (startedProgram) w32::CloseFile(startedProgram);  // only the last one is waited for
+  startedProgram = process;
+  return EXEC_STARTED;
+}
+
+bool WaitForStartedProgram(uint32_t& exitCode) {
+  if (!startedProgram) return false;
+  exitCode = w32::WaitForProcess(startedProgram);
+  startedProgram = nullptr;
+  return true;
+}

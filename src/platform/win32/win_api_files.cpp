@@ -1,0 +1,171 @@
+// The bridge's file, name and folder calls, on the Windows file API (UTF-16 names).
+#include <windows.h>
+
+#include "platform/win32/win_api.h"
+
+namespace w32 {
+
+namespace {
+
+DWORD DispositionFor(Disposition disposition) {
+  switch (disposition) {
+    case Disposition::CreateNew: return CREATE_NEW;
+    case Disposition::CreateAlways: return CREATE_ALWAYS;
+    case Disposition::OpenExisting: return OPEN_EXISTING;
+    case Disposition::OpenAlways: return OPEN_ALWAYS;
+    case Disposition::TruncateExisting: return TRUNCATE_EXISTING;
+  }
+  return OPEN_EXISTING;
+}
+
+uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
+
+}  // namespace
+
+OpenResult OpenFile(const std::wstring& path, int access, Disposition disposition, bool readOnly) {
+  OpenResult result;
+  DWORD desired = access == 0 ? GENERIC_READ : access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  bool writing = access != 0 || disposition != Disposition::OpenExisting;
+  // Readers share everything, so the program can read its own running image; a file being
+  // written may be read by others but not written or removed under us.
+  DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD flags = readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  if (writing) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE file = CreateFileW(path.c_str(), desired, share, nullptr, DispositionFor(disposition), flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    result.error = GetLastError();
+    return result;
+  }
+  result.existed = (disposition == Disposition::OpenAlways || disposition == Disposition::CreateAlways)
+                       ? GetLastError() == ERROR_ALREADY_EXISTS
+                       : disposition != Disposition::CreateNew;
+  result.handle = file;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    result.regularFile = false;
+  } else if (GetFileInformationByHandle(file, &info)) {
+    result.regularFile = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    result.reparsePoint = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+  }
+  return result;
+}
+
+bool CloseFile(Handle file) { return CloseHandle(file) != 0; }
+
+int64_t ReadFile(Handle file, void* data, uint32_t count, uint32_t& error) {
+  DWORD done = 0;
+  if (!::ReadFile(file, data, count, &done, nullptr)) {
+    error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    return -1;
+  }
+  return done;
+}
+
+int64_t WriteFile(Handle file, const void* data, uint32_t count, uint32_t& error) {
+  DWORD done = 0;
+  if (!::WriteFile(file, data, count, &done, nullptr)) {
+    error = GetLastError();
+    // A full disk is a short count, as DOS reports it.
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return done;
+    return -1;
+  }
+  return done;
+}
+
+bool Truncate(Handle file) { return SetEndOfFile(file) != 0; }
+
+int64_t Seek(Handle file, int64_t offset, int whence) {
+  LARGE_INTEGER distance, position;
+  distance.QuadPart = offset;
+  DWORD method = whence == 0 ? FILE_BEGIN : whence == 1 ? FILE_CURRENT : FILE_END;
+  if (!SetFilePointerEx(file, distance, &position, method)) return -1;
+  return position.QuadPart;
+}
+
+bool GetDosTime(Handle file, uint16_t& date, uint16_t& time) {
+  FILETIME written;
+  if (!GetFileTime(file, nullptr, nullptr, &written)) return false;
+  DosTimeOf(Ticks(written), date, time);
+  return true;
+}
+
+bool SetDosTime(Handle file, uint16_t date, uint16_t time) {
+  FILETIME local, utc;
+  if (!DosDateTimeToFileTime(date, time, &local) || !LocalFileTimeToFileTime(&local, &utc)) return false;
+  return SetFileTime(file, nullptr, nullptr, &utc) != 0;
+}
+
+uint32_t Attributes(const std::wstring& path, uint32_t& error) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = GetLastError();
+    return NO_ATTRIBUTES;
+  }
+  return attributes;
+}
+
+bool MakeFolder(const std::wstring& path, uint32_t& error) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  error = GetLastError();
+  return false;
+}
+
+bool ChangeFolder(const std::wstring& path, uint32_t& error) {
+  if (SetCurrentDirectoryW(path.c_str())) return true;
+  error = GetLastError();
+  return false;
+}
+
+bool FindFirst(const std::wstring& pattern, Found& found, uint32_t& error) {
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  FindClose(search);
+  found.attributes = data.dwFileAttributes;
+  found.created = Ticks(data.ftCreationTime);
+  found.accessed = Ticks(data.ftLastAccessTime);
+  found.written = Ticks(data.ftLastWriteTime);
+  found.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  found.name = data.cFileName;
+  return true;
+}
+
+void DosTimeOf(uint64_t fileTime, uint16_t& date, uint16_t& time) {
+  FILETIME utc{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)}, local;
+  WORD d = 0, t = 0;
+  if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToDosDateTime(&local, &d, &t)) {
+    date = d;
+    time = t;
+  } else {
+    date = (0 << 9) | (1 << 5) | 1;  // 1 January 1980, the first day DOS can tell
+    time = 0;
+  }
+}
+
+std::wstring ShortPath(const std::wstring& path) {
+  wchar_t buffer[MAX_PATH];
+  DWORD n = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::wstring LongPath(const std::wstring& path) {
+  wchar_t buffer[MAX_PATH];
+  DWORD n = GetLongPathNameW(path.c_str(), buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+bool VolumeInfo(const std::wstring& root, std::wstring& fileSystem, uint32_t& longestName) {
+  wchar_t name[MAX_PATH + 1] = {};
+  DWORD longest = 0, flags = 0;
+  if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, &flags, name, MAX_PATH + 1))
+    return false;
+  fileSystem = name;
+  longestName = longest;
+  return true;
+}
+
+}  // namespace w32

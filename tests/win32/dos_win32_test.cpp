@@ -1,0 +1,191 @@
+// The DOS services on Windows, run under Wine (or Windows): open modes and their DOS error
+// codes, date and time through the DOS packing and local time, long names, and the names
+// the path anchor refuses below the target folder (devices, streams, trimmed names, '..').
+// Real files in a fresh folder under TEMP.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace {
+
+DosRegs Call(WORD ax, const std::string& path, WORD bx = 0, WORD cx = 0, WORD dx = 0, void* data = nullptr) {
+  DosRegs regs;
+  regs.ax = ax;
+  regs.bx = bx;
+  regs.cx = cx;
+  regs.dx = dx;
+  regs.ds = data ? data : const_cast<char*>(path.c_str());
+  regs.carry = (ax >> 8) == 0x71;
+  DOS3Call(regs);
+  return regs;
+}
+
+DosRegs OnHandle(WORD ax, WORD handle, WORD cx = 0, WORD dx = 0, void* data = nullptr) {
+  return Call(ax, "", handle, cx, dx, data);
+}
+
+// The DOS code of a failed call, 0 for success; a handle that came back is closed.
+WORD Outcome(const DosRegs& regs, WORD ax) {
+  if (regs.carry) return regs.ax;
+  if (ax == 0x3C00 || (ax >> 8) == 0x3D || ax == 0x716C) OnHandle(0x3E00, regs.ax);
+  return 0;
+}
+
+class DosWin32Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* temp = std::getenv("TEMP");
+    ASSERT_NE(temp, nullptr);
+    folder = std::string(temp) + "\\sfx-dos-test-" + std::to_string(std::rand());
+    ASSERT_EQ(Outcome(Call(0x7139, folder), 0x7139), 0);
+  }
+  void TearDown() override { SetPathAnchor(""); }
+
+  std::string In(const std::string& name) const { return folder + "\\" + name; }
+
+  WORD MakeFile(const std::string& path, const std::string& text) {
+    DosRegs created = Call(0x3C00, path);
+    if (created.carry) return created.ax;
+    WORD handle = created.ax;
+    DosRegs written = OnHandle(0x4000, handle, static_cast<WORD>(text.size()), 0, const_cast<char*>(text.data()));
+    OnHandle(0x3E00, handle);
+    return written.carry ? written.ax : 0;
+  }
+
+  std::string folder;
+};
+
+TEST_F(DosWin32Test, WriteReadAndSeekOnOneFile) {
+  ASSERT_EQ(MakeFile(In("data.bin"), "0123456789"), 0);
+  DosRegs opened = Call(0x3D00, In("data.bin"));
+  ASSERT_FALSE(opened.carry);
+  WORD handle = opened.ax;
+  DosRegs end = OnHandle(0x4202, handle);  // to the end: the length in DX:AX
+  EXPECT_FALSE(end.carry);
+  EXPECT_EQ(end.ax, 10);
+  EXPECT_EQ(end.dx, 0);
+  OnHandle(0x4200, handle, 0, 4);
+  char buffer[16] = {};
+  DosRegs read = OnHandle(0x3F00, handle, sizeof buffer, 0, buffer);
+  EXPECT_FALSE(read.carry);
+  EXPECT_EQ(std::string(buffer, read.ax), "456789");
+  // Opened for reading only: a write is refused.
+  DosRegs write = OnHandle(0x4000, handle, 1, 0, buffer);
+  EXPECT_TRUE(write.carry);
+  EXPECT_EQ(write.ax, 5);
+  EXPECT_EQ(Outcome(OnHandle(0x3E00, handle), 0x3E00), 0);
+  EXPECT_EQ(OnHandle(0x3E00, handle).ax, 6) << "a closed handle is invalid";
+}
+
+struct OpenCase {
+  const char* name;
+  WORD ax;
+  const char* path;  // in the test folder
+  WORD code;
+};
+
+class DosWin32Codes : public DosWin32Test, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(DosWin32Codes, AnswersTheDosCode) {
+  ASSERT_EQ(MakeFile(In("present.txt"), "x"), 0);
+  const OpenCase& c = GetParam();
+  std::string path = c.path[0] ? In(c.path) : std::string();
+  EXPECT_EQ(Outcome(Call(c.ax, path), c.ax), c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, DosWin32Codes,
+    testing::Values(OpenCase{"ReadExisting", 0x3D00, "present.txt", 0},
+                    OpenCase{"ReadWriteExisting", 0x3D02, "present.txt", 0},
+                    OpenCase{"BadAccessMode", 0x3D03, "present.txt", 0x0C},
+                    OpenCase{"MissingFile", 0x3D00, "absent.txt", 2},
+                    OpenCase{"MissingFolder", 0x3D00, "nowhere\\absent.txt", 3},
+                    OpenCase{"EmptyName", 0x3D00, "", 2},
+                    OpenCase{"FolderAsFile", 0x3D02, ".", 5},
+                    OpenCase{"CreateInMissingFolder", 0x3C00, "nowhere\\new.txt", 3}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+
+// The file's date and time go in and come out as DOS packs them (local time, 2-second
+// steps), and an impossible date is refused.
+TEST_F(DosWin32Test, DateAndTimeRoundTrip) {
+  ASSERT_EQ(MakeFile(In("dated.txt"), "x"), 0);
+  DosRegs opened = Call(0x3D02, In("dated.txt"));
+  ASSERT_FALSE(opened.carry);
+  WORD handle = opened.ax;
+  const WORD date = static_cast<WORD>(((2021 - 1980) << 9) | (6 << 5) | 15);
+  const WORD time = static_cast<WORD>((13 << 11) | (45 << 5) | (20 / 2));
+  EXPECT_FALSE(OnHandle(0x5701, handle, time, date).carry);
+  DosRegs got = OnHandle(0x5700, handle);
+  EXPECT_FALSE(got.carry);
+  EXPECT_EQ(got.cx, time);
+  EXPECT_EQ(got.dx, date);
+  const WORD badDate = static_cast<WORD>(((2021 - 1980) << 9) | (13 << 5) | 1);  // month 13
+  EXPECT_TRUE(OnHandle(0x5701, handle, time, badDate).carry);
+  got = OnHandle(0x5700, handle);
+  EXPECT_EQ(got.dx, date) << "a refused date leaves the file's date as it was";
+  OnHandle(0x3E00, handle);
+}
+
+// Long names with blanks, several dots and characters outside ASCII are kept.
+TEST_F(DosWin32Test, LongNamesAreKept) {
+  const std::string name = "A long name, with blanks.and.dots caf\xC3\xA9 \xE2\x82\xAC.text";
+  DosRegs created = Call(0x716C, In(name), 2, 0, 0x12);
+  ASSERT_FALSE(created.carry) << created.ax;
+  EXPECT_EQ(created.cx, 2) << "created";
+  OnHandle(0x3E00, created.ax);
+  DosRegs again = Call(0x716C, In(name), 0, 0, 0x01);
+  ASSERT_FALSE(again.carry);
+  EXPECT_EQ(again.cx, 1) << "opened";
+  OnHandle(0x3E00, again.ax);
+  std::string wide = In(name);
+  FILE* f = nullptr;
+  // The file is there under the same name for the C library, which speaks UTF-16 here.
+  std::wstring w;
+  for (size_t i = 0; i < wide.size();) {
+    unsigned char c = wide[i];
+    unsigned code = c, n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (n > 1) code = c & (0x7F >> n);
+    for (unsigned k = 1; k < n; ++k) code = (code << 6) | (wide[i + k] & 0x3F);
+    w += static_cast<wchar_t>(code);
+    i += n;
+  }
+  f = _wfopen(w.c_str(), L"rb");
+  EXPECT_NE(f, nullptr);
+  if (f) fclose(f);
+}
+
+// Below the target folder the anchor refuses names that Windows reads as devices or
+// streams, trims, or that climb out; the same names are plain files elsewhere only where
+// Windows allows them at all.
+class DosWin32Anchor : public DosWin32Test, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DosWin32Anchor, RefusesBelowTheTarget) {
+  SetPathAnchor(folder.c_str());
+  EXPECT_EQ(Outcome(Call(0x3C00, In(GetParam())), 0x3C00), 5) << GetParam();
+  EXPECT_EQ(Outcome(Call(0x716C, In(GetParam()), 2, 0, 0x12), 0x716C), 5) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DosWin32Anchor,
+                         testing::Values("CON", "con.txt", "Nul", "aux.tar.gz", "COM1", "lpt9.log", "PRN .txt",
+                                         "sub\\NUL", "a:b", "file.txt:stream", "x.", "y ", "..\\escape.txt",
+                                         "sub\\..\\..\\escape.txt"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+TEST_F(DosWin32Test, OrdinaryNamesBelowTheTargetAreWritten) {
+  SetPathAnchor(folder.c_str());
+  for (const char* name : {"CONSOLE.txt", "com10", "lpt0", "nul_x", "a.b.c", "sub"}) {
+    EXPECT_EQ(MakeFile(In(name), "ok"), 0) << name;
+  }
+}
+
+}  // namespace

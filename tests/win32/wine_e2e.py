@@ -1,0 +1,419 @@
+#!/usr/bin/env python3
+"""End to end on Windows, under Wine: archives made by real tools become self-extractors
+with the Windows stub, and `setup.exe /AUTO <folder>` must unzip every file byte for byte
+with its date, give flagged UTF-8 names their real characters, and pass over the names
+that Windows would read as devices or streams.
+
+Encrypted archives get their password typed into the password dialog (xdotool).
+A signed self-extractor (a test certificate from openssl, osslsigncode) must pass its
+own check and unzip the same, and a signed stub is refused by mksfx.
+
+usage: wine_e2e.py <sfxstub.exe> <native mksfx>
+Needs wine64 (or /usr/lib/wine/wine64), Xvfb, xdotool, zip, 7zz, bsdtar, openssl,
+osslsigncode.
+Exits 0 when all pass."""
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+STUB, MKSFX = sys.argv[1], sys.argv[2]
+WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+work = tempfile.mkdtemp(prefix="sfx-wine-")
+failures = []
+# mksfx --windows takes sfxstub.exe from beside itself: both are copied into one folder.
+TOOLS = os.path.join(work, "tools")
+os.makedirs(TOOLS)
+TOOLS_MKSFX = os.path.join(TOOLS, "mksfx")
+shutil.copy2(MKSFX, TOOLS_MKSFX)
+shutil.copy2(STUB, os.path.join(TOOLS, "sfxstub.exe"))
+# A fixed local time, on an even second (DOS dates count in two-second steps).
+STAMP = (2021, 6, 15, 13, 45, 20)
+OEM_PLACEHOLDER = "na?ve.txt"
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def payload(root):
+    """A small tree: text, an incompressible file, a compressible one, an empty one."""
+    files = {
+        "readme.txt": b"hello from the archive\r\n",
+        "data/random.bin": os.urandom(70000),
+        "data/repeat.txt": b"the same line again\n" * 5000,
+        "data/deeper/empty.txt": b"",
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        stamp = time.mktime(STAMP + (0, 0, -1))
+        os.utime(path, (stamp, stamp))
+    return {name: (data, STAMP) for name, data in files.items()}
+
+
+def run(cmd, cwd=None):
+    return subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def tool_archive(kind, src, zpath):
+    names = sorted(os.listdir(src))
+    if kind == "zip-deflated":
+        return run(["zip", "-q", "-r", zpath] + names, cwd=src)
+    if kind == "zip-stored":
+        return run(["zip", "-q", "-0", "-r", zpath] + names, cwd=src)
+    if kind == "7zz":
+        return run(["7zz", "a", "-tzip", "-bd", zpath] + names, cwd=src)
+    if kind == "bsdtar":
+        return run(["bsdtar", "--format", "zip", "-cf", zpath] + names, cwd=src)
+    raise ValueError(kind)
+
+
+class Unseekable(io.RawIOBase):
+    """Makes zipfile write data descriptors (general purpose bit 3)."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+def python_archive(kind, zpath, files, extra_names=()):
+    method = zipfile.ZIP_STORED if kind == "python-stored" else zipfile.ZIP_DEFLATED
+    with open(zpath, "wb") as raw:
+        target = Unseekable(raw) if kind == "python-descriptors" else raw
+        with zipfile.ZipFile(target, "w", method) as z:
+            for name, (data, stamp) in files.items():
+                z.writestr(zipfile.ZipInfo(name, stamp), data, compress_type=method)
+            for name in extra_names:
+                z.writestr(zipfile.ZipInfo(name, STAMP), b"extra entry\n", compress_type=method)
+
+
+def extract(exe, out):
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    target = "Z:" + out.replace("/", "\\")
+    try:
+        r = subprocess.run([WINE, exe, "/AUTO", target], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=120)
+        return r.returncode
+    except subprocess.TimeoutExpired:
+        return "timeout"
+
+
+def extract_typing(exe, out, password):
+    """/AUTO with the password typed into the password dialog, as a user would. The
+    program runs in Wine's own desktop window, which takes the keys once the pointer is
+    over it."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    target = "Z:" + out.replace("/", "\\")
+    p = subprocess.Popen([WINE, "explorer", "/desktop=e2e,800x600", exe, "/AUTO", target], env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(8)
+    subprocess.run(["xdotool", "mousemove", "5", "5"])
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "type", "--delay", "50", password])
+    subprocess.run(["xdotool", "key", "Return"])
+    try:
+        return p.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return "timeout"
+
+
+def encrypted():
+    for kind in ["zip", "7zz"]:
+        label = "encrypted-" + kind
+        d = os.path.join(work, label)
+        src = os.path.join(d, "src")
+        files = payload(src)
+        zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+        os.makedirs(out)
+        names = sorted(os.listdir(src))
+        cmd = (["zip", "-q", "-r", "-P", "open sesame", zpath] if kind == "zip"
+               else ["7zz", "a", "-tzip", "-bd", "-mem=ZipCrypto", "-popen sesame", zpath])
+        check(run(cmd + names, cwd=src).returncode == 0, f"{kind} made the encrypted archive")
+        if not self_extractor(zpath, exe, "open sesame"):
+            continue
+        rc = extract_typing(exe, out, "open sesame")
+        check(rc == 0, f"{label}: setup.exe /AUTO with the password typed ends with 0 (got {rc})")
+        compare(label, out, files)
+
+
+def run_answering_box(exe, out):
+    """/AUTO when a message box is expected: the box's text is read from Wine's
+    message-box trace and Enter answers it (the box has the keyboard focus). Gives the
+    exit status and the texts of the boxes shown."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
+    target = "Z:" + out.replace("/", "\\")
+    log = open(os.path.join(work, "msgbox.log"), "w+")
+    p = subprocess.Popen([WINE, exe, "/AUTO", target], env=env, stdout=log, stderr=log)
+    texts = []
+    deadline = time.time() + 60
+    while p.poll() is None and time.time() < deadline:
+        time.sleep(1)
+        log.seek(0)
+        shown = [line.split("MSGBOX_OnInit ", 1)[1].strip() for line in log if "MSGBOX_OnInit" in line]
+        texts = shown
+        if texts:  # a box is up, or the next one is coming: answer until the program ends
+            time.sleep(1)
+            subprocess.run(["xdotool", "key", "Return"])
+    try:
+        rc = p.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        rc = "timeout"
+    return rc, [t[2:-1] if t.startswith('L"') else t for t in texts]
+
+
+def about_and_close():
+    """The main dialog driven from the keyboard: About shows its box, Close ends the program
+    with status 1, as no pass ran."""
+    d = os.path.join(work, "dialog")
+    os.makedirs(d)
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    python_archive("python-deflated", zpath, {"a.txt": (b"a\n", STAMP)})
+    if not self_extractor(zpath, exe):
+        return
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
+    log = open(os.path.join(d, "msgbox.log"), "w+")
+    p = subprocess.Popen([WINE, exe], env=env, stdout=log, stderr=log)
+    time.sleep(6)
+    subprocess.run(["xdotool", "key", "alt+a"])
+    time.sleep(3)
+    subprocess.run(["xdotool", "key", "Return"])
+    time.sleep(2)
+    subprocess.run(["xdotool", "key", "alt+c"])
+    try:
+        rc = p.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        rc = "timeout"
+    log.seek(0)
+    shown = [line for line in log if "MSGBOX_OnInit" in line]
+    check(len(shown) == 1 and "This self-extracting Zip file was created by" in shown[0],
+          f"About shows its box ({shown})")
+    check(rc == 1, f"Close ends the program with 1 (got {rc})")
+
+
+def damaged():
+    """A damaged file reports its fault in the stop box and ends with status 1."""
+    marker = b"MARKER-DATA-" + b"x" * 200
+    files = {"sub/data.txt": (marker, STAMP)}
+    for damage, message in [("data", "ZIP damaged: file "),
+                            ("truncated", "Zip file is damaged, truncated, or has been changed"),
+                            ("stub", "Ferrox Self-Extractor header corrupt.")]:
+        label = "damaged-" + damage
+        d = os.path.join(work, label)
+        os.makedirs(d)
+        zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+        os.makedirs(out)
+        python_archive("python-stored", zpath, files)
+        if not self_extractor(zpath, exe):
+            continue
+        data = bytearray(open(exe, "rb").read())
+        if damage == "data":
+            data[data.index(marker)] ^= 0x01
+        elif damage == "truncated":
+            del data[-40:]
+        else:
+            # A byte of the version resource: covered by the check, read by nobody at start.
+            at = data.index("self-extracting Zip file".encode("utf-16-le"))
+            data[at] ^= 0x01
+        open(exe, "wb").write(bytes(data))
+        rc, texts = run_answering_box(exe, out)
+        check(rc == 1, f"{label}: ends with 1 (got {rc})")
+        check(any(t.startswith(message) for t in texts), f"{label}: the box says '{message}...' (shown: {texts})")
+        written = os.path.join(out, "sub", "data.txt")
+        check(not (os.path.exists(written) and open(written, "rb").read() == marker), f"{label}: no good copy made")
+
+
+def compare(label, out, files):
+    for name, (data, stamp) in files.items():
+        path = os.path.join(out, *name.split("/"))
+        if not os.path.isfile(path):
+            check(False, f"{label}: {name} unzipped")
+            continue
+        with open(path, "rb") as f:
+            same = f.read() == data
+        check(same, f"{label}: {name} byte for byte")
+        want = time.mktime(stamp + (0, 0, -1))
+        got = os.stat(path).st_mtime
+        check(abs(got - want) < 1, f"{label}: {name} dated {time.ctime(want)} (got {time.ctime(got)})")
+
+
+def self_extractor(zpath, exe, password=None):
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", zpath])
+    check(r.returncode == 0, f"mksfx {os.path.basename(zpath)}: {r.stdout.decode(errors='replace').strip()}")
+    t = run(["unzip", "-tq"] + (["-P", password] if password else []) + [exe])
+    check(t.returncode == 0, f"{os.path.basename(exe)} passes unzip -t")
+    return r.returncode == 0
+
+
+def case(label, make):
+    d = os.path.join(work, label)
+    os.makedirs(d)
+    zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+    os.makedirs(out)
+    files = make(d, zpath)
+    if not self_extractor(zpath, exe):
+        return None
+    rc = extract(exe, out)
+    check(rc == 0, f"{label}: setup.exe /AUTO ends with 0 (got {rc})")
+    compare(label, out, files)
+    return out
+
+
+def signing():
+    d = os.path.join(work, "signed")
+    os.makedirs(d)
+    key, cert = os.path.join(d, "key.pem"), os.path.join(d, "cert.pem")
+    r = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+             "-days", "2", "-subj", "/CN=Self-extractor test signer", "-addext", "extendedKeyUsage=codeSigning"])
+    check(r.returncode == 0, "openssl made a test certificate")
+    src = os.path.join(d, "src")
+    files = payload(src)
+    zpath, exe, signed = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "signed.exe")
+    check(tool_archive("zip-deflated", src, zpath).returncode == 0, "zip made the archive to sign")
+    if not self_extractor(zpath, exe):
+        return
+    r = run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Test setup", "-h", "sha256",
+             "-in", exe, "-out", signed])
+    check(r.returncode == 0, "osslsigncode signed setup.exe")
+    r = run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed])
+    check(r.returncode == 0 and b"Signature verification: ok" in r.stdout, "osslsigncode verifies the signature")
+    for tester in (["unzip", "-tq"], ["7zz", "t", "-bd"]):
+        check(run(tester + [signed]).returncode == 0, f"the signed file passes {' '.join(tester[:2])}")
+    out = os.path.join(d, "out")
+    os.makedirs(out)
+    rc = extract(signed, out)
+    check(rc == 0, f"signed: setup.exe /AUTO ends with 0 (got {rc})")
+    compare("signed", out, files)
+    # A signed stub would carry its certificate into the middle of the new file.
+    r = run([MKSFX, "-o", os.path.join(d, "again.exe"), "--stub", signed, zpath])
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode == 1 and "the stub is signed" in text, f"mksfx refuses a signed stub ({text.strip()})")
+
+
+def ctl3d():
+    """The 3D-controls library: found beside the program, loaded and called in the order
+    register, subclass, unregister; without --3d it is not touched."""
+    d = os.path.join(work, "ctl3d")
+    os.makedirs(d)
+    dll = os.path.join(d, "CTL3DV2.DLL")
+    r = run(["x86_64-w64-mingw32-gcc", "-shared", "-O2", "-o", dll,
+             os.path.join(os.path.dirname(os.path.abspath(__file__)), "ctl3d_standin.c")])
+    check(r.returncode == 0, "the stand-in 3D-controls library builds: " + r.stdout.decode(errors="replace")[-300:])
+    src = os.path.join(d, "src")
+    files = payload(src)
+    zpath = os.path.join(d, "a.zip")
+    check(tool_archive("zip-deflated", src, zpath).returncode == 0, "zip made the archive")
+    for flag, expected in (["--3d"], ["Ctl3dRegister", "Ctl3dAutoSubclass", "Ctl3dUnregister"]), ([], []):
+        label = "ctl3d" + (" with --3d" if flag else " without --3d")
+        exe, out, log = os.path.join(d, "setup.exe"), os.path.join(d, "out" + "".join(flag)), os.path.join(d, "calls.txt")
+        os.makedirs(out)
+        if os.path.exists(log):
+            os.remove(log)
+        r = run([TOOLS_MKSFX, "-o", exe, "--windows"] + flag + [zpath])
+        check(r.returncode == 0, f"{label}: mksfx")
+        os.environ["CTL3D_LOG"] = "Z:" + log.replace("/", "\\")
+        try:
+            rc = extract(exe, out)
+        finally:
+            del os.environ["CTL3D_LOG"]
+        check(rc == 0, f"{label}: setup.exe /AUTO ends with 0 (got {rc})")
+        calls = open(log).read().split() if os.path.exists(log) else []
+        check(calls == expected, f"{label}: library calls {calls}")
+        compare(label, out, files)
+
+
+def main():
+    display = None
+    if not os.environ.get("DISPLAY"):
+        display = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1024x768x24"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = ":97"
+        time.sleep(1)
+    try:
+        for kind in ["zip-deflated", "zip-stored", "7zz", "bsdtar"]:
+            def make(d, zpath, kind=kind):
+                src = os.path.join(d, "src")
+                files = payload(src)
+                r = tool_archive(kind, src, zpath)
+                check(r.returncode == 0, f"{kind} made the archive")
+                return files
+            case(kind, make)
+        for kind in ["python-stored", "python-deflated", "python-descriptors"]:
+            def make(d, zpath, kind=kind):
+                files = payload(os.path.join(d, "src"))
+                python_archive(kind, zpath, files)
+                return files
+            case(kind, make)
+
+        # Names: UTF-8 flagged names keep their characters, also those no OEM code page
+        # has; names Windows would turn into devices, streams or other names are passed
+        # over and the rest still comes out.
+        unicode_files = {
+            "caf\u00e9.txt": (b"coffee\n", STAMP),
+            "\u20acuro \u65e5\u672c.txt": (b"not in any OEM code page\n", STAMP),
+            "ok/after.txt": (b"still unzipped\n", STAMP),
+        }
+        passed_over = ["CON", "con.txt", "ok/NUL.dat", "COM1", "lpt9.log", "a:b", "x.", "y ", "AUX/z.txt"]
+
+        def make_names(d, zpath):
+            python_archive("python-deflated", zpath, unicode_files, passed_over + [OEM_PLACEHOLDER])
+            # An unflagged name is in the OEM code page (437 here): 0x8C is an i with a
+            # circumflex. The name is not covered by any CRC, so it is patched in place.
+            with open(zpath, "rb") as f:
+                data = f.read()
+            with open(zpath, "wb") as f:
+                f.write(data.replace(OEM_PLACEHOLDER.encode(), b"na\x8cve.txt"))
+            with zipfile.ZipFile(zpath) as z:
+                flagged = [i.filename for i in z.infolist() if i.flag_bits & 0x800]
+            check(sorted(flagged) == sorted(n for n in unicode_files if not n.isascii()),
+                  "python flagged exactly the non-ASCII names as UTF-8")
+            files = dict(unicode_files)
+            files["na\u00eeve.txt"] = (b"extra entry\n", STAMP)
+            return files
+
+        out = case("names", make_names)
+        if out is not None:
+            present = set()
+            for root, dirs, names in os.walk(out):
+                for n in dirs + names:
+                    present.add(os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/"))
+            expected = set(unicode_files) | {"ok", "na\u00eeve.txt"}
+            check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
+        signing()
+        ctl3d()
+        # Before the runs in Wine's desktop window: after those, the boxes of a plain run
+        # were seen not to get the keys.
+        damaged()
+        about_and_close()
+        encrypted()
+    finally:
+        if display:
+            display.terminate()
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=os.path.join(work, "prefix")),
+                       stderr=subprocess.DEVNULL)
+    if failures:
+        print(f"{len(failures)} failed", file=sys.stderr)
+        print("kept for inspection: " + work, file=sys.stderr)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
