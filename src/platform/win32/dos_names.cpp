@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/win32/copy_text.h"
 #include "platform/win32/dos_internal.h"
 
 namespace dos {
@@ -30,11 +31,6 @@ void PutQword(unsigned char* p, uint64_t v) {
   PutDword(p + 4, static_cast<DWORD>(v >> 32));
 }
 
-void CopyOut(const std::string& text, char* buffer, size_t size) {
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-}
 
 // The first entry matching path and the search attributes: every hidden, system or folder
 // bit of an entry must be allowed, and every required bit present. Returns 0 or the DOS
@@ -84,7 +80,7 @@ void LongFindFirst(DosRegs& regs) {
     PutQword(record + 20, found.written);
     PutDword(record + 28, static_cast<DWORD>(found.size >> 32));
     PutDword(record + 32, static_cast<DWORD>(found.size));
-    CopyOut(w32::Utf8(found.name), reinterpret_cast<char*>(record + 44), 260);
+    w32::CopyText(w32::Utf8(found.name), reinterpret_cast<char*>(record + 44), 260);
   }
   while (openSearches.count(nextSearch) || nextSearch == 0) ++nextSearch;
   openSearches.insert(nextSearch);
@@ -125,7 +121,7 @@ void FindFirst(DosRegs& regs) {
   PutWord(area + 22, time);
   PutWord(area + 24, date);
   PutDword(area + 26, static_cast<DWORD>(found.size));
-  CopyOut(w32::Utf8(found.name), reinterpret_cast<char*>(area + 30), 13);
+  w32::CopyText(w32::Utf8(found.name), reinterpret_cast<char*>(area + 30), 13);
   Succeed(regs);
 }
 
@@ -162,7 +158,7 @@ void VolumeInfo(DosRegs& regs) {
   std::wstring fileSystem;
   uint32_t longest = 0;
   if (!w32::VolumeInfo(SystemPath(regs.ds), fileSystem, longest)) return Fail(regs, PATH_NOT_FOUND);
-  if (auto* name = static_cast<char*>(regs.es); name && regs.cx > 0) CopyOut(w32::Utf8(fileSystem), name, regs.cx);
+  if (auto* name = static_cast<char*>(regs.es); name && regs.cx > 0) w32::CopyText(w32::Utf8(fileSystem), name, regs.cx);
   regs.bx = longest > 12 ? 0x4002 : 0x0002;
   regs.cx = static_cast<WORD>(longest);
   regs.dx = 260;

@@ -5,18 +5,12 @@
 
 #include "platform/kernel.h"
 #include "platform/seam.h"
+#include "platform/win32/copy_text.h"
 #include "platform/win32/program_wait.h"
 #include "platform/win32/win_api.h"
 
 namespace {
 
-int CopyText(const std::string& text, char* buffer, int size) {
-  if (size <= 0) return 0;
-  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
-  memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
-}
 
 // WinExec's answers: above 31 the program started; below, the reason it did not.
 constexpr UINT EXEC_STARTED = 33;
@@ -40,9 +34,9 @@ w32::Handle startedProgram = nullptr;
 int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
   if (module) {
     PlatformSeam* seam = CurrentSeam();
-    if (seam && seam->moduleHandle) return CopyText(seam->moduleFileName, buffer, size);
+    if (seam && seam->moduleHandle) return w32::CopyText(seam->moduleFileName, buffer, size);
   }
-  return CopyText(w32::Utf8(w32::ModulePath(module)), buffer, size);
+  return w32::CopyText(w32::Utf8(w32::ModulePath(module)), buffer, size);
 }
 
 // The program's own file is a loaded module, so the stub finds its own name "in use".

@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "platform/seam.h"
+#include "platform/win32/copy_text.h"
 #include "platform/win32/win_api.h"
 
 namespace {
@@ -15,13 +16,6 @@ constexpr DWORD VERSION_310 = 0x0A03;
 
 std::string environmentBlock;
 
-int CopyText(const std::string& text, char* buffer, int size) {
-  if (size <= 0) return 0;
-  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
-  memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
-}
 
 }  // namespace
 
@@ -68,5 +62,5 @@ const char* GetDOSEnvironment() {
 int GetProfileString(const char* section, const char* key, const char* fallback, char* buffer, int size) {
   if (PlatformSeam* seam = CurrentSeam(); seam && seam->profile) return seam->profile(section, key, buffer, size);
   std::string value = w32::Utf8(w32::ProfileString(w32::Wide(section), w32::Wide(key)));
-  return CopyText(value.empty() ? std::string(fallback ? fallback : "") : value, buffer, size);
+  return w32::CopyText(value.empty() ? std::string(fallback ? fallback : "") : value, buffer, size);
 }

@@ -18,8 +18,6 @@ namespace user {
 // UTF-8 to UTF-16 and back; a byte count of -1 takes the text to its NUL.
 std::wstring Wide(const char* text, int length = -1);
 std::string Narrow(const std::wstring& text);
-// Copies text into a buffer of size bytes without cutting a character; the bytes copied.
-int CopyOut(const std::string& text, char* buffer, int size);
 
 struct Message {
   UINT message;

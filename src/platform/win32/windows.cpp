@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/common/unwind_guard.h"
+#include "platform/win32/copy_text.h"
 #include "platform/win32/user_internal.h"
 
 namespace user {
@@ -13,16 +14,6 @@ std::wstring Wide(const char* text, int length) {
 
 std::string Narrow(const std::wstring& text) { return w32::Utf8(text); }
 
-int CopyOut(const std::string& text, char* buffer, int size) {
-  if (!buffer || size <= 0) return 0;
-  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
-  // Never end inside a character: back off over continuation bytes.
-  if (n < text.size())
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return static_cast<int>(n);
-}
 
 }  // namespace user
 
@@ -48,14 +39,14 @@ void SetWindowText(HWND hwnd, const char* text) {
 }
 
 int GetWindowText(HWND hwnd, char* buffer, int size) {
-  return user::CopyOut(user::Narrow(w32::WindowText(hwnd)), buffer, size);
+  return w32::CopyText(user::Narrow(w32::WindowText(hwnd)), buffer, size);
 }
 
 void SetDlgItemText(HWND dialog, int id, const char* text) { SetWindowText(GetDlgItem(dialog, id), text); }
 
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
   HWND item = GetDlgItem(dialog, id);
-  if (!item) return user::CopyOut(std::string(), buffer, size);
+  if (!item) return w32::CopyText(std::string(), buffer, size);
   return GetWindowText(item, buffer, size);
 }
 
