@@ -21,6 +21,8 @@ struct NameCase {
   const char* found;        // below the test's folder; "" for none
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.what; }
+
 // The test's folder:
 //   start/prog, start/bin/prog, start/link -> ../c/prog   executable
 //   a/prog                                                 not executable
