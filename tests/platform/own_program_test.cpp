@@ -31,7 +31,8 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.what; }
 class ProgramFromName : public ::testing::TestWithParam<NameCase> {
  protected:
   void SetUp() override {
-    for (const char* folder : {"start/bin", "a", "b/prog", "c", "d"}) fs::create_directories(dir.file(folder));
+    for (const char* folder : {"start/bin", "a", "b/prog", "c", "d"})
+      fs::create_directories(dir.file(folder));
     for (const char* program : {"start/prog", "start/bin/prog", "c/prog", "d/prog"}) Write(program, 0755);
     Write("a/prog", 0644);
     fs::create_symlink("../c/prog", dir.file("start/link"));
@@ -94,7 +95,8 @@ TEST(ProgramFromNameDefaultPath, UnsetPathSearchesTheSystemFolders) {
   WriteFile(dir.file("only-here"), "#!/bin/sh\n");
   ASSERT_EQ(chmod(dir.file("only-here").c_str(), 0755), 0);
   EXPECT_EQ(posix::ProgramFileFromName("only-here", dir.path(), nullptr), "");
-  EXPECT_EQ(posix::ProgramFileFromName("only-here", dir.path(), ""), fs::canonical(dir.file("only-here")).string());
+  EXPECT_EQ(posix::ProgramFileFromName("only-here", dir.path(), ""),
+            fs::canonical(dir.file("only-here")).string());
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ class ChrootWithoutProc : public ::testing::Test {
   }
 
   void Make(const std::string& name, const std::string& zip) {
-    CommandResult made = RunCapture(ShellQuote(MksfxPath()) + " --static -o " + ShellQuote(root() + name) + " " +
-                                    ShellQuote(zip));
+    CommandResult made =
+        RunCapture(ShellQuote(MksfxPath()) + " --static -o " + ShellQuote(root() + name) + " " + ShellQuote(zip));
     ASSERT_EQ(made.status, 0) << made.output;
   }
 

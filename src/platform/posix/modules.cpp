@@ -3,10 +3,10 @@
 // A module handle points to a record of this file. A module is "in use" when its file is
 // mapped into the process (the program itself, a loaded library), as /proc/self/maps
 // tells; paths are compared after resolving links. Without /proc (a chroot, a container)
-// the program's own file is the one found from its name at start (own_program.h), and it
-// is the only file known to be in use: compared by device and inode. GetModuleFileName answers a module
-// found by GetModuleHandle with the name it was found under, in the OEM form, so that a
-// caller comparing its own path with the answer sees the same text.
+// the program's own file is the one found from its name at start (own_program.h); it is
+// then the only file known to be in use, recognised by device and inode. GetModuleFileName
+// answers a module found by GetModuleHandle with the name it was found under, in the OEM
+// form, so that a caller comparing its own path with the answer sees the same text.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
