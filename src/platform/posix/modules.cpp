@@ -2,12 +2,15 @@
 //
 // A module handle points to a record of this file. A module is "in use" when its file is
 // mapped into the process (the program itself, a loaded library), as /proc/self/maps
-// tells; paths are compared after resolving links. GetModuleFileName answers a module
-// found by GetModuleHandle with the name it was found under, in the OEM form, so that a
-// caller comparing its own path with the answer sees the same text.
+// tells; paths are compared after resolving links. Without /proc (a chroot, a container)
+// the program's own file is the one found from its name at start (own_program.h); it is
+// then the only file known to be in use, recognised by device and inode. GetModuleFileName
+// answers a module found by GetModuleHandle with the name it was found under, in the OEM
+// form, so that a caller comparing its own path with the answer sees the same text.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "platform/kernel.h"
+#include "platform/posix/own_program.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/seam.h"
 
@@ -54,18 +58,23 @@ std::string Resolved(const std::string& path) {
 std::string OwnExecutable() {
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return std::string();
+  if (n <= 0) return posix::RememberedProgramFile();
   return std::string(buffer, static_cast<size_t>(n));
+}
+
+bool IsOwnFile(const std::string& file) {
+  struct stat info {};
+  return stat(file.c_str(), &info) == 0 && posix::IsRememberedProgramFile(info);
 }
 
 bool IsMapped(const std::string& file) {
   bool mapped = false;
-  posix::ReadLines("/proc/self/maps", [&](const std::string& line) {
+  bool listed = posix::ReadLines("/proc/self/maps", [&](const std::string& line) {
     size_t slash = line.find('/');
     mapped = slash != std::string::npos && line.compare(slash, std::string::npos, file) == 0;
     return !mapped;
   });
-  return mapped;
+  return listed ? mapped : IsOwnFile(file);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/posix/command_text.h"
+#include "platform/posix/own_program.h"
 #include "platform/posix/win_exec.h"
 #include "platform/wm/driver.h"
 #include "spine/exit_status.h"
@@ -30,6 +31,9 @@ void TakeScreenAgain() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Where /proc is missing, the own file is found from the name the program was started
+  // under, relative to the folder current now: first, before anything can change it.
+  posix::RememberProgramName(argc > 0 ? argv[0] : nullptr);
   // The stub sees the command line as one text after the program name, the way the
   // classic system hands it over.
   std::string line = posix::CommandLineText(argc, argv);
