@@ -183,6 +183,11 @@ TEST_F(DosReuseTest, FindsInFoldersMadeHereKnowWhatWasMade) {
   ASSERT_EQ(Create(made + "/inner/c.txt"), 0);  // a folder made here, entered later
   EXPECT_EQ(find(made + "/inner/c.txt"), 0);
   EXPECT_EQ(find(made + "/inner/d.txt"), 2);
+  EXPECT_EQ(find(made + "/inner/none/d.txt"), 3);
+  EXPECT_EQ(find(made + "/none/deeper/d.txt"), 3);
+  ASSERT_EQ(Create(made + "/x.txt"), 0);  // the kept folder is made again, inner is not
+  EXPECT_EQ(find(made + "/inner/c.txt"), 0);
+  EXPECT_EQ(find(made + "/inner/none/d.txt"), 3);
   // A folder that was there before is looked at: a file put there by other means is found.
   WriteFile(target + "/real/other.txt", "x");
   ASSERT_EQ(Create(target + "/real/new.txt"), 0);

@@ -67,7 +67,8 @@ bool IsFolder(const std::string& folder) {
 // A plain name is looked up once: when it is found its folder exists. Only a name not
 // found costs a second look, to tell a missing file (2) from a missing folder (3); in a
 // folder the path anchor holds open, the name is looked up there and the folder is known;
-// in one that this layer made, a name it has not made there needs no look at all.
+// in one that this layer made, a name it has not made there needs no look at all, nor a
+// path through a folder it has not made there.
 WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
   std::string path = SystemPath(dosPath);
   if (path.empty()) return DOS_FILE_NOT_FOUND;
@@ -84,6 +85,7 @@ WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
     bool knownAbsent = false;
     int dirFd = AnchoredFolder(path, leaf, &knownAbsent);
     if (knownAbsent) return DOS_FILE_NOT_FOUND;
+    if (dirFd < 0 && FolderKnownAbsent(path)) return DOS_PATH_NOT_FOUND;
     const std::string& name = dirFd >= 0 ? leaf : path;
     if (dirFd < 0) dirFd = AT_FDCWD;
     struct stat info {};

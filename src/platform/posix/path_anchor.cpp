@@ -208,6 +208,18 @@ int AnchoredFolder(const std::string& path, std::string& leaf, bool* knownAbsent
   return chainFds[level];
 }
 
+bool FolderKnownAbsent(const std::string& path) {
+  static std::vector<std::string_view> parts;
+  if (chainFds.empty() || !BelowAnchor(path, parts)) return false;
+  size_t level = 0;  // the deepest kept folder on the path's way
+  while (level + 1 < parts.size() && level < chainParts.size() && parts[level] == chainParts[level])
+    ++level;
+  if (level + 1 >= parts.size()) return false;  // the path's own folder is kept
+  std::string_view next = parts[level];
+  if (next == "." || next == "..") return false;
+  return chainMadeHere[level] && chainMadeNames[level].count(next) == 0;
+}
+
 int FoldersBelowAnchor(const std::string& path) {
   static std::vector<std::string_view> parts;
   if (!BelowAnchor(path, parts)) return -1;

@@ -58,6 +58,9 @@ void ForgetAnchoredFolders();
 // path's folder is not among the kept ones. knownAbsent, when given, tells whether the
 // name is known not to be there: its folder was made by this layer and the name was not.
 int AnchoredFolder(const std::string& path, std::string& leaf, bool* knownAbsent = nullptr);
+// Whether a folder on the way to path (a system name) is known not to be there: the
+// deepest kept folder on the way was made by this layer and the next component was not.
+bool FolderKnownAbsent(const std::string& path);
 // Records that this layer made leaf (a file or a folder) in dirFd, when dirFd is a kept folder.
 void NoteMadeName(int dirFd, const std::string& leaf);
 
