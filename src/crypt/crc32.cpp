@@ -16,8 +16,12 @@
 // bytes. The lanes are joined over the last interleaved round, word by word in order:
 // each word meets its lane's register and the running value, as the one-byte rule would
 // have it. The result is the same for every split of the data.
+//
+// Where the processor multiplies without carries, the bulk of each call goes through
+// FoldCrc instead (crc32_carryless.cpp), several times faster; the tails stay here.
 #include "crypt/crc32.h"
 
+#include "crypt/crc32_carryless.h"
 #include "spine/sfx_state.h"
 
 namespace {
@@ -34,6 +38,8 @@ constexpr int LANE_SHIFT = WORD_BYTES * (LANES - 1);   // zero bytes between a l
 // LANE_SHIFT + 7.
 uint32_t wordTables[WORD_BYTES - 1][256];
 uint32_t laneTables[WORD_BYTES][256];
+
+bool carryless = false;  // FoldCrc takes the bulk: set by MakeCrcTable
 
 inline uint64_t Load64(const uint8_t* p) {
   return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
@@ -70,6 +76,7 @@ inline uint32_t LaneWord(uint32_t lane, const uint8_t* p) {
 }  // namespace
 
 void MakeCrcTable() {
+  carryless = CarrylessAvailable();
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t v = n;
     for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ CRC_POLYNOMIAL : v >> 1;
@@ -92,7 +99,12 @@ void UpdateCrc(const void* bytes, uint16_t count) {
   uint32_t crc = sfx.runningCrc;
   size_t left = count;
 
-  if (left >= 2 * ROUND) {
+  if (carryless && left >= FOLD_MIN_BYTES) {
+    size_t bulk = left & ~(FOLD_STEP_BYTES - 1);
+    crc = FoldCrc(crc, p, bulk);
+    p += bulk;
+    left -= bulk;
+  } else if (left >= 2 * ROUND) {
     size_t rounds = left / ROUND;
     // The running value enters with the first word; the other lanes start empty.
     uint32_t lane[LANES] = {crc};
@@ -109,4 +121,9 @@ void UpdateCrc(const void* bytes, uint16_t count) {
   for (; left >= WORD_BYTES; left -= WORD_BYTES, p += WORD_BYTES) crc = Word(table, crc, p);
   while (left--) crc = (crc >> 8) ^ table[(crc ^ *p++) & 0xFF];
   sfx.runningCrc = crc;
+}
+
+bool UseCarrylessCrc(bool wanted) {
+  carryless = wanted && CarrylessAvailable();
+  return carryless;
 }

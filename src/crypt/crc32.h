@@ -5,3 +5,6 @@
 
 void MakeCrcTable();
 void UpdateCrc(const void* bytes, uint16_t count);
+// MakeCrcTable picks carry-less multiplication where the processor has it; this turns it
+// off (false) or back on. Returns whether it is in use: the two give the same values.
+bool UseCarrylessCrc(bool wanted);

@@ -6,13 +6,15 @@
 // the bit buffer, bit count, window position and input pointer and count in a state
 // record of its own and stores them back at the end-of-block code (the input ones also on
 // the way out with bad data). The fast path copies the record into locals that nothing
-// else can reach, so that they live in registers for the whole loop.
+// else can reach, so that they live in registers for the whole loop; its bit buffer is
+// 64 bits wide, the record's 32.
 //
 // Two paths share the state. The fast path runs while at least FAST_INPUT input bytes
 // are at hand: then a symbol needs no bounds checks on the input, and the bit buffer is
-// topped up with whole bytes, straight from the input, to 24 bits or more at fixed points
-// of each symbol (the bit budget is written out above FastSymbols). The bit buffer may
-// then hold up to 31 bits; only the counted ones are stored back. Each pass of its loop
+// topped up with whole bytes, straight from the input, to 56 bits or more at fixed points
+// (the bit budget is written out above FastSymbols). The bit buffer may then hold up to
+// 63 bits; on the way out the whole bytes above 32 go back to the input, and only the
+// counted bits are stored back. Each pass of its loop
 // starts with room for two literals; a match that reaches the window's end passes the
 // full window on in its middle. The careful path decodes one symbol at a time with the
 // byte-source rules: a byte at a time, FillInput when a piece is used up, the look-ahead
@@ -27,6 +29,7 @@
 // bytes and then stored at steps of whole periods, so that no chunk is loaded from bytes
 // that were stored an instant before (a load the processor cannot serve from its pending
 // stores when it straddles two of them). Distance 1 is a fill.
+#include <bit>
 #include <cstring>
 
 #include "inflate/byte_source.h"
@@ -41,7 +44,7 @@ constexpr uint32_t WINDOW_SIZE = 32768;
 constexpr uint32_t OP_FIRST_LINK = 17;
 constexpr uint32_t OP_LAST_LINK = 32;
 constexpr uint32_t OP_MAX_EXTRA_BITS = 13;
-constexpr uint32_t FAST_INPUT = 16;  // four refills of up to three bytes, and a load of four
+constexpr uint32_t FAST_INPUT = 16;  // two refills of up to seven bytes, the last loading eight
 // The last window position where a pass of the fast loop may start: room for two literals.
 constexpr uint32_t FAST_LAST_POS = WINDOW_SIZE - 2;
 
@@ -161,21 +164,24 @@ struct DecodeState {
   uint32_t left;   // input bytes at in
 };
 
-inline uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
-// Whole input bytes into the bit buffer until it holds at least 24 bits: as many bytes as
-// fit above the bits held (three, two, one or none), all taken by one load of four. The
-// load may also put the low bits of the next byte above the count; they are that byte's
-// own bits, which its refill ORs in again unchanged, and they are masked off when the
-// bit buffer is stored back. The caller knows that four input bytes are at hand.
+// Whole input bytes into the bit buffer until it holds at least 56 bits: as many bytes as
+// fit above the bits held (seven at most), all taken by one load of eight. The load may
+// also put the low bits of the next byte above the count; they are that byte's own bits,
+// which its refill ORs in again unchanged, and they are masked off when the bit buffer is
+// stored back. The caller knows that eight input bytes are at hand.
 #define REFILL_WHOLE_BYTES()                     \
   do {                                           \
-    bits |= Load32(in) << count;                 \
-    uint32_t taken = (31 - count) >> 3;          \
+    bits |= Load64(in) << count;                 \
+    uint32_t taken = (63 - count) >> 3;          \
     in += taken;                                 \
-    count |= 24;                                 \
+    count |= 56;                                 \
   } while (0)
 
 #define DROP_BITS(n) \
@@ -187,21 +193,22 @@ inline uint32_t Load32(const uint8_t* p) {
 // Symbols while the input and the window leave room for a whole one; returns STEP_ON
 // when they no longer do.
 //
-// Bit budget: a refill leaves 24 bits or more. A literal/length code takes at most 15
-// of them and a length's extra bits at most 5, so a length needs no refill of its own;
-// a literal from the top level takes at most 9, which leaves 15 for the next code, so a
-// second literal follows without a refill. A distance starts with a refill; its code
-// takes at most 15 bits and its up to 13 extra bits may need one more. Every symbol ends
-// with a refill for the next one. A pass of the loop, from a literal followed by a match
-// to the refill at its end, makes at most four refills; four of at most three bytes each,
-// and the four-byte load of the last, stay within FAST_INPUT.
+// Bit budget: a refill leaves 56 bits or more. A whole match takes at most 48 of them: a
+// literal/length code of at most 15, a length's extra bits at most 5, a distance code of
+// at most 15 and its extra bits at most 13; so a match needs no refill of its own. A
+// literal from the top level takes at most 9, which leaves plenty for the next code, so a
+// second literal follows without a refill; a match after a literal starts with one. Every
+// symbol ends with a refill for the next one. A pass of the loop, from a literal followed
+// by a match to the refill at its end, makes at most two refills; two of at most seven
+// bytes each, and the eight-byte load of the last, stay within FAST_INPUT.
 Step FastSymbols(DecodeState& s) {
   const DecodeEntry* const literalTable = s.literalTable;
   const DecodeEntry* const distanceTable = s.distanceTable;
   const uint32_t literalMask = s.literalMask;
   const uint32_t distanceMask = s.distanceMask;
   uint8_t* const window = s.window;
-  uint32_t bits = s.bits, count = s.count, pos = s.pos;
+  uint64_t bits = s.bits;
+  uint32_t count = s.count, pos = s.pos;
   const uint8_t* in = s.in;
   // A symbol starts only with FAST_INPUT bytes at hand: while in is below last.
   const uint8_t* const end = in + s.left;
@@ -259,9 +266,8 @@ Step FastSymbols(DecodeState& s) {
       break;
     }
 
-    uint32_t length = entry->value + (bits & bitMasks[op]);
+    uint32_t length = entry->value + static_cast<uint32_t>(bits & bitMasks[op]);
     DROP_BITS(op);
-    REFILL_WHOLE_BYTES();
     entry = distanceTable + (bits & distanceMask);
     op = entry->op;
     while (op - OP_FIRST_LINK <= OP_LAST_LINK - OP_FIRST_LINK) {
@@ -274,8 +280,7 @@ Step FastSymbols(DecodeState& s) {
       break;
     }
     DROP_BITS(entry->bits);
-    if (count < op) REFILL_WHOLE_BYTES();
-    uint32_t distance = entry->value + (bits & bitMasks[op]);
+    uint32_t distance = entry->value + static_cast<uint32_t>(bits & bitMasks[op]);
     DROP_BITS(op);
     REFILL_WHOLE_BYTES();
     entry = literalTable + (bits & literalMask);
@@ -309,7 +314,13 @@ Step FastSymbols(DecodeState& s) {
     pos = 0;
     if (outputRefused) step = STEP_BAD_DATA;
   }
-  s.bits = bits;
+  // Bits above 32 are whole bytes taken by this call (the record came in with at most 32
+  // bits): they go back to the input, which still holds them.
+  while (count > 32) {
+    count -= 8;
+    --in;
+  }
+  s.bits = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
   s.count = count;
   s.pos = pos;
   s.in = in;

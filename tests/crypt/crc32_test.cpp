@@ -47,8 +47,18 @@ TEST(Crc32, KnownCheckValues) {
 // The word steps and the interleaved lanes must agree with the one-byte rule at every
 // alignment and length (every length up to several interleaved rounds, with their word and
 // byte tails), and any split of the data must give the value of one call over all of it.
-TEST(Crc32, AnySplitMatchesZlib) {
-  MakeCrcTable();
+// Both ways of the bulk update: by the tables, and by carry-less multiplication where
+// this processor has it (named in the case; the table way then runs in the other).
+class Crc32Method : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    MakeCrcTable();
+    if (UseCarrylessCrc(GetParam()) != GetParam()) GTEST_SKIP() << "no carry-less multiplication here";
+  }
+  void TearDown() override { MakeCrcTable(); }
+};
+
+TEST_P(Crc32Method, AnySplitMatchesZlib) {
   std::mt19937 random(7);
   std::string data(200016, '\0');  // room for the offsets below
   for (char& c : data) c = static_cast<char>(random());
@@ -67,6 +77,11 @@ TEST(Crc32, AnySplitMatchesZlib) {
       EXPECT_EQ(Check(part, piece), expected) << "length " << length << " piece " << piece;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bulk, Crc32Method, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Carryless" : "Tables";
+                         });
 
 TEST(Crc32, UpdateWithNoBytesChangesNothing) {
   MakeCrcTable();

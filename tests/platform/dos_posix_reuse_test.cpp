@@ -155,6 +155,50 @@ TEST_F(DosReuseTest, FindsInKeptFoldersAnswerAsByPath) {
   }
 }
 
+// In a folder this layer made, the names it made since are found and the others are not,
+// without a look; a new pass looks again and finds what was put there by other means.
+TEST_F(DosReuseTest, FindsInFoldersMadeHereKnowWhatWasMade) {
+  auto find = [](const std::string& path) -> WORD {
+    unsigned char record[318];
+    DosRegs regs;
+    regs.ax = 0x714E;
+    regs.cx = 0x0016;
+    regs.ds = const_cast<char*>(path.c_str());
+    regs.es = record;
+    regs.carry = true;
+    DOS3Call(regs);
+    if (regs.carry) return regs.ax;
+    Call(0x71A1, "", regs.ax);
+    return 0;
+  };
+  const std::string made = target + "/made";
+  ASSERT_FALSE(Call(0x7139, made).carry);
+  ASSERT_FALSE(Call(0x7139, made + "/inner").carry);
+  ASSERT_EQ(Create(made + "/a.txt"), 0);  // keeps target/made open
+  EXPECT_EQ(find(made + "/a.txt"), 0);
+  EXPECT_EQ(find(made + "/inner"), 0);
+  EXPECT_EQ(find(made + "/b.txt"), 2);
+  ASSERT_EQ(Create(made + "/b.txt"), 0);
+  EXPECT_EQ(find(made + "/b.txt"), 0);
+  ASSERT_EQ(Create(made + "/inner/c.txt"), 0);  // a folder made here, entered later
+  EXPECT_EQ(find(made + "/inner/c.txt"), 0);
+  EXPECT_EQ(find(made + "/inner/d.txt"), 2);
+  EXPECT_EQ(find(made + "/inner/none/d.txt"), 3);
+  EXPECT_EQ(find(made + "/none/deeper/d.txt"), 3);
+  ASSERT_EQ(Create(made + "/x.txt"), 0);  // the kept folder is made again, inner is not
+  EXPECT_EQ(find(made + "/inner/c.txt"), 0);
+  EXPECT_EQ(find(made + "/inner/none/d.txt"), 3);
+  // A folder that was there before is looked at: a file put there by other means is found.
+  WriteFile(target + "/real/other.txt", "x");
+  ASSERT_EQ(Create(target + "/real/new.txt"), 0);
+  EXPECT_EQ(find(target + "/real/other.txt"), 0);
+
+  WriteFile(made + "/inner/d.txt", "x");
+  SetPathAnchor(target.c_str());
+  ASSERT_EQ(Create(made + "/inner/e.txt"), 0);
+  EXPECT_EQ(find(made + "/inner/d.txt"), 0);
+}
+
 TEST_F(DosReuseTest, ReadAheadGivesTheBytesAndPositionsOfPlainCalls) {
   std::string data;
   for (int i = 0; i < 200000; ++i) data += static_cast<char>('a' + (i * 7 + i / 251) % 26);

@@ -81,7 +81,10 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     } else {
       fd = openat(split.dirFd, leaf, flags | (creation & O_TRUNC));
     }
-    if (fd >= 0) break;
+    if (fd >= 0) {
+      if (made) NoteMadeName(split.dirFd, split.leaf);
+      break;
+    }
     err = errno;
     // A kept folder removed since, a file removed between the two opens, or a name made
     // again right after the old one was removed: once more.

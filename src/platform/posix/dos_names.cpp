@@ -66,7 +66,9 @@ bool IsFolder(const std::string& folder) {
 //
 // A plain name is looked up once: when it is found its folder exists. Only a name not
 // found costs a second look, to tell a missing file (2) from a missing folder (3); in a
-// folder the path anchor holds open, the name is looked up there and the folder is known.
+// folder the path anchor holds open, the name is looked up there and the folder is known;
+// in one that this layer made, a name it has not made there needs no look at all, nor a
+// path through a folder it has not made there.
 WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
   std::string path = SystemPath(dosPath);
   if (path.empty()) return DOS_FILE_NOT_FOUND;
@@ -80,7 +82,10 @@ WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
   if (pattern.find_first_of("*?") == std::string::npos) {
     if (pattern.empty()) return IsFolder(folder) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
     std::string leaf;
-    int dirFd = AnchoredFolder(path, leaf);
+    bool knownAbsent = false;
+    int dirFd = AnchoredFolder(path, leaf, &knownAbsent);
+    if (knownAbsent) return DOS_FILE_NOT_FOUND;
+    if (dirFd < 0 && FolderKnownAbsent(path)) return DOS_PATH_NOT_FOUND;
     const std::string& name = dirFd >= 0 ? leaf : path;
     if (dirFd < 0) dirFd = AT_FDCWD;
     struct stat info {};
@@ -147,7 +152,10 @@ void DosMakeDir(DosRegs& regs) {
     SplitPath split;
     if (WORD code = ResolveForWriting(static_cast<const char*>(regs.ds), split)) return Fail(regs, code);
     if (split.leaf.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
-    if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) == 0) return Succeed(regs);
+    if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) == 0) {
+      NoteMadeName(split.dirFd, split.leaf);
+      return Succeed(regs);
+    }
     int err = errno;
     if (err == ENOENT && split.reused && attempt == 0) {
       ForgetAnchoredFolders();  // a kept folder was removed: walk once more

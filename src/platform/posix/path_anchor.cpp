@@ -15,6 +15,14 @@
 // it fail with ENOENT; callers then forget the chain and walk afresh once. Setting the
 // anchor (at the start and the end of every pass) closes the chain.
 //
+// The chain also remembers which of its folders this layer made itself, and the names it
+// has made in each folder. A folder made here began empty, so a name not made in it since
+// is not there: the question whether a file exists, asked before every file is created,
+// is answered without a look. Another process that puts a file into such a folder in the
+// meantime is met by the creation, which never writes into a file that is there; the
+// answer is no less current than a look taken just before the creation would be. What
+// is forgotten with the chain is looked up again.
+//
 // A folder below the anchor must also belong to the user who runs the program, to root,
 // or to the owner of the anchor: a folder that someone else made there (in a shared
 // folder, say) would let that someone rename the files written into it and put others in
@@ -24,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +47,10 @@ std::string anchor;  // normalised: single '/', no trailing '/' (except the root
 // The open chain: fds[0] the anchor, fds[i + 1] the folder parts[0..i] below it.
 std::vector<std::string> chainParts;
 std::vector<int> chainFds;
+// Per kept folder (parallel to chainFds): whether this layer made it since the anchor was
+// set, and the names (files and folders) it has made in it since.
+std::vector<bool> chainMadeHere;
+std::vector<std::set<std::string, std::less<>>> chainMadeNames;
 uid_t anchorOwner;  // of chainFds[0]
 uid_t runningUser;  // read when the anchor is opened
 
@@ -93,6 +106,8 @@ void TrimChain(size_t folders) {
     close(chainFds.back());
     chainFds.pop_back();
     chainParts.pop_back();
+    chainMadeHere.pop_back();
+    chainMadeNames.pop_back();
   }
 }
 
@@ -106,6 +121,8 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
     runningUser = geteuid();
     anchorOwner = fstat(fd, &info) == 0 ? info.st_uid : runningUser;
     chainFds.push_back(fd);
+    chainMadeHere.assign(1, false);
+    chainMadeNames.assign(1, {});
   }
   size_t depth = 0;  // folders of the chain this path has reached
   bool diverged = false;
@@ -138,8 +155,11 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
       close(next);
       return DOS_ACCESS_DENIED;
     }
+    bool madeHere = chainMadeNames.back().count(name) != 0;
     chainFds.push_back(next);
     chainParts.push_back(std::move(name));
+    chainMadeHere.push_back(madeHere);
+    chainMadeNames.emplace_back();
     ++depth;
   }
   if (parts.back() == "..") return DOS_ACCESS_DENIED;
@@ -163,16 +183,41 @@ void ForgetAnchoredFolders() {
   TrimChain(0);
   if (!chainFds.empty()) close(chainFds.front());
   chainFds.clear();
+  chainMadeHere.clear();
+  chainMadeNames.clear();
 }
 
-int AnchoredFolder(const std::string& path, std::string& leaf) {
+void NoteMadeName(int dirFd, const std::string& leaf) {
+  for (size_t i = chainFds.size(); i-- > 0;) {
+    if (chainFds[i] != dirFd) continue;
+    chainMadeNames[i].insert(leaf);
+    return;
+  }
+}
+
+int AnchoredFolder(const std::string& path, std::string& leaf, bool* knownAbsent) {
   static std::vector<std::string_view> parts;
   if (chainFds.empty() || !BelowAnchor(path, parts) || parts.size() > chainParts.size() + 1) return -1;
   for (size_t i = 0; i + 1 < parts.size(); ++i)
     if (parts[i] != chainParts[i]) return -1;
   if (parts.back() == "." || parts.back() == "..") return -1;
   leaf = parts.back();
-  return chainFds[parts.size() - 1];
+  size_t level = parts.size() - 1;
+  if (knownAbsent)
+    *knownAbsent = chainMadeHere[level] && chainMadeNames[level].count(parts.back()) == 0;
+  return chainFds[level];
+}
+
+bool FolderKnownAbsent(const std::string& path) {
+  static std::vector<std::string_view> parts;
+  if (chainFds.empty() || !BelowAnchor(path, parts)) return false;
+  size_t level = 0;  // the deepest kept folder on the path's way
+  while (level + 1 < parts.size() && level < chainParts.size() && parts[level] == chainParts[level])
+    ++level;
+  if (level + 1 >= parts.size()) return false;  // the path's own folder is kept
+  std::string_view next = parts[level];
+  if (next == "." || next == "..") return false;
+  return chainMadeHere[level] && chainMadeNames[level].count(next) == 0;
 }
 
 int FoldersBelowAnchor(const std::string& path) {

@@ -55,8 +55,14 @@ struct SplitPath {
 WORD ResolveForWriting(const char* dosName, SplitPath& out);
 void ForgetAnchoredFolders();
 // The kept folder that holds path (a system name) and its last component, or -1 when the
-// path's folder is not among the kept ones.
-int AnchoredFolder(const std::string& path, std::string& leaf);
+// path's folder is not among the kept ones. knownAbsent, when given, tells whether the
+// name is known not to be there: its folder was made by this layer and the name was not.
+int AnchoredFolder(const std::string& path, std::string& leaf, bool* knownAbsent = nullptr);
+// Whether a folder on the way to path (a system name) is known not to be there: the
+// deepest kept folder on the way was made by this layer and the next component was not.
+bool FolderKnownAbsent(const std::string& path);
+// Records that this layer made leaf (a file or a folder) in dirFd, when dirFd is a kept folder.
+void NoteMadeName(int dirFd, const std::string& leaf);
 
 // How many folders lie between the anchor and the last component of path (a system
 // name): 0 for a name right in the anchor. -1 when path is not below the anchor.

@@ -16,9 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/posix/posix_internal.h"
@@ -32,7 +33,20 @@ constexpr WORD MODE_LINK = 0120000;
 constexpr WORD MODE_EXECUTE = 0111;
 constexpr off_t LONGEST_TARGET = 4095;  // PATH_MAX less its NUL
 
-std::set<std::pair<dev_t, ino_t>> created;
+// Noted once per file made, looked up only for the entries that carry a mode, after the
+// files are written: appended as they come, sorted at the first look after a change.
+using Identity = std::pair<dev_t, ino_t>;
+std::vector<Identity> created;
+bool createdSorted = true;
+
+bool WasCreated(const Identity& identity) {
+  if (!createdSorted) {
+    std::sort(created.begin(), created.end());
+    created.erase(std::unique(created.begin(), created.end()), created.end());
+    createdSorted = true;
+  }
+  return std::binary_search(created.begin(), created.end(), identity);
+}
 
 // The process's umask, which can only be read by setting it; it is put back at once.
 mode_t Umask() {
@@ -88,10 +102,15 @@ void MakeLink(int fd, off_t size, const SplitPath& split, int folders) {
 
 void NoteCreatedFile(int fd) {
   struct stat info {};
-  if (fstat(fd, &info) == 0) created.insert({info.st_dev, info.st_ino});
+  if (fstat(fd, &info) != 0) return;
+  created.push_back({info.st_dev, info.st_ino});
+  createdSorted = false;
 }
 
-void ForgetCreatedFiles() { created.clear(); }
+void ForgetCreatedFiles() {
+  created.clear();
+  createdSorted = true;
+}
 
 }  // namespace posix
 
@@ -105,7 +124,7 @@ void ApplyUnixMode(const char* oemPath, WORD mode) {
   int fd = openat(split.dirFd, split.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && created.count({info.st_dev, info.st_ino})) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WasCreated({info.st_dev, info.st_ino})) {
     if (link) {
       int folders = FoldersBelowAnchor(SystemPath(oemPath));
       if (folders >= 0) MakeLink(fd, info.st_size, split, folders);
