@@ -7,8 +7,10 @@ that Windows would read as devices or streams.
 Encrypted archives get their password typed into the password dialog (xdotool).
 A signed self-extractor (a test certificate from openssl, osslsigncode) must pass its
 own check and unzip the same, and a signed stub is refused by mksfx.
+Given mksfx.exe, it packs a folder and a zip archive under Wine, the same bytes for any
+number of workers, and what it makes unzips the same.
 
-usage: wine_e2e.py <sfxstub.exe> <native mksfx>
+usage: wine_e2e.py <sfxstub.exe> <native mksfx> [<mksfx.exe>]
 Needs wine64 (or /usr/lib/wine/wine64), Xvfb, xdotool, zip, 7zz, bsdtar, openssl,
 osslsigncode.
 Exits 0 when all pass."""
@@ -22,6 +24,7 @@ import time
 import zipfile
 
 STUB, MKSFX = sys.argv[1], sys.argv[2]
+MKSFX_EXE = sys.argv[3] if len(sys.argv) > 3 else None
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 work = tempfile.mkdtemp(prefix="sfx-wine-")
 failures = []
@@ -338,6 +341,82 @@ def ctl3d():
         compare(label, out, files)
 
 
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def run_mksfx_exe(args, jobs=None):
+    """mksfx.exe under Wine, beside the sfxstub.exe that --windows takes."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    if jobs:
+        env["FERROX_MKSFX_JOBS"] = str(jobs)
+    exe = os.path.join(work, "wintools", "mksfx.exe")
+    return subprocess.run([WINE, exe] + args, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=300)
+
+
+def mksfx_exe():
+    """mksfx.exe needs no DLL but Windows' own; under Wine it packs a folder (names flagged
+    UTF-8 where they are not ASCII, pieces of a large file joined) and takes a zip archive,
+    the same bytes on one worker and on four, and both results unzip under Wine and natively."""
+    tools = os.path.join(work, "wintools")
+    os.makedirs(tools)
+    shutil.copy2(MKSFX_EXE, os.path.join(tools, "mksfx.exe"))
+    shutil.copy2(STUB, os.path.join(tools, "sfxstub.exe"))
+    r = run(["x86_64-w64-mingw32-objdump", "-p", MKSFX_EXE])
+    dlls = sorted({line.split(":", 1)[1].strip().lower() for line in r.stdout.decode().splitlines()
+                   if "DLL Name:" in line})
+    windows_own = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+    check(r.returncode == 0 and dlls and set(dlls) <= windows_own, f"mksfx.exe needs only Windows' own DLLs ({dlls})")
+
+    d = os.path.join(work, "mksfx-exe")
+    src = os.path.join(d, "src")
+    files = payload(src)
+    extra = {"caf\u00e9.txt": b"coffee\n", "data/large.bin": os.urandom(3 << 20) * 2 + b"end"}
+    for name, data in extra.items():
+        path = os.path.join(src, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        stamp = time.mktime(STAMP + (0, 0, -1))
+        os.utime(path, (stamp, stamp))
+        files[name] = (data, STAMP)
+    made = {}
+    for jobs in (1, 4):
+        exe = os.path.join(d, f"folder-{jobs}.exe")
+        r = run_mksfx_exe(["-o", windows_path(exe), "--windows", windows_path(src)], jobs)
+        check(r.returncode == 0, f"mksfx.exe packs a folder on {jobs} worker(s): {r.stdout.decode(errors='replace').strip()}")
+        made[jobs] = open(exe, "rb").read() if os.path.exists(exe) else None
+    check(made[1] is not None and made[1] == made[4], "mksfx.exe: the same bytes on one worker and on four")
+    folder_exe = os.path.join(d, "folder-4.exe")
+    if made[4] is not None:
+        check(run(["unzip", "-tq", folder_exe]).returncode == 0, "mksfx.exe's folder self-extractor passes unzip -t")
+        with zipfile.ZipFile(folder_exe) as z:
+            flagged = sorted(i.filename for i in z.infolist() if i.flag_bits & 0x800)
+            names = sorted(z.namelist())
+        want = sorted(["src/"] + ["src/" + n for n in files] +
+                      ["src/data/", "src/data/deeper/"])
+        check(names == want, f"mksfx.exe stored the folder's names ({names})")
+        check(flagged == ["src/caf\u00e9.txt"], f"mksfx.exe flagged the non-ASCII name as UTF-8 ({flagged})")
+        out = os.path.join(d, "out-folder")
+        os.makedirs(out)
+        rc = extract(folder_exe, out)
+        check(rc == 0, f"mksfx.exe's folder: setup.exe /AUTO ends with 0 (got {rc})")
+        compare("mksfx.exe folder", os.path.join(out, "src"), files)
+
+    zpath, zip_exe = os.path.join(d, "given.zip"), os.path.join(d, "given.exe")
+    # Python flags the UTF-8 name, which zip would leave unflagged.
+    python_archive("python-deflated", zpath, files)
+    r = run_mksfx_exe(["-o", windows_path(zip_exe), "--windows", windows_path(zpath)])
+    check(r.returncode == 0, f"mksfx.exe takes a zip archive: {r.stdout.decode(errors='replace').strip()}")
+    if r.returncode == 0:
+        check(run(["unzip", "-tq", zip_exe]).returncode == 0, "mksfx.exe's zip self-extractor passes unzip -t")
+        out = os.path.join(d, "out-zip")
+        os.makedirs(out)
+        rc = extract(zip_exe, out)
+        check(rc == 0, f"mksfx.exe's zip: setup.exe /AUTO ends with 0 (got {rc})")
+        compare("mksfx.exe zip", out, files)
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):
@@ -397,6 +476,8 @@ def main():
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
         signing()
         ctl3d()
+        if MKSFX_EXE:
+            mksfx_exe()
         # Before the runs in Wine's desktop window: after those, the boxes of a plain run
         # were seen not to get the keys.
         damaged()
