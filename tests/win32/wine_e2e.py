@@ -403,6 +403,20 @@ def mksfx_exe():
         check(rc == 0, f"mksfx.exe's folder: setup.exe /AUTO ends with 0 (got {rc})")
         compare("mksfx.exe folder", os.path.join(out, "src"), files)
 
+    # Encrypted: each file read once for its CRC and once to be packed, through the Windows
+    # file API. The dialog run that types the password is left to the other encrypted cases.
+    password_file, locked = os.path.join(d, "password.txt"), os.path.join(d, "locked.exe")
+    with open(password_file, "w") as f:
+        f.write("open sesame\r\n")
+    r = run_mksfx_exe(["-o", windows_path(locked), "--windows", "--password-file",
+                       windows_path(password_file), windows_path(src)])
+    check(r.returncode == 0, f"mksfx.exe encrypts a folder: {r.stdout.decode(errors='replace').strip()}")
+    if r.returncode == 0:
+        check(run(["unzip", "-tq", "-P", "open sesame", locked]).returncode == 0,
+              "mksfx.exe's encrypted self-extractor passes unzip -t with its password")
+        check(run(["unzip", "-tq", "-P", "wrong", locked]).returncode != 0,
+              "mksfx.exe's encrypted self-extractor fails unzip -t with another password")
+
     zpath, zip_exe = os.path.join(d, "given.zip"), os.path.join(d, "given.exe")
     # Python flags the UTF-8 name, which zip would leave unflagged.
     python_archive("python-deflated", zpath, files)
