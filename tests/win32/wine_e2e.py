@@ -4,7 +4,9 @@ with the Windows stub, and `setup.exe /AUTO <folder>` must unzip every file byte
 with its date, give flagged UTF-8 names their real characters, and pass over the names
 that Windows would read as devices or streams.
 
-Encrypted archives get their password typed into the password dialog (xdotool).
+Encrypted archives get their password typed into the password dialog (xdotool); the main
+dialog is driven from the keyboard: About, Help, Unzip with the overwrite question and the
+report box, Close.
 A signed self-extractor (a test certificate from openssl, osslsigncode) must pass its
 own check and unzip the same, and a signed stub is refused by mksfx.
 Given mksfx.exe, it packs a folder and a zip archive under Wine, the same bytes for any
@@ -208,6 +210,78 @@ def about_and_close():
     check(len(shown) == 1 and "This self-extracting Zip file was created by" in shown[0],
           f"About shows its box ({shown})")
     check(rc == 1, f"Close ends the program with 1 (got {rc})")
+
+
+class BoxWatch:
+    """The main dialog run plainly, its message boxes followed through Wine's trace."""
+
+    def __init__(self, exe, folder):
+        env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
+        self.log = open(os.path.join(folder, "msgbox.log"), "w+")
+        self.process = subprocess.Popen([WINE, exe], env=env, stdout=self.log, stderr=self.log)
+
+    def texts(self):
+        self.log.seek(0)
+        shown = [line.split("MSGBOX_OnInit ", 1)[1].strip() for line in self.log if "MSGBOX_OnInit" in line]
+        return [t[2:-1] if t.startswith('L"') else t for t in shown]
+
+    def wait_for_box(self, count, timeout=30):
+        """The texts once count boxes have been shown (the last one given time to take the keys)."""
+        deadline = time.time() + timeout
+        while len(self.texts()) < count and time.time() < deadline and self.process.poll() is None:
+            time.sleep(0.5)
+        time.sleep(1.5)
+        return self.texts()
+
+    def end(self):
+        try:
+            return self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return "timeout"
+
+
+def dialog_flows():
+    """The main dialog from the keyboard: Help shows its text; Unzip asks about a file that
+    is there already, No keeps it and the rest is unzipped; the report box counts the files
+    written; Close then ends with 0, as the pass ran to its end."""
+    d = os.path.join(work, "dialog-unzip")
+    out = os.path.join(d, "out")
+    os.makedirs(out)
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    files = {"kept.txt": (b"from the archive\n", STAMP), "new.txt": (b"new file\n", STAMP),
+             "sub/deeper.txt": (b"deeper\n", STAMP)}
+    python_archive("python-deflated", zpath, files)
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--folder", windows_path(out), zpath])
+    check(r.returncode == 0, f"mksfx --folder: {r.stdout.decode(errors='replace').strip()}")
+    if r.returncode != 0:
+        return
+    with open(os.path.join(out, "kept.txt"), "wb") as f:
+        f.write(b"already here\n")
+    run_ = BoxWatch(exe, d)
+    time.sleep(6)
+    subprocess.run(["xdotool", "key", "alt+h"])
+    texts = run_.wait_for_box(1)
+    check(len(texts) == 1 and texts[0].startswith("To unzip all files in setup.exe press the \\\"Unzip\\\" button."),
+          f"Help shows its text ({texts[-1:]})")
+    subprocess.run(["xdotool", "key", "Return"])
+    time.sleep(1.5)
+    subprocess.run(["xdotool", "key", "alt+u"])
+    texts = run_.wait_for_box(2)
+    check(len(texts) == 2 and "kept.txt already exists.  Overwrite file?" in texts[-1],
+          f"Unzip asks before it replaces kept.txt ({texts[-1:]})")
+    subprocess.run(["xdotool", "key", "n"])
+    texts = run_.wait_for_box(3)
+    check(len(texts) == 3 and texts[-1] == "2 file(s) unzipped successfully",
+          f"the report box counts the files written ({texts[-1:]})")
+    subprocess.run(["xdotool", "key", "Return"])
+    time.sleep(1.5)
+    subprocess.run(["xdotool", "key", "alt+c"])
+    rc = run_.end()
+    check(rc == 0, f"Close after the pass ends with 0 (got {rc})")
+    check(open(os.path.join(out, "kept.txt"), "rb").read() == b"already here\n", "No keeps the file that was there")
+    del files["kept.txt"]
+    compare("dialog unzip", out, files)
 
 
 def damaged():
@@ -496,6 +570,7 @@ def main():
         # were seen not to get the keys.
         damaged()
         about_and_close()
+        dialog_flows()
         encrypted()
     finally:
         if display:
