@@ -491,6 +491,23 @@ def mksfx_exe():
         check(run(["unzip", "-tq", "-P", "wrong", locked]).returncode != 0,
               "mksfx.exe's encrypted self-extractor fails unzip -t with another password")
 
+    # The file being written, and the earlier one it replaces, lie inside the packed folder:
+    # Windows' file identities keep both out.
+    inside = os.path.join(d, "inside")
+    os.makedirs(inside)
+    with open(os.path.join(inside, "a.txt"), "wb") as f:
+        f.write(b"a\n")
+    target = os.path.join(inside, "setup.exe")
+    for attempt in ("first", "again"):
+        r = run_mksfx_exe(["-o", windows_path(target), "--windows", windows_path(inside)])
+        check(r.returncode == 0, f"mksfx.exe packs the folder it writes into ({attempt})")
+        names = zipfile.ZipFile(target).namelist() if r.returncode == 0 else None
+        check(names == ["inside/", "inside/a.txt"], f"mksfx.exe leaves its own output out ({attempt}: {names})")
+    r = run_mksfx_exe(["-o", windows_path(os.path.join(inside, "a.txt")), "--windows",
+                       windows_path(os.path.join(inside, "a.txt"))])
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode == 2 and "is also an input" in text, f"mksfx.exe refuses an output that is an input ({text.strip()})")
+
     zpath, zip_exe = os.path.join(d, "given.zip"), os.path.join(d, "given.exe")
     # Python flags the UTF-8 name, which zip would leave unflagged.
     python_archive("python-deflated", zpath, files)
