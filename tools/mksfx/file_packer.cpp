@@ -6,7 +6,8 @@
 // files that are unpacked. A symbolic link found in a packed folder is stored as a link
 // (its mode, the target as its data) when the target is relative and stays inside the
 // packed folder; any other link is packed as what it points to. The inputs named on the
-// command line are always taken as what they point to.
+// command line are always taken as what they point to. On Windows every link (symbolic
+// link or junction) is packed as what it points to.
 //
 // An encrypted entry's 12-byte encryption header ends with the high byte of the entry's
 // CRC, so a file to be encrypted is read twice: once for its CRC, once to compress it; a
@@ -103,7 +104,8 @@ std::string NameOf(const fs::path& component) {
   return std::string(name.begin(), name.end());
 }
 
-// Why the status could not be read, in the words a user needs: a link whose target is missing says so.
+// Why the status could not be read, in the words a user needs: a link whose target is
+// missing says so.
 [[noreturn]] void RefuseUnreadable(const fs::path& path, bool missing, const std::string& what) {
   FileStatus link;
   std::error_code error;
