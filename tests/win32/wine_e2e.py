@@ -13,7 +13,7 @@ Given mksfx.exe, it packs a folder and a zip archive under Wine, the same bytes 
 number of workers, and what it makes unzips the same.
 
 usage: wine_e2e.py <sfxstub.exe> <native mksfx> [<mksfx.exe>]
-Needs wine64 (or /usr/lib/wine/wine64), Xvfb, xdotool, zip, 7zz, bsdtar, openssl,
+Needs wine64 (or /usr/lib/wine/wine64), Xvfb, xdotool, xwd, ImageMagick, zip, 7zz, bsdtar, openssl,
 osslsigncode.
 Exits 0 when all pass."""
 import io
@@ -282,6 +282,69 @@ def dialog_flows():
     check(open(os.path.join(out, "kept.txt"), "rb").read() == b"already here\n", "No keeps the file that was there")
     del files["kept.txt"]
     compare("dialog unzip", out, files)
+
+
+# The meter paints in the system's highlight colour: Wine's default one.
+HIGHLIGHT = "#3096FA"
+
+
+def highlight_pixels():
+    """Pixels of the meter's colour on the whole screen."""
+    shot = subprocess.run(["xwd", "-root", "-silent", "-display", os.environ["DISPLAY"]], stdout=subprocess.PIPE)
+    r = subprocess.run(["convert", "xwd:-", "-fill", "black", "+opaque", HIGHLIGHT, "-fill", "white",
+                        "-opaque", HIGHLIGHT, "-format", "%[fx:round(mean*w*h)]", "info:"],
+                       input=shot.stdout, stdout=subprocess.PIPE)
+    try:
+        return int(r.stdout.decode().strip())
+    except ValueError:
+        return -1
+
+
+def meter_and_abort():
+    """A long pass (a short file, then 2 GiB of zeros): the meter fills in the dialog, a key
+    pressed meanwhile asks whether to abort, Yes stops the pass; Close then ends with 1."""
+    d = os.path.join(work, "meter")
+    src = os.path.join(d, "src")
+    os.makedirs(src)
+    with open(os.path.join(src, "a-small.txt"), "wb") as f:
+        f.write(b"small\n")
+    with open(os.path.join(src, "b-zeros.bin"), "wb") as f:
+        f.truncate(2 << 30)  # sparse: nothing of it is on the disk
+    zpath, exe = os.path.join(d, "big.zip"), os.path.join(d, "setup.exe")
+    r = run(["zip", "-q", "-r", zpath, "a-small.txt", "b-zeros.bin"], cwd=src)
+    check(r.returncode == 0, "zip made the long archive")
+    os.remove(os.path.join(src, "b-zeros.bin"))
+    # The pass writes into memory where there is a tmpfs, so that a small disk does not fail it.
+    scratch = tempfile.mkdtemp(prefix="sfx-wine-meter-", dir="/dev/shm" if os.path.isdir("/dev/shm") else d)
+    out = os.path.join(scratch, "out")
+    try:
+        r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--folder", windows_path(out), zpath])
+        check(r.returncode == 0, f"mksfx of the long archive: {r.stdout.decode(errors='replace').strip()}")
+        if r.returncode != 0:
+            return
+        watch = BoxWatch(exe, d)
+        time.sleep(6)
+        before = highlight_pixels()
+        subprocess.run(["xdotool", "key", "Return"])
+        time.sleep(3.5)
+        during = highlight_pixels()
+        check(during > before + 100, f"the meter fills during the pass ({before} pixels of its colour before, {during} during)")
+        check(watch.texts() == [], f"the pass is still running ({watch.texts()})")
+        subprocess.run(["xdotool", "key", "space"])
+        texts = watch.wait_for_box(1)
+        check(texts[-1:] == ["Abort unzip operation?"], f"a key during the pass asks to abort ({texts})")
+        subprocess.run(["xdotool", "key", "y"])
+        time.sleep(2)
+        subprocess.run(["xdotool", "key", "alt+c"])
+        rc = watch.end()
+        check(rc == 1, f"Close after the aborted pass ends with 1 (got {rc})")
+        small = os.path.join(out, "a-small.txt")
+        check(os.path.isfile(small) and open(small, "rb").read() == b"small\n", "the file before the abort is unzipped")
+        zeros = os.path.join(out, "b-zeros.bin")
+        size = os.path.getsize(zeros) if os.path.exists(zeros) else 0
+        check(size < 2 << 30, f"the large file is not complete ({size} bytes)")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def damaged():
@@ -588,6 +651,7 @@ def main():
         damaged()
         about_and_close()
         dialog_flows()
+        meter_and_abort()
         encrypted()
     finally:
         if display:
