@@ -482,13 +482,13 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def run_mksfx_exe(args, jobs=None):
+def run_mksfx_exe(args, jobs=None, stdin=None):
     """mksfx.exe under Wine, beside the sfxstub.exe that --windows takes."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
     if jobs:
         env["FERROX_MKSFX_JOBS"] = str(jobs)
     exe = os.path.join(work, "wintools", "mksfx.exe")
-    return subprocess.run([WINE, exe] + args, env=env, stdout=subprocess.PIPE,
+    return subprocess.run([WINE, exe] + args, env=env, input=stdin, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=300)
 
 
@@ -553,6 +553,13 @@ def mksfx_exe():
               "mksfx.exe's encrypted self-extractor passes unzip -t with its password")
         check(run(["unzip", "-tq", "-P", "wrong", locked]).returncode != 0,
               "mksfx.exe's encrypted self-extractor fails unzip -t with another password")
+    # From a pipe, standard input is read as it comes, with no prompt.
+    r = run_mksfx_exe(["-o", windows_path(locked), "--windows", "--password-file", "-",
+                       windows_path(src)], stdin=b"piped secret\n")
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode == 0 and "Password:" not in text, f"mksfx.exe reads the password from a pipe ({text.strip()})")
+    check(run(["unzip", "-tq", "-P", "piped secret", locked]).returncode == 0,
+          "the piped password encrypts the self-extractor")
 
     # The file being written, and the earlier one it replaces, lie inside the packed folder:
     # Windows' file identities keep both out.
