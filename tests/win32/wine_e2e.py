@@ -194,7 +194,7 @@ def about_and_close():
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
     log = open(os.path.join(d, "msgbox.log"), "w+")
     p = subprocess.Popen([WINE, exe], env=env, stdout=log, stderr=log)
-    time.sleep(6)
+    check(wait_for_main_dialog(), "the main dialog is shown")
     subprocess.run(["xdotool", "key", "alt+a"])
     time.sleep(3)
     subprocess.run(["xdotool", "key", "Return"])
@@ -210,6 +210,27 @@ def about_and_close():
     check(len(shown) == 1 and "This self-extracting Zip file was created by" in shown[0],
           f"About shows its box ({shown})")
     check(rc == 1, f"Close ends the program with 1 (got {rc})")
+
+
+MAIN_TITLE = r"^Ferrox Self-Extractor \[setup\.exe\]$"
+
+
+def wait_for_main_dialog(timeout=40):
+    """Waits until the main dialog is shown, then gives it the keyboard focus and the
+    pointer: without a window manager the keys otherwise go where the pointer happens to be,
+    and a key sent before the dialog is up is lost."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", MAIN_TITLE],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ids = r.stdout.decode().split()
+        if ids:
+            subprocess.run(["xdotool", "mousemove", "--window", ids[0], "10", "10"], stderr=subprocess.DEVNULL)
+            subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], stderr=subprocess.DEVNULL)
+            time.sleep(1)
+            return True
+        time.sleep(0.5)
+    return False
 
 
 class BoxWatch:
@@ -259,7 +280,7 @@ def dialog_flows():
     with open(os.path.join(out, "kept.txt"), "wb") as f:
         f.write(b"already here\n")
     run_ = BoxWatch(exe, d)
-    time.sleep(6)
+    check(wait_for_main_dialog(), "the main dialog is shown")
     subprocess.run(["xdotool", "key", "alt+h"])
     texts = run_.wait_for_box(1)
     check(len(texts) == 1 and texts[0].startswith("To unzip all files in setup.exe press the \\\"Unzip\\\" button."),
@@ -323,7 +344,7 @@ def meter_and_abort():
         if r.returncode != 0:
             return
         watch = BoxWatch(exe, d)
-        time.sleep(6)
+        check(wait_for_main_dialog(), "the main dialog is shown")
         before = highlight_pixels()
         subprocess.run(["xdotool", "key", "Return"])
         time.sleep(3.5)
