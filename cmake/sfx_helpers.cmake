@@ -21,10 +21,11 @@ function(sfx_library name dir)
   endif()
 endfunction()
 
-# sfx_add_test(NAME SOURCES files... LIBS libs... [PROPERTIES ctest properties...])
-# One GoogleTest executable, registered with CTest test by test.
+# sfx_add_test(NAME SOURCES files... LIBS libs... [PREFIX text] [PROPERTIES ctest properties...])
+# One GoogleTest executable, registered with CTest test by test. PREFIX goes in front of
+# the names, for a second build of the same tests.
 function(sfx_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -32,7 +33,11 @@ function(sfx_add_test name)
   target_compile_definitions(${name} PRIVATE
     SFX_BUILD_DIR="${CMAKE_BINARY_DIR}" SFX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # The cases are named by the tests themselves; their values are not part of the name.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600
+  set(prefix)
+  if(ARG_PREFIX)
+    set(prefix TEST_PREFIX ${ARG_PREFIX})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${prefix} PROPERTIES TIMEOUT 600
                        ${ARG_PROPERTIES})
 endfunction()
 

@@ -26,7 +26,8 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && { command -v wine64 >/dev/nul
   echo "=== windows: cross build (build-test-win) and tests under Wine"
   cmake -S . -B build-test-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
   cmake --build build-test-win -j "$jobs"
-  PATH="$PATH:/usr/lib/wine" tests/win32/wine_e2e.py build-test-win/sfxstub.exe build-test-release/mksfx || status=1
+  PATH="$PATH:/usr/lib/wine" tests/win32/wine_e2e.py build-test-win/sfxstub.exe build-test-release/mksfx \
+    build-test-win/mksfx.exe || status=1
   # The platform layer's own tests, with GoogleTest, in a build of the posix thread model.
   cmake -S . -B build-test-wintest -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DSFX_MINGW_THREADS=posix -DSFX_GTEST_SOURCE=/usr/src/googletest >/dev/null

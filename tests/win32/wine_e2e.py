@@ -4,12 +4,16 @@ with the Windows stub, and `setup.exe /AUTO <folder>` must unzip every file byte
 with its date, give flagged UTF-8 names their real characters, and pass over the names
 that Windows would read as devices or streams.
 
-Encrypted archives get their password typed into the password dialog (xdotool).
+Encrypted archives get their password typed into the password dialog (xdotool); the main
+dialog is driven from the keyboard: About, Help, Unzip with the overwrite question and the
+report box, Close.
 A signed self-extractor (a test certificate from openssl, osslsigncode) must pass its
 own check and unzip the same, and a signed stub is refused by mksfx.
+Given mksfx.exe, it packs a folder and a zip archive under Wine, the same bytes for any
+number of workers, and what it makes unzips the same.
 
-usage: wine_e2e.py <sfxstub.exe> <native mksfx>
-Needs wine64 (or /usr/lib/wine/wine64), Xvfb, xdotool, zip, 7zz, bsdtar, openssl,
+usage: wine_e2e.py <sfxstub.exe> <native mksfx> [<mksfx.exe>]
+Needs wine64 (or /usr/lib/wine/wine64), Xvfb, xdotool, xwd, ImageMagick, zip, 7zz, bsdtar, openssl,
 osslsigncode.
 Exits 0 when all pass."""
 import io
@@ -22,6 +26,7 @@ import time
 import zipfile
 
 STUB, MKSFX = sys.argv[1], sys.argv[2]
+MKSFX_EXE = sys.argv[3] if len(sys.argv) > 3 else None
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 work = tempfile.mkdtemp(prefix="sfx-wine-")
 failures = []
@@ -189,7 +194,7 @@ def about_and_close():
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
     log = open(os.path.join(d, "msgbox.log"), "w+")
     p = subprocess.Popen([WINE, exe], env=env, stdout=log, stderr=log)
-    time.sleep(6)
+    check(wait_for_main_dialog(), "the main dialog is shown")
     subprocess.run(["xdotool", "key", "alt+a"])
     time.sleep(3)
     subprocess.run(["xdotool", "key", "Return"])
@@ -205,6 +210,162 @@ def about_and_close():
     check(len(shown) == 1 and "This self-extracting Zip file was created by" in shown[0],
           f"About shows its box ({shown})")
     check(rc == 1, f"Close ends the program with 1 (got {rc})")
+
+
+MAIN_TITLE = r"^Ferrox Self-Extractor \[setup\.exe\]$"
+
+
+def wait_for_main_dialog(timeout=40):
+    """Waits until the main dialog is shown, then gives it the keyboard focus and the
+    pointer: without a window manager the keys otherwise go where the pointer happens to be,
+    and a key sent before the dialog is up is lost."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", MAIN_TITLE],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ids = r.stdout.decode().split()
+        if ids:
+            subprocess.run(["xdotool", "mousemove", "--window", ids[0], "10", "10"], stderr=subprocess.DEVNULL)
+            subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], stderr=subprocess.DEVNULL)
+            time.sleep(1)
+            return True
+        time.sleep(0.5)
+    return False
+
+
+class BoxWatch:
+    """The main dialog run plainly, its message boxes followed through Wine's trace."""
+
+    def __init__(self, exe, folder):
+        env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+msgbox")
+        self.log = open(os.path.join(folder, "msgbox.log"), "w+")
+        self.process = subprocess.Popen([WINE, exe], env=env, stdout=self.log, stderr=self.log)
+
+    def texts(self):
+        self.log.seek(0)
+        shown = [line.split("MSGBOX_OnInit ", 1)[1].strip() for line in self.log if "MSGBOX_OnInit" in line]
+        return [t[2:-1] if t.startswith('L"') else t for t in shown]
+
+    def wait_for_box(self, count, timeout=30):
+        """The texts once count boxes have been shown (the last one given time to take the keys)."""
+        deadline = time.time() + timeout
+        while len(self.texts()) < count and time.time() < deadline and self.process.poll() is None:
+            time.sleep(0.5)
+        time.sleep(1.5)
+        return self.texts()
+
+    def end(self):
+        try:
+            return self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return "timeout"
+
+
+def dialog_flows():
+    """The main dialog from the keyboard: Help shows its text; Unzip asks about a file that
+    is there already, No keeps it and the rest is unzipped; the report box counts the files
+    written; Close then ends with 0, as the pass ran to its end."""
+    d = os.path.join(work, "dialog-unzip")
+    out = os.path.join(d, "out")
+    os.makedirs(out)
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    files = {"kept.txt": (b"from the archive\n", STAMP), "new.txt": (b"new file\n", STAMP),
+             "sub/deeper.txt": (b"deeper\n", STAMP)}
+    python_archive("python-deflated", zpath, files)
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--folder", windows_path(out), zpath])
+    check(r.returncode == 0, f"mksfx --folder: {r.stdout.decode(errors='replace').strip()}")
+    if r.returncode != 0:
+        return
+    with open(os.path.join(out, "kept.txt"), "wb") as f:
+        f.write(b"already here\n")
+    run_ = BoxWatch(exe, d)
+    check(wait_for_main_dialog(), "the main dialog is shown")
+    subprocess.run(["xdotool", "key", "alt+h"])
+    texts = run_.wait_for_box(1)
+    check(len(texts) == 1 and texts[0].startswith("To unzip all files in setup.exe press the \\\"Unzip\\\" button."),
+          f"Help shows its text ({texts[-1:]})")
+    subprocess.run(["xdotool", "key", "Return"])
+    time.sleep(1.5)
+    subprocess.run(["xdotool", "key", "alt+u"])
+    texts = run_.wait_for_box(2)
+    check(len(texts) == 2 and "kept.txt already exists.  Overwrite file?" in texts[-1],
+          f"Unzip asks before it replaces kept.txt ({texts[-1:]})")
+    subprocess.run(["xdotool", "key", "n"])
+    texts = run_.wait_for_box(3)
+    check(len(texts) == 3 and texts[-1] == "2 file(s) unzipped successfully",
+          f"the report box counts the files written ({texts[-1:]})")
+    subprocess.run(["xdotool", "key", "Return"])
+    time.sleep(1.5)
+    subprocess.run(["xdotool", "key", "alt+c"])
+    rc = run_.end()
+    check(rc == 0, f"Close after the pass ends with 0 (got {rc})")
+    check(open(os.path.join(out, "kept.txt"), "rb").read() == b"already here\n", "No keeps the file that was there")
+    del files["kept.txt"]
+    compare("dialog unzip", out, files)
+
+
+# The meter paints in the system's highlight colour: Wine's default one.
+HIGHLIGHT = "#3096FA"
+
+
+def highlight_pixels():
+    """Pixels of the meter's colour on the whole screen."""
+    shot = subprocess.run(["xwd", "-root", "-silent", "-display", os.environ["DISPLAY"]], stdout=subprocess.PIPE)
+    r = subprocess.run(["convert", "xwd:-", "-fill", "black", "+opaque", HIGHLIGHT, "-fill", "white",
+                        "-opaque", HIGHLIGHT, "-format", "%[fx:round(mean*w*h)]", "info:"],
+                       input=shot.stdout, stdout=subprocess.PIPE)
+    try:
+        return int(r.stdout.decode().strip())
+    except ValueError:
+        return -1
+
+
+def meter_and_abort():
+    """A long pass (a short file, then 2 GiB of zeros): the meter fills in the dialog, a key
+    pressed meanwhile asks whether to abort, Yes stops the pass; Close then ends with 1."""
+    d = os.path.join(work, "meter")
+    src = os.path.join(d, "src")
+    os.makedirs(src)
+    with open(os.path.join(src, "a-small.txt"), "wb") as f:
+        f.write(b"small\n")
+    with open(os.path.join(src, "b-zeros.bin"), "wb") as f:
+        f.truncate(2 << 30)  # sparse: nothing of it is on the disk
+    zpath, exe = os.path.join(d, "big.zip"), os.path.join(d, "setup.exe")
+    r = run(["zip", "-q", "-r", zpath, "a-small.txt", "b-zeros.bin"], cwd=src)
+    check(r.returncode == 0, "zip made the long archive")
+    os.remove(os.path.join(src, "b-zeros.bin"))
+    # The pass writes into memory where there is a tmpfs, so that a small disk does not fail it.
+    scratch = tempfile.mkdtemp(prefix="sfx-wine-meter-", dir="/dev/shm" if os.path.isdir("/dev/shm") else d)
+    out = os.path.join(scratch, "out")
+    try:
+        r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--folder", windows_path(out), zpath])
+        check(r.returncode == 0, f"mksfx of the long archive: {r.stdout.decode(errors='replace').strip()}")
+        if r.returncode != 0:
+            return
+        watch = BoxWatch(exe, d)
+        check(wait_for_main_dialog(), "the main dialog is shown")
+        before = highlight_pixels()
+        subprocess.run(["xdotool", "key", "Return"])
+        time.sleep(3.5)
+        during = highlight_pixels()
+        check(during > before + 100, f"the meter fills during the pass ({before} pixels of its colour before, {during} during)")
+        check(watch.texts() == [], f"the pass is still running ({watch.texts()})")
+        subprocess.run(["xdotool", "key", "space"])
+        texts = watch.wait_for_box(1)
+        check(texts[-1:] == ["Abort unzip operation?"], f"a key during the pass asks to abort ({texts})")
+        subprocess.run(["xdotool", "key", "y"])
+        time.sleep(2)
+        subprocess.run(["xdotool", "key", "alt+c"])
+        rc = watch.end()
+        check(rc == 1, f"Close after the aborted pass ends with 1 (got {rc})")
+        small = os.path.join(out, "a-small.txt")
+        check(os.path.isfile(small) and open(small, "rb").read() == b"small\n", "the file before the abort is unzipped")
+        zeros = os.path.join(out, "b-zeros.bin")
+        size = os.path.getsize(zeros) if os.path.exists(zeros) else 0
+        check(size < 2 << 30, f"the large file is not complete ({size} bytes)")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def damaged():
@@ -338,6 +499,120 @@ def ctl3d():
         compare(label, out, files)
 
 
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def run_mksfx_exe(args, jobs=None, stdin=None):
+    """mksfx.exe under Wine, beside the sfxstub.exe that --windows takes."""
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    if jobs:
+        env["FERROX_MKSFX_JOBS"] = str(jobs)
+    exe = os.path.join(work, "wintools", "mksfx.exe")
+    return subprocess.run([WINE, exe] + args, env=env, input=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=300)
+
+
+def mksfx_exe():
+    """mksfx.exe needs no DLL but Windows' own; under Wine it packs a folder (names flagged
+    UTF-8 where they are not ASCII, pieces of a large file joined) and takes a zip archive,
+    the same bytes on one worker and on four, and both results unzip under Wine and natively."""
+    tools = os.path.join(work, "wintools")
+    os.makedirs(tools)
+    shutil.copy2(MKSFX_EXE, os.path.join(tools, "mksfx.exe"))
+    shutil.copy2(STUB, os.path.join(tools, "sfxstub.exe"))
+    r = run(["x86_64-w64-mingw32-objdump", "-p", MKSFX_EXE])
+    dlls = sorted({line.split(":", 1)[1].strip().lower() for line in r.stdout.decode().splitlines()
+                   if "DLL Name:" in line})
+    windows_own = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+    check(r.returncode == 0 and dlls and set(dlls) <= windows_own, f"mksfx.exe needs only Windows' own DLLs ({dlls})")
+
+    d = os.path.join(work, "mksfx-exe")
+    src = os.path.join(d, "src")
+    files = payload(src)
+    extra = {"caf\u00e9.txt": b"coffee\n", "data/large.bin": os.urandom(3 << 20) * 2 + b"end"}
+    for name, data in extra.items():
+        path = os.path.join(src, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        stamp = time.mktime(STAMP + (0, 0, -1))
+        os.utime(path, (stamp, stamp))
+        files[name] = (data, STAMP)
+    made = {}
+    for jobs in (1, 4):
+        exe = os.path.join(d, f"folder-{jobs}.exe")
+        r = run_mksfx_exe(["-o", windows_path(exe), "--windows", windows_path(src)], jobs)
+        check(r.returncode == 0, f"mksfx.exe packs a folder on {jobs} worker(s): {r.stdout.decode(errors='replace').strip()}")
+        made[jobs] = open(exe, "rb").read() if os.path.exists(exe) else None
+    check(made[1] is not None and made[1] == made[4], "mksfx.exe: the same bytes on one worker and on four")
+    folder_exe = os.path.join(d, "folder-4.exe")
+    if made[4] is not None:
+        check(run(["unzip", "-tq", folder_exe]).returncode == 0, "mksfx.exe's folder self-extractor passes unzip -t")
+        with zipfile.ZipFile(folder_exe) as z:
+            flagged = sorted(i.filename for i in z.infolist() if i.flag_bits & 0x800)
+            names = sorted(z.namelist())
+        want = sorted(["src/"] + ["src/" + n for n in files] +
+                      ["src/data/", "src/data/deeper/"])
+        check(names == want, f"mksfx.exe stored the folder's names ({names})")
+        check(flagged == ["src/caf\u00e9.txt"], f"mksfx.exe flagged the non-ASCII name as UTF-8 ({flagged})")
+        out = os.path.join(d, "out-folder")
+        os.makedirs(out)
+        rc = extract(folder_exe, out)
+        check(rc == 0, f"mksfx.exe's folder: setup.exe /AUTO ends with 0 (got {rc})")
+        compare("mksfx.exe folder", os.path.join(out, "src"), files)
+
+    # Encrypted: each file read once for its CRC and once to be packed, through the Windows
+    # file API. The dialog run that types the password is left to the other encrypted cases.
+    password_file, locked = os.path.join(d, "password.txt"), os.path.join(d, "locked.exe")
+    with open(password_file, "w") as f:
+        f.write("open sesame\r\n")
+    r = run_mksfx_exe(["-o", windows_path(locked), "--windows", "--password-file",
+                       windows_path(password_file), windows_path(src)])
+    check(r.returncode == 0, f"mksfx.exe encrypts a folder: {r.stdout.decode(errors='replace').strip()}")
+    if r.returncode == 0:
+        check(run(["unzip", "-tq", "-P", "open sesame", locked]).returncode == 0,
+              "mksfx.exe's encrypted self-extractor passes unzip -t with its password")
+        check(run(["unzip", "-tq", "-P", "wrong", locked]).returncode != 0,
+              "mksfx.exe's encrypted self-extractor fails unzip -t with another password")
+    # From a pipe, standard input is read as it comes, with no prompt.
+    r = run_mksfx_exe(["-o", windows_path(locked), "--windows", "--password-file", "-",
+                       windows_path(src)], stdin=b"piped secret\n")
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode == 0 and "Password:" not in text, f"mksfx.exe reads the password from a pipe ({text.strip()})")
+    check(run(["unzip", "-tq", "-P", "piped secret", locked]).returncode == 0,
+          "the piped password encrypts the self-extractor")
+
+    # The file being written, and the earlier one it replaces, lie inside the packed folder:
+    # Windows' file identities keep both out.
+    inside = os.path.join(d, "inside")
+    os.makedirs(inside)
+    with open(os.path.join(inside, "a.txt"), "wb") as f:
+        f.write(b"a\n")
+    target = os.path.join(inside, "setup.exe")
+    for attempt in ("first", "again"):
+        r = run_mksfx_exe(["-o", windows_path(target), "--windows", windows_path(inside)])
+        check(r.returncode == 0, f"mksfx.exe packs the folder it writes into ({attempt})")
+        names = zipfile.ZipFile(target).namelist() if r.returncode == 0 else None
+        check(names == ["inside/", "inside/a.txt"], f"mksfx.exe leaves its own output out ({attempt}: {names})")
+    r = run_mksfx_exe(["-o", windows_path(os.path.join(inside, "a.txt")), "--windows",
+                       windows_path(os.path.join(inside, "a.txt"))])
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode == 2 and "is also an input" in text, f"mksfx.exe refuses an output that is an input ({text.strip()})")
+
+    zpath, zip_exe = os.path.join(d, "given.zip"), os.path.join(d, "given.exe")
+    # Python flags the UTF-8 name, which zip would leave unflagged.
+    python_archive("python-deflated", zpath, files)
+    r = run_mksfx_exe(["-o", windows_path(zip_exe), "--windows", windows_path(zpath)])
+    check(r.returncode == 0, f"mksfx.exe takes a zip archive: {r.stdout.decode(errors='replace').strip()}")
+    if r.returncode == 0:
+        check(run(["unzip", "-tq", zip_exe]).returncode == 0, "mksfx.exe's zip self-extractor passes unzip -t")
+        out = os.path.join(d, "out-zip")
+        os.makedirs(out)
+        rc = extract(zip_exe, out)
+        check(rc == 0, f"mksfx.exe's zip: setup.exe /AUTO ends with 0 (got {rc})")
+        compare("mksfx.exe zip", out, files)
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):
@@ -397,10 +672,14 @@ def main():
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
         signing()
         ctl3d()
+        if MKSFX_EXE:
+            mksfx_exe()
         # Before the runs in Wine's desktop window: after those, the boxes of a plain run
         # were seen not to get the keys.
         damaged()
         about_and_close()
+        dialog_flows()
+        meter_and_abort()
         encrypted()
     finally:
         if display:

@@ -6,7 +6,8 @@
 // files that are unpacked. A symbolic link found in a packed folder is stored as a link
 // (its mode, the target as its data) when the target is relative and stays inside the
 // packed folder; any other link is packed as what it points to. The inputs named on the
-// command line are always taken as what they point to.
+// command line are always taken as what they point to. On Windows every link (symbolic
+// link or junction) is packed as what it points to.
 //
 // An encrypted entry's 12-byte encryption header ends with the high byte of the entry's
 // CRC, so a file to be encrypted is read twice: once for its CRC, once to compress it; a
@@ -14,12 +15,9 @@
 // plain byte p is written as p XOR DecryptByte(), then the keys advance with p.
 #include "file_packer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +26,7 @@
 
 #include "crypt/crc32.h"
 #include "crypt/traditional.h"
+#include "host_system.h"
 #include "mksfx_error.h"
 #include "parallel_compress.h"
 #include "progress.h"
@@ -42,7 +41,7 @@ struct Item {
   fs::path path;
   std::string name;
   bool folder;
-  struct stat info;
+  FileStatus info;
   bool link = false;
   std::string target;  // of a link stored as a link
 };
@@ -69,13 +68,19 @@ bool StaysInside(const std::string& target, int folders) {
 
 void DosDateTime(time_t when, uint16_t& date, uint16_t& time) {
   struct tm local;
-  localtime_r(&when, &local);
-  if (local.tm_year < 80) {  // the format starts in 1980
+  if (!LocalTime(when, local) || local.tm_year < 80) {  // the format starts in 1980
     date = (0 << 9) | (1 << 5) | 1;
     time = 0;
     return;
   }
-  if (local.tm_year > 207) local = tm{59, 59, 23, 31, 11, 207, 0, 0, 0, 0, nullptr};
+  if (local.tm_year > 207) {  // and ends in 2107
+    local.tm_year = 207;
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_sec = 59;
+  }
   date = static_cast<uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
   time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
 }
@@ -88,18 +93,23 @@ bool HasHighBytes(const std::string& name) {
 // inside an input folder.
 using Skip = std::vector<FileIdentity>;
 
-bool IsSkipped(const Skip& skip, const struct stat& info) {
-  return std::any_of(skip.begin(), skip.end(), [&](const FileIdentity& file) {
-    return file.device == info.st_dev && file.inode == info.st_ino;
-  });
+bool IsSkipped(const Skip& skip, const FileStatus& info) {
+  return std::find(skip.begin(), skip.end(), info.identity) != skip.end();
 }
 
-// Why stat failed, in the words a user needs: a link whose target is missing says so.
-[[noreturn]] void RefuseUnreadable(const fs::path& path, const std::string& what) {
-  bool missing = errno == ENOENT || errno == ENOTDIR;
-  struct stat link;
+// An entry's name is UTF-8 (and flagged so when it is not ASCII); on POSIX the path's own
+// bytes, on Windows its characters converted.
+std::string NameOf(const fs::path& component) {
+  std::u8string name = component.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// Why the status could not be read, in the words a user needs: a link whose target is
+// missing says so.
+[[noreturn]] void RefuseUnreadable(const fs::path& path, bool missing, const std::string& what) {
+  FileStatus link;
   std::error_code error;
-  if (missing && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+  if (missing && ReadStatus(path, false, link) && link.kind == FileKind::LINK)
     Refuse(path.string() + ": dangling symbolic link (its target " +
            fs::read_symlink(path, error).string() + " does not exist)");
   Refuse(path.string() + ": " + what);
@@ -110,20 +120,21 @@ bool IsSkipped(const Skip& skip, const struct stat& info) {
 void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& name,
              const Skip& skip, int folders) {
   Item item{path, name, false, {}, false, {}};
-  if (folders >= 0 && lstat(path.c_str(), &item.info) == 0 && S_ISLNK(item.info.st_mode)) {
+  if (folders >= 0 && ReadStatus(path, false, item.info) && item.info.kind == FileKind::LINK) {
     std::error_code error;
     fs::path target = fs::read_symlink(path, error);
     if (!error && StaysInside(target.string(), folders)) {
       item.link = true;
       item.target = target.string();
-      item.info.st_size = static_cast<off_t>(item.target.size());
+      item.info.size = item.target.size();
       items.push_back(item);
       return;
     }
   }
-  if (stat(path.c_str(), &item.info) != 0) RefuseUnreadable(path, "cannot read");
+  bool missing = false;
+  if (!ReadStatus(path, true, item.info, &missing)) RefuseUnreadable(path, missing, "cannot read");
   if (IsSkipped(skip, item.info)) return;
-  if (S_ISDIR(item.info.st_mode)) {
+  if (item.info.kind == FileKind::FOLDER) {
     item.folder = true;
     if (!item.name.empty()) {
       item.name += '/';
@@ -136,8 +147,8 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
     std::sort(children.begin(), children.end());
     std::string prefix = item.name;
     for (const fs::path& child : children)
-      AddItem(items, child, prefix + child.filename().string(), skip, folders + 1);
-  } else if (S_ISREG(item.info.st_mode)) {
+      AddItem(items, child, prefix + NameOf(child.filename()), skip, folders + 1);
+  } else if (item.info.kind == FileKind::FILE) {
     items.push_back(item);
   } else {
     Refuse(path.string() + ": neither a file nor a folder");
@@ -147,8 +158,8 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
 // The name a top-level input gives its entries: its last component, or nothing for "."
 std::string TopName(const std::string& input) {
   fs::path normal = fs::path(input).lexically_normal();
-  std::string name = normal.filename().string();
-  if (name.empty() && normal.has_parent_path()) name = normal.parent_path().filename().string();
+  std::string name = NameOf(normal.filename());
+  if (name.empty() && normal.has_parent_path()) name = NameOf(normal.parent_path().filename());
   if (name == "." || name == ".." || name == "/") return "";
   return name;
 }
@@ -228,8 +239,9 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
-    struct stat info;
-    if (stat(input.c_str(), &info) != 0) RefuseUnreadable(input, "no such file or folder");
+    FileStatus info;
+    bool missing = false;
+    if (!ReadStatus(input, true, info, &missing)) RefuseUnreadable(input, missing, "no such file or folder");
     AddItem(items, input, TopName(input), skip, -1);
   }
   std::set<std::string> names;
@@ -241,9 +253,9 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
       Refuse(item.name + ": name longer than 260 bytes, which the stub cannot read");
     if (item.folder) continue;
     // Sizes decide before anything is compressed: the stub counts in 32 bits.
-    if (static_cast<uint64_t>(item.info.st_size) > 0xFFFFFFFF)
+    if (item.info.size > 0xFFFFFFFF)
       Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
-    totalBytes += static_cast<uint64_t>(item.info.st_size);
+    totalBytes += item.info.size;
   }
   if (totalBytes > 0xFFFFFFFF) Refuse("the entries add up to more than 4 GB, which the stub cannot count");
 
@@ -258,7 +270,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   for (const Item& item : items)
     if (!item.folder)
       // A link's data is its target, given from memory.
-      sources.push_back({item.path.string(), static_cast<uint64_t>(item.info.st_size),
+      sources.push_back({item.path, item.info.size,
                          password.has_value(),
                          item.link ? std::optional<std::string>(item.target) : std::nullopt});
   ParallelCompressor compressor(std::move(sources), CompressionWorkers());
@@ -266,9 +278,9 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   for (const Item& item : items) {
     ZipEntry entry;
     entry.name = item.name;
-    DosDateTime(item.info.st_mtime, entry.modDate, entry.modTime);
+    DosDateTime(item.info.modified, entry.modDate, entry.modTime);
     if (HasHighBytes(item.name)) entry.flags |= FLAG_UTF8;
-    entry.externalAttributes = static_cast<uint32_t>(item.info.st_mode & 0xFFFF) << 16;
+    entry.externalAttributes = item.info.mode << 16;
     if (item.folder) {
       entry.versionNeeded = 20;
       entry.externalAttributes |= 0x10;  // the MS-DOS folder attribute

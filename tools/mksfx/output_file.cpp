@@ -1,146 +1,34 @@
-// OutputFile: every write goes to a temporary file, so a failed run leaves no half-written result.
-//
-// A signal that ends the program must not leave the temporary file either. Its path is
-// published for the handler while the file exists; the handler removes it and raises the
-// signal again with its default action, so the program still ends as the signal says.
-// Creating, renaming and removing the file happen with those signals held back, so the
-// published path is always the one on disk.
+// OutputFile: what does not depend on the system (output_file_posix.cpp and
+// output_file_win32.cpp hold the rest).
 #include "output_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "mksfx_error.h"
-
-namespace {
-
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::atomic<const char*> pendingTemporary{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
-
-[[noreturn]] void WriteFailed(const std::string& path) {
-  Refuse(path + ": cannot write: " + std::strerror(errno));
-}
-
-void RemoveTemporaryAndEnd(int signal) {
-  if (const char* path = pendingTemporary.load()) unlink(path);
-  raise(signal);  // the handler was reset on entry: this one ends the program on return
-}
-
-void InstallHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int signal : ENDING_SIGNALS) {
-    struct sigaction current;
-    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
-    action.sa_handler = RemoveTemporaryAndEnd;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-// Holds the ending signals back for its lifetime.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : ENDING_SIGNALS) sigaddset(&set, signal);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
-
-}  // namespace
-
-OutputFile::OutputFile(const std::string& target) : target_(target) {
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    Refuse(target + ": is a folder");
-  InstallHandlers();
-  temporary_ = target + ".XXXXXX";
-  SignalsHeld held;
-  fd_ = mkstemp(temporary_.data());
-  if (fd_ < 0) Refuse(target + ": cannot create: " + std::strerror(errno));
-  pendingTemporary = temporary_.c_str();
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) {
-    SignalsHeld held;
-    close(fd_);
-    unlink(temporary_.c_str());
-    pendingTemporary = nullptr;
-  }
-}
 
 void OutputFile::Write(const void* data, size_t count) {
   WriteAt(position_, data, count);
   position_ += count;
 }
 
-void OutputFile::WriteAt(uint64_t offset, const void* data, size_t count) {
-  const char* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    ssize_t written = pwrite(fd_, bytes, count, static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) WriteFailed(target_);
-    bytes += written;
-    offset += static_cast<uint64_t>(written);
-    count -= static_cast<size_t>(written);
-  }
-}
-
 std::vector<FileIdentity> OutputFile::OwnFiles() const {
-  std::vector<FileIdentity> files;
-  struct stat info;
-  if (fstat(fd_, &info) != 0) Refuse(target_ + ": cannot read back");
-  files.push_back({info.st_dev, info.st_ino});
-  // lstat: a link at the target is replaced itself, not the file it points to.
-  if (lstat(target_.c_str(), &info) == 0) files.push_back({info.st_dev, info.st_ino});
+  std::vector<FileIdentity> files{TemporaryIdentity()};
+  // Not followed: a link at the target is replaced itself, not the file it points to.
+  FileStatus target;
+  if (ReadStatus(target_, false, target)) files.push_back(target.identity);
   return files;
 }
 
-void OutputFile::Commit() {
-  if (fchmod(fd_, 0755) != 0 || fsync(fd_) != 0) WriteFailed(target_);
-  SignalsHeld held;
-  int closed = close(fd_);
-  fd_ = -1;
-  int error = errno;
-  if (closed == 0 && rename(temporary_.c_str(), target_.c_str()) == 0) {
-    pendingTemporary = nullptr;
-    return;
-  }
-  if (closed == 0) error = errno;
-  unlink(temporary_.c_str());
-  pendingTemporary = nullptr;
-  errno = error;
-  if (closed != 0) WriteFailed(target_);
-  Refuse(target_ + ": cannot replace: " + std::strerror(error));
+void RefuseFolderTarget(const std::string& target) {
+  FileStatus status;
+  if (ReadStatus(target, true, status) && status.kind == FileKind::FOLDER)
+    Refuse(target + ": is a folder");
 }
 
 void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs) {
-  struct stat target;
-  if (lstat(output.c_str(), &target) != 0) return;
+  FileStatus target;
+  if (!ReadStatus(output, false, target)) return;
   for (const std::string& input : inputs) {
-    struct stat info;
-    if (stat(input.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
-        info.st_ino == target.st_ino)
+    FileStatus info;
+    if (ReadStatus(input, true, info) && info.identity == target.identity)
       throw MksfxError(EXIT_BAD_USAGE, "mksfx: " + output + ": is also an input (" + input +
                                            "), which the output would replace");
   }

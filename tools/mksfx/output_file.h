@@ -1,21 +1,17 @@
 // The file being written: a temporary file beside the target, renamed into place at the end.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-};
+#include "host_system.h"
 
 class OutputFile {
  public:
   // Creates the temporary file. Until Commit or the destructor, SIGINT, SIGTERM and SIGHUP
-  // remove it before they end the program.
+  // (on Windows: Ctrl+C, Ctrl+Break, closing the console) remove it before they end the
+  // program.
   explicit OutputFile(const std::string& target);
   ~OutputFile();  // removes the temporary file unless Commit succeeded
   OutputFile(const OutputFile&) = delete;
@@ -29,15 +25,20 @@ class OutputFile {
   // it is to replace (an earlier output, say), when there is one.
   std::vector<FileIdentity> OwnFiles() const;
 
-  // Makes the file executable (0755) and renames it over the target.
+  // Makes the file executable (0755 where files have modes) and renames it over the target.
   void Commit();
 
  private:
+  FileIdentity TemporaryIdentity() const;
+
   std::string target_;
   std::string temporary_;
-  int fd_ = -1;
+  intptr_t fd_ = -1;  // the descriptor, or the Windows handle
   uint64_t position_ = 0;
 };
+
+// Refuses a target that is a folder.
+void RefuseFolderTarget(const std::string& target);
 
 // Refuses (as a usage error) an output that is one of the inputs, a hard link included:
 // the rename at the end would replace the file being read.

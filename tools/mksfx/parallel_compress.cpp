@@ -1,23 +1,20 @@
 // ParallelCompressor: the workers, the pieces and their order.
 #include "parallel_compress.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "host_system.h"
 #include "mksfx_error.h"
+#include "piece_deflater.h"
 
 namespace {
 
-// Pieces are compressed by libdeflate, faster than zlib and smaller than zlib's best at this
-// level. A file up to PIECE_SIZE is one piece; a larger one loses only the matches that
-// would reach back across a piece's start.
+// A file up to PIECE_SIZE is one piece; a larger one loses only the matches that would
+// reach back across a piece's start.
 constexpr uint64_t PIECE_SIZE = 4 << 20;
-constexpr int LEVEL = 7;
 // How far the workers may run ahead of the writing: in pieces, and in input bytes (a piece
 // counted as at least PIECE_OVERHEAD, for the buffers every piece costs).
 constexpr size_t PIECES_AHEAD_PER_WORKER = 64;
@@ -26,27 +23,6 @@ constexpr uint64_t PIECE_OVERHEAD = 4 << 10;
 constexpr size_t CRC_READ = 1 << 16;
 
 uint64_t Charge(uint64_t length) { return std::max(length, PIECE_OVERHEAD); }
-
-// A file opened for reading, closed at the end of the scope.
-struct InputFile {
-  explicit InputFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~InputFile() {
-    if (fd >= 0) close(fd);
-  }
-  int fd;
-};
-
-// Reads count bytes at offset; fewer only at the end of the file, -1 on an error.
-ssize_t ReadAt(int fd, char* data, size_t count, uint64_t offset) {
-  size_t got = 0;
-  while (got < count) {
-    ssize_t n = pread(fd, data + got, count - got, static_cast<off_t>(offset + got));
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
 
 // Turns a complete raw DEFLATE stream into one that goes on after it: the final-block bit
 // of its last block cleared, and an empty stored block after that block's end, which
@@ -84,26 +60,14 @@ bool MakeContinuable(std::string& stream) {
   return true;
 }
 
-// One worker's compressor: a piece's output depends on the piece alone.
-class Deflater {
- public:
-  Deflater() : compressor_(libdeflate_alloc_compressor(LEVEL)) {}
-  ~Deflater() {
-    if (compressor_) libdeflate_free_compressor(compressor_);
-  }
-  bool ok() const { return compressor_ != nullptr; }
-
-  // Raw DEFLATE of the piece; unless it is the file's last, it ends ready for the next.
-  std::optional<std::string> Compress(const char* data, size_t length, bool last) {
-    std::string out(libdeflate_deflate_compress_bound(compressor_, length), '\0');
-    out.resize(libdeflate_deflate_compress(compressor_, data, length, out.data(), out.size()));
-    if (!last && !MakeContinuable(out)) return std::nullopt;
-    return out;
-  }
-
- private:
-  libdeflate_compressor* compressor_;
-};
+// Raw DEFLATE of a piece; unless it is the file's last, it ends ready for the next.
+std::optional<std::string> CompressPieceData(PieceDeflater& deflater, const char* data,
+                                             size_t length, bool last) {
+  std::string out;
+  if (!deflater.Compress(data, length, out)) return std::nullopt;
+  if (!last && !MakeContinuable(out)) return std::nullopt;
+  return out;
+}
 
 }  // namespace
 
@@ -159,16 +123,16 @@ CompressedPiece ParallelCompressor::Next() {
 
 namespace {
 
-uint32_t Crc(const char* data, size_t length) { return libdeflate_crc32(0, data, length); }
+uint32_t Crc(const char* data, size_t length) { return PieceCrc(0, data, length); }
 
 // The CRC of a whole file read from the start, which must hold size bytes.
-std::string WholeFileCrc(int fd, const std::string& path, uint64_t size, uint32_t& crc) {
+std::string WholeFileCrc(ReadOnlyFile& file, const std::string& path, uint64_t size, uint32_t& crc) {
   crc = 0;
   std::string piece(CRC_READ, '\0');
   uint64_t at = 0;
-  ssize_t n;
-  while ((n = ReadAt(fd, piece.data(), piece.size(), at)) > 0) {
-    crc = libdeflate_crc32(crc, piece.data(), static_cast<size_t>(n));
+  int64_t n;
+  while ((n = file.ReadAt(piece.data(), piece.size(), at)) > 0) {
+    crc = PieceCrc(crc, piece.data(), static_cast<size_t>(n));
     at += static_cast<uint64_t>(n);
   }
   if (n < 0) return path + ": cannot read";
@@ -179,7 +143,7 @@ std::string WholeFileCrc(int fd, const std::string& path, uint64_t size, uint32_
 // Compresses length bytes of source from offset into piece (its data, CRC and, wanted, the
 // CRC of the whole source); returns what went wrong, or nothing. buffer is the worker's.
 std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_t length64,
-                          bool last, Deflater& deflater, std::string& buffer,
+                          bool last, PieceDeflater& deflater, std::string& buffer,
                           CompressedPiece& piece) {
   const bool whole = last && offset == 0;
   const size_t length = static_cast<size_t>(length64);
@@ -187,17 +151,17 @@ std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_
   if (source.contents) {
     data = source.contents->data() + offset;
   } else {
-    InputFile file(source.path);
-    if (file.fd < 0) return source.path + ": cannot open";
+    ReadOnlyFile file(source.path);
+    if (!file.ok()) return source.path.string() + ": cannot open";
     // One read; one byte more at the end tells whether the file has grown since the walk.
     size_t wanted = length + (last ? 1 : 0);
     buffer.resize(wanted);
-    ssize_t got = ReadAt(file.fd, buffer.data(), wanted, offset);
-    if (got < 0) return source.path + ": cannot read";
-    if (static_cast<size_t>(got) != length) return source.path + ": changed while it was being packed";
+    int64_t got = file.ReadAt(buffer.data(), wanted, offset);
+    if (got < 0) return source.path.string() + ": cannot read";
+    if (static_cast<size_t>(got) != length) return source.path.string() + ": changed while it was being packed";
     // An encrypted entry's header needs the CRC of the whole file before its data.
     if (source.wholeCrcFirst && offset == 0 && !whole) {
-      std::string error = WholeFileCrc(file.fd, source.path, source.size, piece.wholeCrc);
+      std::string error = WholeFileCrc(file, source.path.string(), source.size, piece.wholeCrc);
       if (!error.empty()) return error;
     }
     data = buffer.data();
@@ -207,7 +171,7 @@ std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_
     if (whole) piece.wholeCrc = piece.crc;
     else if (source.contents) piece.wholeCrc = Crc(source.contents->data(), source.contents->size());
   }
-  std::optional<std::string> compressed = deflater.Compress(data, length, last);
+  std::optional<std::string> compressed = CompressPieceData(deflater, data, length, last);
   if (!compressed) return "the compressor's output could not be joined";
   piece.data = std::move(*compressed);
   return "";
@@ -221,7 +185,7 @@ bool ParallelCompressor::RoomForNext() const {
 }
 
 void ParallelCompressor::Work() {
-  Deflater deflater;
+  PieceDeflater deflater;
   std::string buffer;
   for (;;) {
     size_t k;

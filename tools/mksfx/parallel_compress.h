@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@
 #include <vector>
 
 struct CompressSource {
-  std::string path;
+  std::filesystem::path path;
   uint64_t size = 0;        // as the folder walk saw it; a file that changes is refused
   bool wholeCrcFirst = false;  // the CRC of the whole file is wanted with its first piece
   std::optional<std::string> contents;  // the bytes to pack instead of the file's (size of them)

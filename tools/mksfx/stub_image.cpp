@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "byte_order.h"
+#include "host_system.h"
 #include "mksfx_error.h"
 #include "startup/signed_image.h"
 
@@ -106,9 +107,7 @@ void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFi
 
 std::string FindStub(const char* argv0, const std::string& name) {
   std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) self = std::filesystem::absolute(argv0, error);
-  std::filesystem::path folder = self.parent_path();
+  std::filesystem::path folder = OwnProgramPath(argv0).parent_path();
   const std::filesystem::path places[] = {folder / name,
                                           (folder / ".." / "lib" / "ferrox" / name).lexically_normal()};
   for (const auto& place : places)

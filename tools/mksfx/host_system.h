@@ -1,0 +1,54 @@
+// What mksfx asks of the system it runs on: what a path is, local time, where mksfx itself
+// lies, and reading a file at an offset. host_system_posix.cpp answers on Linux and the
+// other POSIX systems, host_system_win32.cpp on Windows; the build takes one of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+// Tells one file from another on the same machine (a hard link is the same file).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+enum class FileKind { FILE, FOLDER, LINK, OTHER };
+
+struct FileStatus {
+  FileKind kind = FileKind::OTHER;
+  uint64_t size = 0;
+  time_t modified = 0;
+  uint32_t mode = 0;  // Unix type and permission bits, as an entry stores them
+  FileIdentity identity;
+};
+
+// The status of path, of what it points to when followLinks (Windows: links are always
+// followed). False when it cannot be read; missing then tells whether nothing is there.
+bool ReadStatus(const std::filesystem::path& path, bool followLinks, FileStatus& status,
+                bool* missing = nullptr);
+
+// The local time of when; false when the system cannot say.
+bool LocalTime(time_t when, struct tm& local);
+
+// The program file of mksfx itself; argv0 when the system cannot tell.
+std::filesystem::path OwnProgramPath(const char* argv0);
+
+// A file opened for reading at any offset; closed at the end of the scope.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::filesystem::path& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  bool ok() const { return file_ != -1; }
+  // Reads count bytes at offset; fewer only at the end of the file, -1 on an error.
+  int64_t ReadAt(char* data, size_t count, uint64_t offset);
+
+ private:
+  intptr_t file_;  // the descriptor, or the Windows handle
+};
