@@ -13,6 +13,7 @@
 #include <errno.h>  // program_invocation_short_name
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -98,6 +99,22 @@ int DisplayLost(Display*) {
   ssize_t ignored = write(2, message.data(), message.size());
   (void)ignored;
   _exit(EXIT_FAILURE);
+}
+
+// A write to a connection that another client killed raises SIGPIPE, which would end the
+// program before Xlib sees the broken connection and calls DisplayLost. A handler that
+// does nothing turns it into a failed write; unlike an ignored signal, a handler does not
+// pass on to the command that the stub starts.
+void BrokenConnection(int) {}
+
+void CatchBrokenConnection() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = BrokenConnection;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 // Protocol errors are the window manager's races (a focus given to a window it just
@@ -474,6 +491,7 @@ bool Start() {
   state.display = d;
   X().XSetIOErrorHandler(DisplayLost);
   X().XSetErrorHandler(IgnoreError);
+  CatchBrokenConnection();
   // A command started by the stub gets nothing of the connection.
   int fd = X().XConnectionNumber(d);
   fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
