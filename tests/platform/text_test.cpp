@@ -24,6 +24,11 @@ TEST(TextTest, WsprintfConversions) {
       {wsprintf(out, "%s [%s]", "Ferrox Self-Extractor", "setup.exe"), out, "Ferrox Self-Extractor [setup.exe]"},
       {wsprintf(out, "100%% of %s", ""), out, "100% of "},
       {wsprintf(out, "%05d", -42), out, "-0042"},
+      {wsprintf(out, "%6d|%2d", -42, 123), out, "   -42|123"},
+      {wsprintf(out, "%d %ld", INT32_MIN, static_cast<int32_t>(INT32_MIN)), out, "-2147483648 -2147483648"},
+      {wsprintf(out, "%u %lu", 0u, static_cast<uint32_t>(0xFFFFFFFF)), out, "0 4294967295"},
+      {wsprintf(out, "%x %X %lX %4x", 0xABCu, 0xABCu, static_cast<uint32_t>(0xDEADBEEF), 0u), out,
+       "abc ABC DEADBEEF    0"},
       {wsprintf(out, "no conversions"), out, "no conversions"},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,33 @@
 // The text services: a small wsprintf and the lstr family, the same on every system.
 #include <cstdarg>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/kernel.h"
 
 namespace {
+
+// The digits of v in base 10 or 16, most significant first, into out; their count. Done
+// here rather than by the C library's formatter, which on Windows is mingw's own (its
+// floating-point conversions come with it, about 25 KB of the stub).
+int PutDigits(char* out, uint32_t v, uint32_t base, bool upper) {
+  char reversed[10];
+  int n = 0;
+  do {
+    uint32_t digit = v % base;
+    reversed[n++] = static_cast<char>(digit < 10 ? '0' + digit : (upper ? 'A' : 'a') + digit - 10);
+    v /= base;
+  } while (v);
+  for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
+// A signed value: a '-' and the digits of its magnitude.
+int PutSigned(char* out, int32_t v) {
+  if (v >= 0) return PutDigits(out, static_cast<uint32_t>(v), 10, false);
+  out[0] = '-';
+  return 1 + PutDigits(out + 1, 0u - static_cast<uint32_t>(v), 10, false);
+}
 
 // Formats into out, writing at most size - 1 characters and always a NUL (size > 0).
 // Knows %s, %d, %u, %x, %lx, %ld, %lu with an optional 0 flag and width, and %%.
@@ -49,21 +71,17 @@ int FormatInto(char* out, size_t size, const char* format, va_list args) {
         for (; *s; ++s) put(*s);
         continue;
       }
+      // %l takes a 32-bit value, as the 16-bit service's long was; int is 32 bits as well.
       case 'd':
-        n = isLong ? snprintf(digits, sizeof digits, "%ld", static_cast<long>(va_arg(args, int32_t)))
-                   : snprintf(digits, sizeof digits, "%d", va_arg(args, int));
+        n = PutSigned(digits, isLong ? va_arg(args, int32_t) : va_arg(args, int));
         break;
       case 'u':
-        n = isLong ? snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(va_arg(args, uint32_t)))
-                   : snprintf(digits, sizeof digits, "%u", va_arg(args, unsigned));
+        n = PutDigits(digits, isLong ? va_arg(args, uint32_t) : va_arg(args, unsigned), 10, false);
         break;
       case 'x':
-      case 'X': {
-        unsigned long v = isLong ? static_cast<unsigned long>(va_arg(args, uint32_t))
-                                 : static_cast<unsigned long>(va_arg(args, unsigned));
-        n = snprintf(digits, sizeof digits, *f == 'x' ? "%lx" : "%lX", v);
+      case 'X':
+        n = PutDigits(digits, isLong ? va_arg(args, uint32_t) : va_arg(args, unsigned), 16, *f == 'X');
         break;
-      }
       case '\0':
         --f;
         continue;
