@@ -2,8 +2,8 @@
 // the bridge's thunks, each call guarded so that an unwind never crosses the system's
 // frames (the guard holds it and the entry point the program called raises it again).
 #include <cwctype>
-#include <map>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/common/dialog_template.h"
 #include "platform/common/unwind_guard.h"
@@ -16,9 +16,42 @@ namespace {
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 
-std::map<std::wstring, WNDPROC> classes;           // our classes, by lower-case name
-std::unordered_map<HWND, WNDPROC> windows;         // their windows
-std::unordered_map<HWND, DLGPROC> dialogs;         // the dialogs running, with their procedures
+// Keys with their procedures, searched in order: the stub has one class of its own, a
+// window or two of it and a dialog or two running at a time, for which a list is the
+// smallest code (a tree or a hash table brings in about 5 KB of the C++ library).
+template <class Key, class Proc>
+class ProcedureList {
+ public:
+  Proc* Find(const Key& key) {
+    size_t at = IndexOf(key);
+    return at < rows_.size() ? &rows_[at].second : nullptr;
+  }
+  void Set(const Key& key, Proc proc) {
+    if (Proc* found = Find(key))
+      *found = proc;
+    else
+      rows_.emplace_back(key, proc);
+  }
+  void Erase(const Key& key) {
+    size_t at = IndexOf(key);
+    if (at == rows_.size()) return;
+    rows_[at] = std::move(rows_.back());
+    rows_.pop_back();
+  }
+  size_t size() const { return rows_.size(); }
+
+ private:
+  size_t IndexOf(const Key& key) const {
+    size_t at = 0;
+    while (at < rows_.size() && !(rows_[at].first == key)) ++at;
+    return at;
+  }
+  std::vector<std::pair<Key, Proc>> rows_;
+};
+
+ProcedureList<std::wstring, WNDPROC> classes;  // our classes, by lower-case name
+ProcedureList<HWND, WNDPROC> windows;          // their windows
+ProcedureList<HWND, DLGPROC> dialogs;          // the dialogs running, with their procedures
 DLGPROC startingDialog = nullptr;                  // the procedure of the dialog being made
 
 std::wstring Lower(std::wstring name) {
@@ -28,14 +61,15 @@ std::wstring Lower(std::wstring name) {
 
 intptr_t WindowEntry(void* raw, unsigned message, uintptr_t wParam, intptr_t lParam) {
   HWND hwnd = static_cast<HWND>(raw);
-  auto found = windows.find(hwnd);
-  if (found == windows.end()) {
-    auto cls = classes.find(Lower(w32::ClassName(raw)));
-    if (message != WM_NCCREATE || cls == classes.end()) return w32::DefaultWindowProc(raw, message, wParam, lParam);
-    found = windows.emplace(hwnd, cls->second).first;
+  WNDPROC* found = windows.Find(hwnd);
+  if (!found) {
+    WNDPROC* cls = classes.Find(Lower(w32::ClassName(raw)));
+    if (message != WM_NCCREATE || !cls) return w32::DefaultWindowProc(raw, message, wParam, lParam);
+    windows.Set(hwnd, *cls);
+    found = windows.Find(hwnd);
   }
-  WNDPROC proc = found->second;
-  if (message == WM_NCDESTROY) windows.erase(found);
+  WNDPROC proc = *found;
+  if (message == WM_NCDESTROY) windows.Erase(hwnd);
   user::Message m = user::FromSystem(message, wParam, lParam);
   return unwind_guard::Invoke([&] { return proc(hwnd, m.message, m.wParam, m.lParam); });
 }
@@ -43,14 +77,14 @@ intptr_t WindowEntry(void* raw, unsigned message, uintptr_t wParam, intptr_t lPa
 intptr_t DialogEntry(void* raw, unsigned message, uintptr_t wParam, intptr_t lParam) {
   HWND hwnd = static_cast<HWND>(raw);
   if (message == WM_INITDIALOG && startingDialog) {
-    dialogs[hwnd] = startingDialog;
+    dialogs.Set(hwnd, startingDialog);
     startingDialog = nullptr;
     lParam = 0;  // DialogBoxIndirect hands its dialog no parameter
   }
-  auto found = dialogs.find(hwnd);
-  if (found == dialogs.end()) return FALSE;
-  DLGPROC proc = found->second;
-  if (message == WM_NCDESTROY) dialogs.erase(found);
+  DLGPROC* found = dialogs.Find(hwnd);
+  if (!found) return FALSE;
+  DLGPROC proc = *found;
+  if (message == WM_NCDESTROY) dialogs.Erase(hwnd);
   user::Message m = user::FromSystem(message, wParam, lParam);
   BOOL result = unwind_guard::Invoke([&] { return proc(hwnd, m.message, m.wParam, m.lParam); });
   // An unwind held for this dialog's loop ends the loop; DialogBoxIndirect raises it again.
@@ -68,8 +102,8 @@ void InstallHandlers() {
 }
 
 WNDPROC ProcedureOf(HWND hwnd) {
-  auto found = windows.find(hwnd);
-  return found == windows.end() ? nullptr : found->second;
+  WNDPROC* found = windows.Find(hwnd);
+  return found ? *found : nullptr;
 }
 
 }  // namespace user
@@ -81,7 +115,7 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
   if (!w32::RegisterWindowClass(name, windowClass->style, windowClass->cbClsExtra, windowClass->cbWndExtra,
                                 windowClass->hCursor, windowClass->hbrBackground != nullptr))
     return 0;
-  classes[Lower(name)] = windowClass->lpfnWndProc;
+  classes.Set(Lower(name), windowClass->lpfnWndProc);
   return static_cast<ATOM>(classes.size());
 }
 
