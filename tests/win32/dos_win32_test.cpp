@@ -159,6 +159,40 @@ TEST_F(DosWin32Test, LongNamesAreKept) {
   if (f) fclose(f);
 }
 
+// 714Eh gives each open search its own handle and the record of the entry found; 71A1h
+// ends a search once: its handle is then unknown, and the other search stays open.
+TEST_F(DosWin32Test, LongFindHandlesAreOwnAndClosedOnce) {
+  ASSERT_EQ(MakeFile(In("found.txt"), "twelve bytes"), 0);
+  unsigned char record[318];
+  auto findFirst = [&](const std::string& pattern) {
+    DosRegs regs;
+    regs.ax = 0x714E;
+    regs.cx = 0x0016;  // hidden, system and folders allowed, nothing required
+    regs.ds = const_cast<char*>(pattern.c_str());
+    regs.es = record;
+    regs.carry = true;
+    DOS3Call(regs);
+    return regs;
+  };
+  DosRegs first = findFirst(In("*.txt"));
+  ASSERT_FALSE(first.carry) << first.ax;
+  EXPECT_STREQ(reinterpret_cast<const char*>(record + 44), "found.txt");
+  EXPECT_EQ(record[32], 12) << "the size's low byte";
+  DosRegs second = findFirst(In("found.*"));
+  ASSERT_FALSE(second.carry) << second.ax;
+  EXPECT_NE(second.ax, first.ax);
+  EXPECT_NE(first.ax, 0);
+  EXPECT_NE(second.ax, 0);
+  EXPECT_EQ(Outcome(OnHandle(0x71A1, first.ax), 0x71A1), 0);
+  EXPECT_EQ(Outcome(OnHandle(0x71A1, first.ax), 0x71A1), 6) << "closed twice";
+  DosRegs third = findFirst(In("found.txt"));
+  ASSERT_FALSE(third.carry) << third.ax;
+  EXPECT_NE(third.ax, second.ax) << "a handle still open is not given again";
+  EXPECT_EQ(Outcome(OnHandle(0x71A1, second.ax), 0x71A1), 0);
+  EXPECT_EQ(Outcome(OnHandle(0x71A1, third.ax), 0x71A1), 0);
+  EXPECT_EQ(findFirst(In("missing.*")).ax, 2) << "no match: file not found";
+}
+
 // Below the target folder the anchor refuses names that Windows reads as devices or
 // streams, trims, or that climb out; the same names are plain files elsewhere only where
 // Windows allows them at all.

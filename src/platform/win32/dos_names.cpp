@@ -1,7 +1,8 @@
 // The DOS name and folder functions on Windows: folders, find first, the disk transfer
 // area, path forms, drives and the volume query.
+#include <algorithm>
 #include <cstring>
-#include <set>
+#include <vector>
 
 #include "platform/win32/copy_text.h"
 #include "platform/win32/dos_internal.h"
@@ -15,7 +16,7 @@ namespace {
 unsigned char defaultDta[128];
 void* dta = defaultDta;
 
-std::set<WORD> openSearches;
+std::vector<WORD> openSearches;  // a few at most: a list costs less code than a set
 WORD nextSearch = 1;
 
 void PutWord(unsigned char* p, WORD v) {
@@ -82,8 +83,11 @@ void LongFindFirst(DosRegs& regs) {
     PutDword(record + 32, static_cast<DWORD>(found.size));
     w32::CopyText(w32::Utf8(found.name), reinterpret_cast<char*>(record + 44), 260);
   }
-  while (openSearches.count(nextSearch) || nextSearch == 0) ++nextSearch;
-  openSearches.insert(nextSearch);
+  auto isOpen = [](WORD handle) {
+    return std::find(openSearches.begin(), openSearches.end(), handle) != openSearches.end();
+  };
+  while (isOpen(nextSearch) || nextSearch == 0) ++nextSearch;
+  openSearches.push_back(nextSearch);
   regs.ax = nextSearch++;
   regs.cx = 0;  // every name converts without loss
   Succeed(regs);
@@ -91,7 +95,9 @@ void LongFindFirst(DosRegs& regs) {
 
 // 71A1h: BX search handle.
 void LongFindClose(DosRegs& regs) {
-  if (!openSearches.erase(regs.bx)) return Fail(regs, INVALID_HANDLE);
+  auto open = std::find(openSearches.begin(), openSearches.end(), regs.bx);
+  if (open == openSearches.end()) return Fail(regs, INVALID_HANDLE);
+  openSearches.erase(open);
   Succeed(regs);
 }
 
