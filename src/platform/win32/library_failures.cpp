@@ -30,5 +30,7 @@ namespace std {
 [[noreturn]] void __throw_range_error(const char*) { std::abort(); }
 [[noreturn]] void __throw_overflow_error(const char*) { std::abort(); }
 [[noreturn]] void __throw_underflow_error(const char*) { std::abort(); }
+// An empty std::function called; defined apart from the others, with its exception class.
+[[noreturn]] void __throw_bad_function_call() { std::abort(); }
 
 }  // namespace std
