@@ -52,7 +52,7 @@ class ProcedureList {
 ProcedureList<std::wstring, WNDPROC> classes;  // our classes, by lower-case name
 ProcedureList<HWND, WNDPROC> windows;          // their windows
 ProcedureList<HWND, DLGPROC> dialogs;          // the dialogs running, with their procedures
-DLGPROC startingDialog = nullptr;                  // the procedure of the dialog being made
+DLGPROC startingDialog = nullptr;              // the procedure of the dialog being made
 
 std::wstring Lower(std::wstring name) {
   for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
