@@ -223,8 +223,10 @@ TEST_F(DialogTest, UnwindFromTheProcedureArrivesAtCatchAfterTheDialogHasGone) {
   ScriptedUser user(seam);
   user.Then([](HWND) { SendKey(VK_RETURN); });
   bool returned = false;
+  // Held outside the point: the unwind jumps over the body's frame without destroying it.
+  std::vector<uint8_t> dialog = SimpleDialog();
   int code = Catch(point, [&] {
-    RunDialog(SimpleDialog(), owner, ProbeProc);
+    RunDialog(dialog, owner, ProbeProc);
     returned = true;
   });
   EXPECT_EQ(code, 2);
@@ -257,7 +259,8 @@ TEST_F(DialogTest, UnwindFromAnOuterProcedureEndsTheInnerBoxAndTheOuterDialog) {
         EXPECT_TRUE(view.isMessageBox);
         AdvanceClock(seam, 100);
       });
-  int code = Catch(point, [&] { RunDialog(SimpleDialog(), nullptr, OuterProc); });
+  std::vector<uint8_t> dialog = SimpleDialog();
+  int code = Catch(point, [&] { RunDialog(dialog, nullptr, OuterProc); });
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(probe.commands.empty());
   EXPECT_TRUE(WmTopLevelWindows().empty());
