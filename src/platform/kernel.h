@@ -63,7 +63,7 @@ HGLOBAL GlobalHandle(const void* pointer);
 //
 // An unwind must never cross frames of a dialog manager that our code does not own: the
 // platform catches it at the window or dialog procedure boundary, ends the modal loop and
-// raises it again once the loop has returned (see UnwindGuard below).
+// raises it again once the loop has returned (platform/common/unwind_guard.h).
 struct CATCHBUF {
   int depth = 0;  // how many Catch calls are active on this point
 };
