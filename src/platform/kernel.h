@@ -6,6 +6,7 @@
 // stand behind the same names.
 #pragma once
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,31 +54,63 @@ HGLOBAL GlobalHandle(const void* pointer);
 //
 // Catch arms a point and runs the body under it: the result is 0 when the body returns,
 // or the code of a Throw that arrived while the body ran. Throw never returns; the
-// innermost armed Catch receives it and every call in between is abandoned. Nothing is
-// cleaned up on the way beyond the destructors of the frames abandoned.
+// innermost armed point receives it and every call in between is abandoned. The unwind is
+// a jump back to where the point was armed (setjmp and longjmp): nothing in the frames
+// passed over runs again, not even a destructor. So the code that a Throw can pass over
+// holds nothing in its frames that would have to be released or put back (no strings,
+// vectors or restorers); state that must be given back lives where the receiving side
+// gives it back.
 //
 // An unwind must never cross frames of a dialog manager that our code does not own: the
 // platform catches it at the window or dialog procedure boundary, ends the modal loop and
-// raises it again once the loop has returned (see UnwindGuard below).
+// raises it again once the loop has returned (platform/common/unwind_guard.h).
 struct CATCHBUF {
   int depth = 0;  // how many Catch calls are active on this point
 };
 
-struct UnwindSignal {
-  int code;
+namespace unwind {
+
+// An armed point, kept in the frame of the Catch (or procedure boundary) that armed it.
+// The points form a stack through outer; a Throw lands on the innermost one.
+struct Point {
+  std::jmp_buf jump;
+  Point* outer;
+  // The unwind guard's nesting when the point was armed, given back when it is left.
+  size_t level;
+  int entries;
 };
 
+void Arm(Point& point);     // the point becomes the innermost
+void Disarm(Point& point);  // its body has returned: the point before it is innermost again
+int LandedCode();           // after a landing: the code thrown
+[[noreturn]] void Raise(int code);  // to the innermost point
+
+}  // namespace unwind
+
+// Arms the jump buffer; 0 now, nonzero when a Throw lands. On Windows the C library's
+// setjmp records the frame, so that longjmp would run the system's unwinder over the
+// frames in between; without the frame it only jumps, as on POSIX.
+#ifdef _WIN32
+#define UNWIND_SET_POINT(buffer) _setjmp((buffer), nullptr)
+#else
+#define UNWIND_SET_POINT(buffer) setjmp(buffer)
+#endif
+
+// A function that calls setjmp is never inlined, so every Catch keeps a frame of its own
+// for the point; the body's results reach the caller through its references.
 template <class Body>
 int Catch(CATCHBUF& point, Body&& body) {
+  unwind::Point armed;
+  unwind::Arm(armed);
   ++point.depth;
-  try {
+  if (UNWIND_SET_POINT(armed.jump) == 0) {
     body();
-  } catch (const UnwindSignal& signal) {
+    unwind::Disarm(armed);
     --point.depth;
-    return signal.code;
+    return 0;
   }
   --point.depth;
-  return 0;
+  return unwind::LandedCode();
 }
 
 [[noreturn]] void Throw(CATCHBUF& point, int code);

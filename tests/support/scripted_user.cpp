@@ -52,12 +52,14 @@ int RunDialog(const std::vector<BYTE>& bytes, HWND owner, DLGPROC proc) {
   void* data = GlobalLock(block);
   std::memcpy(data, bytes.data(), bytes.size());
   GlobalUnlock(block);
-  // Freed also when an unwind passes through.
-  struct Release {
-    HGLOBAL block;
-    ~Release() { GlobalFree(block); }
-  } release{block};
-  return DialogBoxIndirect(nullptr, block, owner, proc);
+  // An unwind from the dialog is a jump that runs no destructor on its way: the block is
+  // freed here before it goes on to the caller's point.
+  CATCHBUF point;
+  int result = 0;
+  int code = Catch(point, [&] { result = DialogBoxIndirect(nullptr, block, owner, proc); });
+  GlobalFree(block);
+  if (code) Throw(point, code);
+  return result;
 }
 
 void WindowTest::SetUp() {

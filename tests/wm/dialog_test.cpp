@@ -223,8 +223,10 @@ TEST_F(DialogTest, UnwindFromTheProcedureArrivesAtCatchAfterTheDialogHasGone) {
   ScriptedUser user(seam);
   user.Then([](HWND) { SendKey(VK_RETURN); });
   bool returned = false;
+  // Held outside the point: the unwind jumps over the body's frame without destroying it.
+  std::vector<uint8_t> dialog = SimpleDialog();
   int code = Catch(point, [&] {
-    RunDialog(SimpleDialog(), owner, ProbeProc);
+    RunDialog(dialog, owner, ProbeProc);
     returned = true;
   });
   EXPECT_EQ(code, 2);
@@ -257,7 +259,8 @@ TEST_F(DialogTest, UnwindFromAnOuterProcedureEndsTheInnerBoxAndTheOuterDialog) {
         EXPECT_TRUE(view.isMessageBox);
         AdvanceClock(seam, 100);
       });
-  int code = Catch(point, [&] { RunDialog(SimpleDialog(), nullptr, OuterProc); });
+  std::vector<uint8_t> dialog = SimpleDialog();
+  int code = Catch(point, [&] { RunDialog(dialog, nullptr, OuterProc); });
   EXPECT_EQ(code, 2);
   EXPECT_TRUE(probe.commands.empty());
   EXPECT_TRUE(WmTopLevelWindows().empty());
@@ -282,6 +285,57 @@ TEST_F(DialogTest, UnwindCaughtInsideTheProcedureLeavesTheDialogRunning) {
   user.Then([](HWND) { SendKey(VK_RETURN); }).Then([](HWND) { SendKey(VK_ESCAPE); });
   EXPECT_EQ(RunDialog(SimpleDialog(), nullptr, CatchingProc), 77);
   EXPECT_EQ(probe.commands, std::vector<int>{1});
+}
+
+}  // namespace
+
+namespace {
+
+// The window manager's own procedures (a message box's, the built-in controls') run inside
+// the entry point that called them, so an unwind from a program's procedure reached from
+// theirs is held for that entry point and never jumps over their frames, which hold
+// strings and vectors. Here a message box's procedure moves the focus to its button while
+// a control of the program's own class has it, and that control throws on losing it.
+LRESULT FocusTrapProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KILLFOCUS) Throw(*probe.point, 5);
+  if (message == WM_GETDLGCODE) return DLGC_WANTCHARS;
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+BOOL AskingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && wParam == IDOK) {
+    probe.commands.push_back(IDOK);
+    MessageBox(hwnd, "Sure?", "Box", MB_YESNOCANCEL);
+    probe.commands.push_back(-1);  // never reached: the unwind passes through here
+    return TRUE;
+  }
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, UnwindFromAControlThatAMessageBoxTakesTheFocusFrom) {
+  WNDCLASS trap{};
+  trap.lpszClassName = "FocusTrap";
+  trap.lpfnWndProc = FocusTrapProc;
+  RegisterClass(&trap);
+  CATCHBUF point;
+  probe.point = &point;
+  std::vector<uint8_t> dialog =
+      DialogBytes(kDialogStyle, 0, 0, 160, 60, "Trap")
+          .Control(301, "FocusTrap", kChild | WS_TABSTOP, 4, 4, 60, 12, "")
+          .Control(IDOK, 0x80, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 110, 4, 40, 14, "OK")
+          .Bytes();
+  ScriptedUser user(seam);
+  user.Then([](HWND active) {
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 301);
+    EXPECT_EQ(GetParent(GetFocus()), active);
+    SendKey(VK_RETURN);  // the default button, while the trap keeps the focus
+  });
+  int code = Catch(point, [&] { RunDialog(dialog, nullptr, AskingProc); });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(probe.commands, std::vector<int>{IDOK});
+  EXPECT_TRUE(WmTopLevelWindows().empty());
+  ASSERT_EQ(seam.messageBoxes.size(), 1u);
+  EXPECT_EQ(seam.messageBoxes[0].text, "Sure?");
 }
 
 }  // namespace

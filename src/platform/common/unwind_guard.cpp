@@ -8,16 +8,22 @@ State& Current() {
   return state;
 }
 
-void Enter() { ++Current().entries.back(); }
+void Enter() { ++Current().entries; }
 
 void Leave() {
   State& state = Current();
-  if (--state.entries.back() == 0 && state.pending && state.pendingLevel == state.Level()) {
+  if (--state.entries == 0 && state.pending && state.pendingLevel == state.level) {
     state.pending = false;
-    throw UnwindSignal{state.code};
+    unwind::Raise(state.code);
   }
 }
 
-void Abandon() { --Current().entries.back(); }
+void Hold(int code) {
+  State& state = Current();
+  if (state.pending) return;
+  state.pending = true;
+  state.pendingLevel = state.level;
+  state.code = code;
+}
 
 }  // namespace unwind_guard

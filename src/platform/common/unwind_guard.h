@@ -1,10 +1,11 @@
-// The unwind guard: keeps an unwind (UnwindSignal) out of a dialog manager's own frames.
+// The unwind guard: keeps an unwind (Throw) out of a dialog manager's own frames.
 //
 // A window or dialog procedure may Throw to a Catch of the program that lies below the
-// dialog manager's loop. The exception must not pass through the manager's frames: the
-// procedure boundary catches it (Invoke), the modal loop running in that entry point sees
-// Pending() and ends, and when the entry point the program called returns to the
-// program (Leave), the signal is raised again so that the program's Catch receives it.
+// dialog manager's loop. The jump must not pass over the manager's frames: the procedure
+// boundary is an armed point of its own (Invoke) that receives it and holds it, the modal
+// loop running in that entry point sees Pending() and ends, and when the entry point the
+// program called returns to the program (Leave), the signal is raised again so that the
+// program's Catch receives it.
 //
 // Entry points nest (a procedure called from DialogBoxIndirect calls MessageBox, whose
 // procedure throws): the signal is always held for the innermost entry point, the one
@@ -15,9 +16,8 @@
 // window system (a Win32 thunk around each procedure) uses the same guard.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
-#include <utility>
-#include <vector>
 
 #include "platform/kernel.h"
 
@@ -27,13 +27,15 @@ namespace unwind_guard {
 // procedure (program code again), which may call entry points, and so on. A level is one
 // stretch of the dialog manager between two procedure calls; entries counts the entry
 // points running in the current level, and only the outermost of them, the one the
-// program called, hands a held signal back.
+// program called, hands a held signal back. The counts of the levels below are kept by
+// the boundaries that opened the levels above (in their armed points), so a jump that
+// passes over entry points or boundaries finds the counts of the level it lands in.
 struct State {
-  std::vector<int> entries{0};  // per level: entry points running in it
-  bool pending = false;         // a signal is held for the level pendingLevel
+  size_t level = 0;     // procedure calls running
+  int entries = 0;      // entry points running in the current level
+  bool pending = false;  // a signal is held for the level pendingLevel
   size_t pendingLevel = 0;
   int code = 0;
-  size_t Level() const { return entries.size() - 1; }
 };
 State& Current();
 
@@ -41,39 +43,35 @@ State& Current();
 void Enter();
 // Its end: raises the held signal when this entry point is the one the program called.
 void Leave();
-// Its end by an exception: only the count is given back.
-void Abandon();
+// A boundary has received code: held, unless a signal is held already (the first one
+// wins; later ones are part of its unwinding).
+void Hold(int code);
 
 // True while a signal is held for the code now running: its modal loops must end.
 inline bool Pending() {
   const State& state = Current();
-  return state.pending && state.pendingLevel == state.Level();
+  return state.pending && state.pendingLevel == state.level;
 }
 
 // Calls a procedure; an unwind from it is held and a zero value answered.
 template <class Call>
 auto Invoke(Call&& call) -> decltype(call()) {
+  using Result = decltype(call());
   State& state = Current();
-  state.entries.push_back(0);
-  try {
-    auto result = call();
-    state.entries.pop_back();
+  unwind::Point boundary;
+  unwind::Arm(boundary);
+  if (UNWIND_SET_POINT(boundary.jump) == 0) {
+    ++state.level;
+    state.entries = 0;
+    Result result = call();
+    unwind::Disarm(boundary);  // back in the caller's level
     // A signal held inside that call with no entry point there to raise it (one guarded
     // call directly inside another) now belongs to this level.
-    if (state.pending && state.pendingLevel > state.Level()) state.pendingLevel = state.Level();
+    if (state.pending && state.pendingLevel > state.level) state.pendingLevel = state.level;
     return result;
-  } catch (const UnwindSignal& signal) {
-    state.entries.pop_back();
-    if (!state.pending) {  // the first signal wins; later ones are part of its unwinding
-      state.pending = true;
-      state.pendingLevel = state.Level();
-      state.code = signal.code;
-    }
-    return decltype(call())();
-  } catch (...) {
-    state.entries.pop_back();
-    throw;
   }
+  Hold(unwind::LandedCode());
+  return Result();
 }
 
 // Runs body as one entry point of the dialog manager.
@@ -81,21 +79,10 @@ template <class Body>
 auto Entry(Body&& body) -> decltype(body()) {
   Enter();
   if constexpr (std::is_void_v<decltype(body())>) {
-    try {
-      body();
-    } catch (...) {
-      Abandon();
-      throw;
-    }
+    body();
     Leave();
   } else {
-    decltype(body()) result{};
-    try {
-      result = body();
-    } catch (...) {
-      Abandon();
-      throw;
-    }
+    decltype(body()) result = body();
     Leave();
     return result;
   }

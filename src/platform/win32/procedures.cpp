@@ -137,17 +137,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return w32::DefaultWindowProc(hwnd, m.message, m.wParam, m.lParam);
 }
 
+// The converted template lives inside the entry point's body: the raising of a held
+// unwind at its end jumps over this frame, which therefore holds nothing to release.
 int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC proc) {
-  const auto* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
-  if (!bytes) return -1;
-  DialogTemplate parsed;
-  // A template is read only as far as it goes; the block is at least that long.
-  bool ok = ParseDialogTemplate(bytes, 0x10000, &parsed);
-  GlobalUnlock(dialogTemplate);
-  if (!ok) return -1;
-  std::vector<uint8_t> converted = ConvertDialogTemplate(parsed);
   user::InstallHandlers();
   return unwind_guard::Entry([&] {
+    const auto* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
+    if (!bytes) return -1;
+    DialogTemplate parsed;
+    // A template is read only as far as it goes; the block is at least that long.
+    bool ok = ParseDialogTemplate(bytes, 0x10000, &parsed);
+    GlobalUnlock(dialogTemplate);
+    if (!ok) return -1;
+    std::vector<uint8_t> converted = ConvertDialogTemplate(parsed);
     startingDialog = proc;
     auto result = static_cast<int>(w32::RunDialog(converted.data(), owner, 0));
     startingDialog = nullptr;

@@ -109,12 +109,19 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// A dialog's procedure is the program's, called through the boundary; a message box's is
+// the window manager's own and runs inside the entry point, like the built-in classes.
+static BOOL CallDialogProc(const Window* dialog, DLGPROC proc, HWND hwnd, UINT message,
+                           WPARAM wParam, LPARAM lParam) {
+  if (dialog->isMessageBox) return proc(hwnd, message, wParam, lParam);
+  return unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); });
+}
+
 LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* dialog = FindWindowRecord(hwnd);
-  if (dialog && dialog->dialogProc) {
-    DLGPROC proc = dialog->dialogProc;
-    if (unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); })) return TRUE;
-  }
+  if (dialog && dialog->dialogProc &&
+      CallDialogProc(dialog, dialog->dialogProc, hwnd, message, wParam, lParam))
+    return TRUE;
   return DefDlgProc(hwnd, message, wParam, lParam);
 }
 
@@ -164,9 +171,9 @@ static HWND CreateDialogWindow(const DialogTemplate& dialog, HWND owner, DLGPROC
     }
   window->dialogProc = proc;
   HWND first = NextTabStop(hwnd, nullptr, false);
-  BOOL focusFirst = proc ? unwind_guard::Invoke([&] {
-    return proc(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
-  }) : TRUE;
+  BOOL focusFirst =
+      proc ? CallDialogProc(window, proc, hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param)
+           : TRUE;
   if (!FindWindowRecord(hwnd)) return nullptr;
   if (focusFirst && first && !unwind_guard::Pending()) FocusControl(first);
   return hwnd;

@@ -87,9 +87,14 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
   return windowClass ? AddClass(*windowClass, WmKind::Custom) : 0;
 }
 
+// The built-in classes are part of the window manager: they run inside the entry point
+// that called them, so an unwind from the program's procedures beyond them is held for
+// that entry point and never passes over their frames. The program's own classes are
+// called through the boundary.
 LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = window->windowClass->proc;
   HWND hwnd = window->hwnd;
+  if (window->windowClass->kind != WmKind::Custom) return proc(hwnd, message, wParam, lParam);
   return unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); });
 }
 
