@@ -28,6 +28,9 @@ import zipfile
 STUB, MKSFX = sys.argv[1], sys.argv[2]
 MKSFX_EXE = sys.argv[3] if len(sys.argv) > 3 else None
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+# Wine turns the Unix command line into the Windows one by the Unix locale: a UTF-8 one, so
+# that names outside ASCII arrive whatever the caller's environment says.
+os.environ["LC_ALL"] = "C.UTF-8"
 work = tempfile.mkdtemp(prefix="sfx-wine-")
 failures = []
 # mksfx --windows takes sfxstub.exe from beside itself: both are copied into one folder.
@@ -612,14 +615,60 @@ def mksfx_exe():
         check(rc == 0, f"mksfx.exe's zip: setup.exe /AUTO ends with 0 (got {rc})")
         compare("mksfx.exe zip", out, files)
 
+    # Names outside the ANSI code page, in the folder packed, in its files and in the output's
+    # own name; no --windows, since mksfx.exe makes Windows programs by default.
+    intl = os.path.join(d, "\u65e5\u672c")
+    greek = {"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.txt": (b"alpha\n", STAMP),
+             "\u0444\u0430\u0439\u043b/\u00e9t\u00e9.txt": (b"summer\n", STAMP)}
+    for name, (data, _) in greek.items():
+        path = os.path.join(intl, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        stamp = time.mktime(STAMP + (0, 0, -1))
+        os.utime(path, (stamp, stamp))
+    intl_exe = os.path.join(d, "\u51fa\u529b.exe")
+    r = run_mksfx_exe(["-o", windows_path(intl_exe), windows_path(intl)])
+    check(r.returncode == 0 and os.path.exists(intl_exe),
+          f"mksfx.exe packs a folder named outside the ANSI code page: {r.stdout.decode(errors='replace').strip()}")
+    if os.path.exists(intl_exe):
+        with open(intl_exe, "rb") as f:
+            check(f.read(2) == b"MZ", "mksfx.exe makes a Windows program without --windows")
+        names = sorted(zipfile.ZipFile(intl_exe).namelist())
+        want = sorted(["\u65e5\u672c/", "\u65e5\u672c/\u0444\u0430\u0439\u043b/"] +
+                      ["\u65e5\u672c/" + n for n in greek])
+        check(names == want, f"mksfx.exe keeps names outside the ANSI code page ({names})")
+        out = os.path.join(d, "out-intl")
+        os.makedirs(out)
+        rc = extract(intl_exe, out)
+        check(rc == 0, f"the self-extractor with those names: /AUTO ends with 0 (got {rc})")
+        compare("names outside the ANSI code page", os.path.join(out, "\u65e5\u672c"), greek)
+    missing = os.path.join(d, "\u6f22\u5b57")
+    r = run_mksfx_exe(["-o", windows_path(intl_exe), windows_path(missing)])
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode != 0 and "\u6f22\u5b57: no such file or folder" in text,
+          f"mksfx.exe names a missing input as it was given ({text.strip()})")
+
 
 def main():
     display = None
     if not os.environ.get("DISPLAY"):
-        display = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1024x768x24"],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.environ["DISPLAY"] = ":97"
-        time.sleep(1)
+        # A display number of its own (Xvfb picks a free one and names it), so that runs
+        # side by side on one machine do not share a screen.
+        read_end, write_end = os.pipe()
+        display = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24"],
+                                   pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb started and named its display")
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
     try:
         for kind in ["zip-deflated", "zip-stored", "7zz", "bsdtar"]:
             def make(d, zpath, kind=kind):

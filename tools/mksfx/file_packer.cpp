@@ -110,9 +110,9 @@ std::string NameOf(const fs::path& component) {
   FileStatus link;
   std::error_code error;
   if (missing && ReadStatus(path, false, link) && link.kind == FileKind::LINK)
-    Refuse(path.string() + ": dangling symbolic link (its target " +
-           fs::read_symlink(path, error).string() + " does not exist)");
-  Refuse(path.string() + ": " + what);
+    Refuse(PathText(path) + ": dangling symbolic link (its target " +
+           PathText(fs::read_symlink(path, error)) + " does not exist)");
+  Refuse(PathText(path) + ": " + what);
 }
 
 // folders: how many folders lie between the packed folder and path; -1 for an input
@@ -143,7 +143,7 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
     std::vector<fs::path> children;
     std::error_code error;
     for (const auto& child : fs::directory_iterator(path, error)) children.push_back(child.path());
-    if (error) Refuse(path.string() + ": cannot list: " + error.message());
+    if (error) Refuse(PathText(path) + ": cannot list: " + error.message());
     std::sort(children.begin(), children.end());
     std::string prefix = item.name;
     for (const fs::path& child : children)
@@ -151,13 +151,13 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
   } else if (item.info.kind == FileKind::FILE) {
     items.push_back(item);
   } else {
-    Refuse(path.string() + ": neither a file nor a folder");
+    Refuse(PathText(path) + ": neither a file nor a folder");
   }
 }
 
 // The name a top-level input gives its entries: its last component, or nothing for "."
 std::string TopName(const std::string& input) {
-  fs::path normal = fs::path(input).lexically_normal();
+  fs::path normal = PathFromText(input).lexically_normal();
   std::string name = NameOf(normal.filename());
   if (name.empty() && normal.has_parent_path()) name = NameOf(normal.parent_path().filename());
   if (name == "." || name == ".." || name == "/") return "";
@@ -226,7 +226,7 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
     Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
   entry.crc = static_cast<uint32_t>(crc);
   if (encryptor && entry.crc != expectedCrc)
-    Refuse(item.path.string() + ": changed while it was being packed");
+    Refuse(PathText(item.path) + ": changed while it was being packed");
   entry.uncompressedSize = static_cast<uint32_t>(size);
   entry.compressedSize = static_cast<uint32_t>(written);
   writer.EndEntry(entry);
@@ -239,16 +239,17 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
+    fs::path path = PathFromText(input);
     FileStatus info;
     bool missing = false;
-    if (!ReadStatus(input, true, info, &missing)) RefuseUnreadable(input, missing, "no such file or folder");
-    AddItem(items, input, TopName(input), skip, -1);
+    if (!ReadStatus(path, true, info, &missing)) RefuseUnreadable(path, missing, "no such file or folder");
+    AddItem(items, path, TopName(input), skip, -1);
   }
   std::set<std::string> names;
   uint64_t totalBytes = 0;
   for (const Item& item : items) {
     if (!names.insert(item.name).second) Refuse(item.name + ": given twice");
-    if (item.name.empty()) Refuse(item.path.string() + ": has no name to store");
+    if (item.name.empty()) Refuse(PathText(item.path) + ": has no name to store");
     if (item.name.size() > MAX_NAME_LENGTH)
       Refuse(item.name + ": name longer than 260 bytes, which the stub cannot read");
     if (item.folder) continue;

@@ -31,6 +31,18 @@ struct FileStatus {
 bool ReadStatus(const std::filesystem::path& path, bool followLinks, FileStatus& status,
                 bool* missing = nullptr);
 
+// Names as mksfx keeps them (the command line, messages) are UTF-8 on Windows and the
+// system's own bytes on POSIX; these turn them into paths and back.
+std::filesystem::path PathFromText(const std::string& text);
+std::string PathText(const std::filesystem::path& path);
+
+// The stub that a run without --stub, --static or --windows takes: the one for the system
+// mksfx itself runs on.
+const char* NativeStubName();
+
+// Lets the console show the UTF-8 text of messages as such (Windows); nothing on POSIX.
+void PrepareConsole();
+
 // The local time of when; false when the system cannot say.
 bool LocalTime(time_t when, struct tm& local);
 

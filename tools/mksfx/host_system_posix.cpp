@@ -26,6 +26,11 @@ bool ReadStatus(const std::filesystem::path& path, bool followLinks, FileStatus&
   return true;
 }
 
+std::filesystem::path PathFromText(const std::string& text) { return text; }
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+const char* NativeStubName() { return "sfxstub"; }
+void PrepareConsole() {}
+
 bool LocalTime(time_t when, struct tm& local) { return localtime_r(&when, &local) != nullptr; }
 
 std::filesystem::path OwnProgramPath(const char* argv0) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -39,6 +40,31 @@ bool ReadStatus(const std::filesystem::path& path, bool, FileStatus& status, boo
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) status.mode &= ~0222u;
   status.identity = {info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
   return true;
+}
+
+// The program's code page is UTF-8 (its manifest), so the command line and the C runtime's
+// narrow calls carry UTF-8; the C++ library's own narrow path conversion does not follow
+// the code page, so paths are made from and read as UTF-8 explicitly.
+std::filesystem::path PathFromText(const std::string& text) {
+  return std::u8string(text.begin(), text.end());
+}
+std::string PathText(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+const char* NativeStubName() { return "sfxstub.exe"; }
+
+namespace {
+UINT consoleCodePage = 0;
+void RestoreConsole() { SetConsoleOutputCP(consoleCodePage); }
+}  // namespace
+
+// The console keeps its own code page for what is written to it; it is given back at the end.
+void PrepareConsole() {
+  consoleCodePage = GetConsoleOutputCP();
+  if (consoleCodePage == 0 || consoleCodePage == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  std::atexit(RestoreConsole);
 }
 
 bool LocalTime(time_t when, struct tm& local) { return localtime_s(&local, &when) == 0; }

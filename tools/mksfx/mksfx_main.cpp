@@ -9,6 +9,7 @@
 
 #include "archive_writer.h"
 #include "file_packer.h"
+#include "host_system.h"
 #include "mksfx_error.h"
 #include "options.h"
 #include "output_file.h"
@@ -36,7 +37,7 @@ void Build(Options options, const char* argv0) {
   RefuseOutputAmongInputs(options.output, options.inputs);
   StubImage stub = LoadStub(options.stub      ? *options.stub
                             : options.windows ? FindStub(argv0, "sfxstub.exe")
-                                              : FindStub(argv0, options.staticStub ? "sfxstub-static" : "sfxstub"));
+                                              : FindStub(argv0, options.staticStub ? "sfxstub-static" : NativeStubName()));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;
@@ -67,6 +68,7 @@ void Build(Options options, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole();
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]).rfind("--password", 0) == 0) {
       KeepPasswordOutOfCoreDumps();

@@ -119,7 +119,7 @@ const char* UsageText() {
          "  --static            use sfxstub-static: runs on any x86-64 Linux, with\n"
          "                      terminal and batch front ends only\n"
          "  --windows           a Windows program: the stub sfxstub.exe (found as\n"
-         "                      sfxstub is)\n"
+         "                      sfxstub is; mksfx.exe takes it by default)\n"
          "  --folder TEXT       default \"Unzip To\" folder (\".\" = the program's folder)\n"
          "  --run TEXT          command to run after unzipping\n"
          "  --intro TEXT        text shown when the program starts\n"

@@ -2,6 +2,7 @@
 // output_file_win32.cpp hold the rest).
 #include "output_file.h"
 
+#include "host_system.h"
 #include "mksfx_error.h"
 
 void OutputFile::Write(const void* data, size_t count) {
@@ -13,22 +14,22 @@ std::vector<FileIdentity> OutputFile::OwnFiles() const {
   std::vector<FileIdentity> files{TemporaryIdentity()};
   // Not followed: a link at the target is replaced itself, not the file it points to.
   FileStatus target;
-  if (ReadStatus(target_, false, target)) files.push_back(target.identity);
+  if (ReadStatus(PathFromText(target_), false, target)) files.push_back(target.identity);
   return files;
 }
 
 void RefuseFolderTarget(const std::string& target) {
   FileStatus status;
-  if (ReadStatus(target, true, status) && status.kind == FileKind::FOLDER)
+  if (ReadStatus(PathFromText(target), true, status) && status.kind == FileKind::FOLDER)
     Refuse(target + ": is a folder");
 }
 
 void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs) {
   FileStatus target;
-  if (!ReadStatus(output, false, target)) return;
+  if (!ReadStatus(PathFromText(output), false, target)) return;
   for (const std::string& input : inputs) {
     FileStatus info;
-    if (ReadStatus(input, true, info) && info.identity == target.identity)
+    if (ReadStatus(PathFromText(input), true, info) && info.identity == target.identity)
       throw MksfxError(EXIT_BAD_USAGE, "mksfx: " + output + ": is also an input (" + input +
                                            "), which the output would replace");
   }

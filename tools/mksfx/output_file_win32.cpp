@@ -62,7 +62,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, ".%06x", random() & 0xFFFFFF);
     temporary_ = target + suffix;
-    std::wstring wide = std::filesystem::path(temporary_).wstring();
+    std::wstring wide = PathFromText(temporary_).wstring();
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -110,7 +110,7 @@ void OutputFile::Commit() {
   std::lock_guard<std::mutex> lock(temporaryLock);
   CloseHandle(Handle(fd_));
   fd_ = -1;
-  std::wstring target = std::filesystem::path(target_).wstring();
+  std::wstring target = PathFromText(target_).wstring();
   if (MoveFileExW(pendingTemporary.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     pendingTemporary.clear();

@@ -152,16 +152,16 @@ std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_
     data = source.contents->data() + offset;
   } else {
     ReadOnlyFile file(source.path);
-    if (!file.ok()) return source.path.string() + ": cannot open";
+    if (!file.ok()) return PathText(source.path) + ": cannot open";
     // One read; one byte more at the end tells whether the file has grown since the walk.
     size_t wanted = length + (last ? 1 : 0);
     buffer.resize(wanted);
     int64_t got = file.ReadAt(buffer.data(), wanted, offset);
-    if (got < 0) return source.path.string() + ": cannot read";
-    if (static_cast<size_t>(got) != length) return source.path.string() + ": changed while it was being packed";
+    if (got < 0) return PathText(source.path) + ": cannot read";
+    if (static_cast<size_t>(got) != length) return PathText(source.path) + ": changed while it was being packed";
     // An encrypted entry's header needs the CRC of the whole file before its data.
     if (source.wholeCrcFirst && offset == 0 && !whole) {
-      std::string error = WholeFileCrc(file, source.path.string(), source.size, piece.wholeCrc);
+      std::string error = WholeFileCrc(file, PathText(source.path), source.size, piece.wholeCrc);
       if (!error.empty()) return error;
     }
     data = buffer.data();

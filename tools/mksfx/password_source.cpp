@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "host_system.h"
 #include "mksfx_error.h"
 #include "password_prompt.h"
 
@@ -22,7 +23,7 @@ std::string ReadPasswordFile(const std::string& name) {
   if (name == "-") {
     password = InputIsTerminal() ? ReadHiddenLine() : FirstLine(std::cin);
   } else {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(PathFromText(name), std::ios::binary);
     if (!in) Refuse(name + ": cannot read the password file");
     password = FirstLine(in);
   }

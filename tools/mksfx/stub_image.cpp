@@ -31,7 +31,7 @@ struct Field {
 }  // namespace
 
 StubImage LoadStub(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromText(path), std::ios::binary);
   if (!in) Refuse(path + ": cannot open the stub");
   StubImage stub;
   stub.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -111,8 +111,8 @@ std::string FindStub(const char* argv0, const std::string& name) {
   const std::filesystem::path places[] = {folder / name,
                                           (folder / ".." / "lib" / "ferrox" / name).lexically_normal()};
   for (const auto& place : places)
-    if (std::filesystem::is_regular_file(place, error)) return place.string();
-  Refuse("no " + name + " beside mksfx (" + places[0].string() + ") nor in " +
-         places[1].parent_path().string() + "; name one with --stub");
+    if (std::filesystem::is_regular_file(place, error)) return PathText(place);
+  Refuse("no " + name + " beside mksfx (" + PathText(places[0]) + ") nor in " +
+         PathText(places[1].parent_path()) + "; name one with --stub");
 }
 
