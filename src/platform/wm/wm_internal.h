@@ -7,7 +7,6 @@
 // is also the tab order of a dialog.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
