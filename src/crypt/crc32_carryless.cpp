@@ -15,6 +15,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace {
@@ -36,12 +37,14 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Load(const uint8_t* p) {
 
 }  // namespace
 
+// The processor's own answer (CPUID leaf 1). Asked directly rather than through
+// __builtin_cpu_supports, whose runtime decodes every model and feature there is and would
+// be the largest single piece of a stub that needs two bits. The instructions work on XMM
+// registers only, which every x86-64 system saves, so no question to the system is needed.
 bool CarrylessAvailable() {
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  }();
-  return available;
+  unsigned int eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  return (ecx & bit_PCLMUL) && (ecx & bit_SSE4_1);
 }
 
 __attribute__((target("pclmul,sse4.1"))) uint32_t FoldCrc(uint32_t crc, const uint8_t* p, size_t n) {

@@ -56,8 +56,10 @@ SplitPath::~SplitPath() {
 }
 
 namespace {
-std::vector<bool>& OpenHandles() {
-  static std::vector<bool> handles;
+// One byte a descriptor, not std::vector<bool>: its bit-packed resize alone is larger
+// than all of this.
+std::vector<unsigned char>& OpenHandles() {
+  static std::vector<unsigned char> handles;
   return handles;
 }
 }  // namespace
@@ -65,15 +67,15 @@ std::vector<bool>& OpenHandles() {
 void RememberHandle(int fd) {
   auto& handles = OpenHandles();
   if (static_cast<size_t>(fd) >= handles.size()) handles.resize(static_cast<size_t>(fd) + 1);
-  handles[static_cast<size_t>(fd)] = true;
+  handles[static_cast<size_t>(fd)] = 1;
 }
 
 void ForgetHandle(int fd) {
-  if (fd >= 0 && static_cast<size_t>(fd) < OpenHandles().size()) OpenHandles()[static_cast<size_t>(fd)] = false;
+  if (fd >= 0 && static_cast<size_t>(fd) < OpenHandles().size()) OpenHandles()[static_cast<size_t>(fd)] = 0;
 }
 
 bool IsOurHandle(int fd) {
-  return fd >= 0 && static_cast<size_t>(fd) < OpenHandles().size() && OpenHandles()[static_cast<size_t>(fd)];
+  return fd >= 0 && static_cast<size_t>(fd) < OpenHandles().size() && OpenHandles()[static_cast<size_t>(fd)] != 0;
 }
 
 }  // namespace posix

@@ -8,9 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/posix/posix_internal.h"
@@ -30,7 +31,12 @@ constexpr BYTE ATTR_ARCHIVE = 0x20;
 unsigned char defaultDta[128];
 void* dta = defaultDta;
 
-std::set<WORD> openSearches;
+// The open search handles: a pass keeps one or two open at a time.
+std::vector<WORD> openSearches;
+
+bool SearchOpen(WORD handle) {
+  return std::find(openSearches.begin(), openSearches.end(), handle) != openSearches.end();
+}
 WORD nextSearch = 1;
 
 struct Found {
@@ -190,8 +196,8 @@ void DosLongFindFirst(DosRegs& regs) {
     PutDword(record + 32, static_cast<DWORD>(size));
     CopyOut(found.name, reinterpret_cast<char*>(record + 44), 260);
   }
-  while (openSearches.count(nextSearch) || nextSearch == 0) ++nextSearch;
-  openSearches.insert(nextSearch);
+  while (SearchOpen(nextSearch) || nextSearch == 0) ++nextSearch;
+  openSearches.push_back(nextSearch);
   regs.ax = nextSearch++;
   regs.cx = 0;  // every name converts without loss
   Succeed(regs);
@@ -199,7 +205,9 @@ void DosLongFindFirst(DosRegs& regs) {
 
 // 71A1h: BX search handle.
 void DosLongFindClose(DosRegs& regs) {
-  if (!openSearches.erase(regs.bx)) return Fail(regs, DOS_INVALID_HANDLE);
+  auto open = std::find(openSearches.begin(), openSearches.end(), regs.bx);
+  if (open == openSearches.end()) return Fail(regs, DOS_INVALID_HANDLE);
+  openSearches.erase(open);
   Succeed(regs);
 }
 

@@ -71,7 +71,6 @@ struct WmWindowView {
   HWND parent = nullptr;  // the dialog of a control; null for a top-level window
   HWND owner = nullptr;   // the owner of a top-level window (a message box: its owner)
   WmKind kind = WmKind::Custom;
-  std::string className;  // as registered ("BUTTON", "EDIT", "STATIC", "Meter", "#32770")
   DWORD style = 0;
   int id = 0;
   std::string text;       // as shown: an ES_PASSWORD edit shows one '*' per character

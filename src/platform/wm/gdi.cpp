@@ -5,7 +5,6 @@
 // cells of the dialog font: the system font is 6 x 13 pixels; a font of height h pixels
 // is h high and h * 6 / 13 (rounded, at least 1) wide per character.
 #include <cstdlib>
-#include <map>
 
 #include "platform/wm/wm_internal.h"
 
@@ -19,12 +18,12 @@ struct DeviceContext {
   HGDIOBJ font = nullptr;
 };
 
-std::map<uintptr_t, DeviceContext>& Contexts() {
-  static std::map<uintptr_t, DeviceContext> contexts;
+HandleTable<DeviceContext>& Contexts() {
+  static HandleTable<DeviceContext> contexts;
   return contexts;
 }
-std::map<uintptr_t, LOGFONT>& Fonts() {
-  static std::map<uintptr_t, LOGFONT> fonts;
+HandleTable<LOGFONT>& Fonts() {
+  static HandleTable<LOGFONT> fonts;
   return fonts;
 }
 uintptr_t nextObject = 0x1000;
@@ -35,15 +34,14 @@ HGDIOBJ StockFont() {
     LOGFONT font{};
     font.lfHeight = WM_CHAR_HEIGHT;
     uintptr_t handle = nextObject++;
-    Fonts()[handle] = font;
+    Fonts().Add(handle, font);
     return reinterpret_cast<HGDIOBJ>(handle);
   }();
   return stock;
 }
 
 DeviceContext* FindContext(HDC hdc) {
-  auto found = Contexts().find(reinterpret_cast<uintptr_t>(hdc));
-  return found == Contexts().end() ? nullptr : &found->second;
+  return Contexts().Find(reinterpret_cast<uintptr_t>(hdc));
 }
 
 void CountObject(int change) {
@@ -55,14 +53,14 @@ HDC NewContext(HWND hwnd) {
   context.hwnd = hwnd;
   context.font = StockFont();
   uintptr_t handle = nextObject++;
-  Contexts()[handle] = context;
+  Contexts().Add(handle, context);
   return reinterpret_cast<HDC>(handle);
 }
 
 }  // namespace
 
 HDC WindowDeviceContext(HWND hwnd) { return NewContext(hwnd); }
-void ReleaseDeviceContext(HDC hdc) { Contexts().erase(reinterpret_cast<uintptr_t>(hdc)); }
+void ReleaseDeviceContext(HDC hdc) { Contexts().Remove(reinterpret_cast<uintptr_t>(hdc)); }
 
 HDC CreateDC(const char*, const char*, const char*, const void*) {
   CountObject(1);
@@ -85,14 +83,14 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   PlatformSeam* seam = CurrentSeam();
   if (!font || (seam && seam->fontsAvailable && !*seam->fontsAvailable)) return nullptr;
   uintptr_t handle = nextObject++;
-  Fonts()[handle] = *font;
+  Fonts().Add(handle, *font);
   CountObject(1);
   return reinterpret_cast<HFONT>(handle);
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   DeviceContext* context = FindContext(hdc);
-  if (!context || !Fonts().count(reinterpret_cast<uintptr_t>(object))) return nullptr;
+  if (!context || !Fonts().Find(reinterpret_cast<uintptr_t>(object))) return nullptr;
   HGDIOBJ old = context->font;
   context->font = object;
   return old;
@@ -100,7 +98,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 
 BOOL DeleteObject(HGDIOBJ object) {
   if (object == StockFont()) return TRUE;
-  if (!Fonts().erase(reinterpret_cast<uintptr_t>(object))) return FALSE;
+  if (!Fonts().Remove(reinterpret_cast<uintptr_t>(object))) return FALSE;
   for (auto& [handle, context] : Contexts())
     if (context.font == object) context.font = StockFont();
   CountObject(-1);
@@ -150,7 +148,9 @@ UINT SetTextAlign(HDC hdc, UINT align) {
 DWORD GetTextExtent(HDC hdc, const char*, int length) {
   DeviceContext* context = FindContext(hdc);
   if (!context) return 0;
-  const LOGFONT& font = Fonts()[reinterpret_cast<uintptr_t>(context->font)];
+  // A context's font is always a live one (DeleteObject gives its contexts the stock font).
+  const LOGFONT* selected = Fonts().Find(reinterpret_cast<uintptr_t>(context->font));
+  const LOGFONT font = selected ? *selected : LOGFONT{};
   int height = font.lfHeight ? std::abs(font.lfHeight) : WM_CHAR_HEIGHT;
   int width = font.lfWidth ? std::abs(font.lfWidth) : (height * WM_CHAR_WIDTH + 6) / WM_CHAR_HEIGHT;
   if (width < 1) width = 1;

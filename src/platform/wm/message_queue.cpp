@@ -10,16 +10,18 @@
 
 namespace {
 
-std::deque<MSG>& Queue() {
-  static std::deque<MSG> queue;
+// Both queues hold a handful of messages at most, so taking one from the front of a vector
+// moves next to nothing; a deque's code would be several times the size of this file's.
+std::vector<MSG>& Queue() {
+  static std::vector<MSG> queue;
   return queue;
 }
 
 // Input waits here until a loop takes it. A key's window is the one with the focus at that
 // moment (so keys typed ahead follow the focus as earlier keys move it); a click's window
 // is found where it was made.
-std::deque<MSG>& Input() {
-  static std::deque<MSG> input;
+std::vector<MSG>& Input() {
+  static std::vector<MSG> input;
   return input;
 }
 
@@ -158,12 +160,12 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
       MSG next = input.front();
       if (!next.hwnd) next.hwnd = KeyTarget();
       if (!next.hwnd || !FindWindowRecord(next.hwnd)) {  // nobody to take it
-        input.pop_front();
+        input.erase(input.begin());
         continue;
       }
       if (!Matches(next, hwnd, first, last)) break;
       *msg = next;
-      if (remove & PM_REMOVE) input.pop_front();
+      if (remove & PM_REMOVE) input.erase(input.begin());
       keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
                                               : (msg->lParam & INPUT_SHIFT) != 0;
       return true;
@@ -203,7 +205,7 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!character) return FALSE;
   UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   MSG typed = Make(msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
-  Queue().push_front(typed);  // the character comes before anything queued later
+  Queue().insert(Queue().begin(), typed);  // the character comes before anything queued later
   return TRUE;
 }
 

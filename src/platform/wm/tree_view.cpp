@@ -18,7 +18,6 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   out.hwnd = hwnd;
   out.parent = window->parent;
   out.owner = window->owner;
-  out.className = window->windowClass->name;
   out.style = window->style;
   out.id = window->id;
   out.kind = window->windowClass->kind;

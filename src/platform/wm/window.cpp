@@ -1,14 +1,13 @@
 // Window classes and windows: creation, destruction, words, texts, visibility, geometry.
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "platform/wm/wm_internal.h"
 
 namespace {
 
-std::map<uintptr_t, std::unique_ptr<Window>>& Windows() {
-  static std::map<uintptr_t, std::unique_ptr<Window>> windows;
+HandleTable<std::unique_ptr<Window>>& Windows() {
+  static HandleTable<std::unique_ptr<Window>> windows;
   return windows;
 }
 
@@ -33,9 +32,9 @@ bool SameName(const std::string& a, const char* b) {
 }  // namespace
 
 Window* FindWindowRecord(HWND hwnd) {
-  auto found = Windows().find(reinterpret_cast<uintptr_t>(hwnd));
-  if (found == Windows().end() || found->second->destroying) return nullptr;
-  return found->second.get();
+  std::unique_ptr<Window>* found = Windows().Find(reinterpret_cast<uintptr_t>(hwnd));
+  if (!found || (*found)->destroying) return nullptr;
+  return found->get();
 }
 
 std::vector<HWND>& TopLevelOrder() {
@@ -129,7 +128,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
       TopLevelOrder().push_back(window->hwnd);
     }
     HWND hwnd = window->hwnd;
-    Windows()[reinterpret_cast<uintptr_t>(hwnd)] = std::move(record);
+    Windows().Add(reinterpret_cast<uintptr_t>(hwnd), std::move(record));
 
     if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
         unwind_guard::Pending()) {
@@ -164,7 +163,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     auto& order = TopLevelOrder();
     order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
-    Windows().erase(reinterpret_cast<uintptr_t>(hwnd));
+    Windows().Remove(reinterpret_cast<uintptr_t>(hwnd));
     NotifyDriver(hwnd);
     return TRUE;
   });
@@ -175,7 +174,7 @@ void WmReset() {
     HWND last = TopLevelOrder().back();
     if (!DestroyWindow(last)) TopLevelOrder().pop_back();
   }
-  Windows().clear();
+  Windows().Clear();
   focusWindow = nullptr;
   ForgetAllMessages();
   SetCursor(LoadCursor(nullptr, IDC_ARROW));

@@ -7,15 +7,51 @@
 // is also the tab order of a dialog.
 #pragma once
 
-#include <deque>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/seam.h"
 #include "platform/wm/driver.h"
 #include "platform/common/dialog_template.h"
 #include "platform/common/unwind_guard.h"
+
+// Records by handle (windows, device contexts, fonts): a vector sorted by handle, looked up
+// by binary search. Handles are handed out in increasing order, so a new one goes at the
+// end. Its code is a fraction of a std::map's; a pointer from Find holds until the next Add.
+template <typename T>
+class HandleTable {
+ public:
+  T* Find(uintptr_t handle) {
+    auto at = Position(handle);
+    return at != entries_.end() && at->first == handle ? &at->second : nullptr;
+  }
+  void Add(uintptr_t handle, T value) {
+    auto at = Position(handle);
+    if (at != entries_.end() && at->first == handle) at->second = std::move(value);
+    else entries_.emplace(at, handle, std::move(value));
+  }
+  bool Remove(uintptr_t handle) {
+    auto at = Position(handle);
+    if (at == entries_.end() || at->first != handle) return false;
+    entries_.erase(at);
+    return true;
+  }
+  void Clear() { entries_.clear(); }
+  auto begin() { return entries_.begin(); }
+  auto end() { return entries_.end(); }
+
+ private:
+  using Entry = std::pair<uintptr_t, T>;
+  typename std::vector<Entry>::iterator Position(uintptr_t handle) {
+    return std::lower_bound(entries_.begin(), entries_.end(), handle,
+                            [](const Entry& entry, uintptr_t key) { return entry.first < key; });
+  }
+  std::vector<Entry> entries_;
+};
 
 struct WindowClass {
   std::string name;

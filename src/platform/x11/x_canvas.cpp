@@ -101,8 +101,8 @@ Canvas::~Canvas() {
 }
 
 unsigned long Canvas::Pixel(Rgb colour) {
-  auto found = pixels_.find(colour);
-  if (found != pixels_.end()) return found->second;
+  for (const auto& [rgb, pixel] : pixels_)
+    if (rgb == colour) return pixel;
   XColor wanted{};
   wanted.red = static_cast<unsigned short>((colour >> 16 & 0xFF) * 0x101);
   wanted.green = static_cast<unsigned short>((colour >> 8 & 0xFF) * 0x101);
@@ -111,13 +111,13 @@ unsigned long Canvas::Pixel(Rgb colour) {
   unsigned long pixel = 0;
   if (X().XAllocColor(display_, X().XDefaultColormap(display_, screen_), &wanted))
     pixel = wanted.pixel;
-  pixels_[colour] = pixel;
+  pixels_.emplace_back(colour, pixel);
   return pixel;
 }
 
 XftColor* Canvas::FontColour(Rgb colour) {
-  auto found = fontColours_.find(colour);
-  if (found != fontColours_.end()) return &found->second;
+  for (auto& [rgb, made] : fontColours_)
+    if (rgb == colour) return &made;
   XRenderColor value{};
   value.red = static_cast<unsigned short>((colour >> 16 & 0xFF) * 0x101);
   value.green = static_cast<unsigned short>((colour >> 8 & 0xFF) * 0x101);
@@ -127,7 +127,8 @@ XftColor* Canvas::FontColour(Rgb colour) {
   if (!X().XftColorAllocValue(display_, X().XDefaultVisual(display_, screen_),
                               X().XDefaultColormap(display_, screen_), &value, &made))
     return nullptr;
-  return &(fontColours_[colour] = made);
+  // Good until the next colour is added: the caller draws with it at once.
+  return &fontColours_.emplace_back(colour, made).second;
 }
 
 void Canvas::Fill(int x, int y, int width, int height, Rgb colour) {

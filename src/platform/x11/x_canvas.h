@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/x_library.h"
@@ -70,8 +70,9 @@ class Canvas {
   Drawable target_;
   GC gc_;
   XftDraw* draw_ = nullptr;
-  std::map<Rgb, unsigned long> pixels_;
-  std::map<Rgb, XftColor> fontColours_;
+  // The colours allocated so far, looked up in order: a dialog uses a dozen at most.
+  std::vector<std::pair<Rgb, unsigned long>> pixels_;
+  std::vector<std::pair<Rgb, XftColor>> fontColours_;
 };
 
 }  // namespace x11

@@ -3,8 +3,10 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <type_traits>
+#include <cstring>
 
 namespace x11 {
 namespace {
@@ -16,15 +18,28 @@ const char* LibraryName(const char* variable, const char* usual) {
   return chosen && *chosen ? chosen : usual;
 }
 
+// Each list as data that one loop walks: the names in one string, one after the other, and
+// where each pointer sits in XLibrary. A call per function written out would be several
+// times the size, and a table of name pointers would have to be relocated at every start.
+#define FERROX_X_NAME(name) #name "\0"
+#define FERROX_X_OFFSET(name) static_cast<uint16_t>(offsetof(XLibrary, name)),
+constexpr char kXlibNames[] = FERROX_XLIB_FUNCTIONS(FERROX_X_NAME);
+constexpr uint16_t kXlibOffsets[] = {FERROX_XLIB_FUNCTIONS(FERROX_X_OFFSET)};
+constexpr char kXftNames[] = FERROX_XFT_FUNCTIONS(FERROX_X_NAME);
+constexpr uint16_t kXftOffsets[] = {FERROX_XFT_FUNCTIONS(FERROX_X_OFFSET)};
+#undef FERROX_X_NAME
+#undef FERROX_X_OFFSET
+
 // Every name of the list found in handle; false (and the pointers left unset) otherwise.
-template <typename Fill>
-bool Resolve(void* handle, Fill fill) {
+// dlsym answers a function as a void*, which POSIX lets stand for a function pointer.
+template <size_t count>
+bool Resolve(void* handle, const char* names, const uint16_t (&offsets)[count]) {
   bool complete = true;
-  fill([&](auto& pointer, const char* name) {
-    void* symbol = dlsym(handle, name);
+  for (size_t i = 0; i < count; ++i, names += std::strlen(names) + 1) {
+    void* symbol = dlsym(handle, names);
     if (!symbol) complete = false;
-    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(symbol);
-  });
+    std::memcpy(reinterpret_cast<char*>(&library) + offsets[i], &symbol, sizeof symbol);
+  }
   return complete;
 }
 
@@ -36,19 +51,14 @@ bool LoadXLibrary() {
   loaded = 0;
   void* xlib = dlopen(LibraryName("FERROX_X11_LIBRARY", "libX11.so.6"), RTLD_NOW | RTLD_LOCAL);
   if (!xlib) return false;
-  bool complete = Resolve(xlib, [&](auto&& set) {
-#define FERROX_X_RESOLVE(name) set(library.name, #name);
-    FERROX_XLIB_FUNCTIONS(FERROX_X_RESOLVE)
-  });
-  if (!complete) {
+  if (!Resolve(xlib, kXlibNames, kXlibOffsets)) {
     library = XLibrary{};
     dlclose(xlib);
     return false;
   }
   // Xft brings fontconfig and FreeType in as its own dependencies.
   if (void* xft = dlopen(LibraryName("FERROX_XFT_LIBRARY", "libXft.so.2"), RTLD_NOW | RTLD_LOCAL)) {
-    library.hasXft = Resolve(xft, [&](auto&& set) { FERROX_XFT_FUNCTIONS(FERROX_X_RESOLVE) });
-#undef FERROX_X_RESOLVE
+    library.hasXft = Resolve(xft, kXftNames, kXftOffsets);
     if (!library.hasXft) dlclose(xft);
   }
   if (library.hasXft)
