@@ -291,7 +291,17 @@ Step FastSymbols(DecodeState& s) {
     uint8_t* dst = window + pos;
     if (distance <= pos && (distance >= 16 || distance >= length) &&
         pos + length <= WINDOW_SIZE) [[likely]] {
-      ChunkCopy(dst, dst - distance, length);
+      if (length <= 16 && pos <= WINDOW_SIZE - 32) {
+        // A short match in one chunk, without a branch on its length: the chunk's bytes
+        // beyond the match are put back as they were. Those it reads beyond the match
+        // (where the source lies less than 16 bytes back) land beyond it too.
+        uint8_t beyond[16];
+        std::memcpy(beyond, dst + length, 16);
+        Copy16(dst, dst - distance);
+        std::memcpy(dst + length, beyond, 16);
+      } else {
+        ChunkCopy(dst, dst - distance, length);
+      }
     } else if (pos + length <= WINDOW_SIZE) {
       CopyMatch(window, pos, distance, length);
     } else {
