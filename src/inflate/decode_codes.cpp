@@ -84,9 +84,10 @@ inline void ShortCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
 }
 
 // Copies n (1 or more) bytes forward from src to dst with the result of a byte-by-byte
-// copy, where the two do not overlap, or the source lies 16 or more bytes behind, or the
-// two are the same: each chunk then reads only bytes that are final. The last chunk ends
-// exactly at the copy's end and may overlap the one before it, which it follows in time.
+// copy, where the two do not overlap, or the source lies 16 or more bytes behind or
+// ahead, or the two are the same: each chunk then reads only bytes that are final, or
+// (ahead) not yet written. The last chunk ends exactly at the copy's end and may overlap
+// the one before it, which it follows in time.
 inline void ChunkCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
   if (n > 16) {
     while (n > 32) {
@@ -292,22 +293,26 @@ Step FastSymbols(DecodeState& s) {
     REFILL_WHOLE_BYTES();
     entry = literalTable + (bits & literalMask);
 
-    // Mostly the window has room for the whole match and its source lies behind it, far
-    // enough not to overlap or at least 16 bytes back; otherwise it repeats a short
-    // pattern, or it wraps round the window's end, or the window fills in its middle.
+    // Mostly the window has room for the whole match and its source, which lies behind it
+    // or, reached round the window's end, ahead of it, far enough not to overlap or at
+    // least 16 bytes away; otherwise it repeats a short pattern, or its source runs over
+    // the window's end, or the window fills in its middle.
     uint8_t* dst = window + pos;
-    if (distance <= pos && (distance >= 16 || distance >= length) &&
-        pos + length <= WINDOW_SIZE) [[likely]] {
-      if (length <= 16 && pos <= WINDOW_SIZE - 32) {
+    uint32_t from = (pos - distance) & (WINDOW_SIZE - 1);
+    uint32_t apart = from < pos ? distance : from - pos;
+    if ((apart >= 16 || apart >= length) && pos + length <= WINDOW_SIZE &&
+        from + length <= WINDOW_SIZE) [[likely]] {
+      const uint8_t* src = window + from;
+      if (length <= 16 && pos <= WINDOW_SIZE - 32 && from <= WINDOW_SIZE - 16) {
         // A short match in one chunk, without a branch on its length: the chunk's bytes
         // beyond the match are put back as they were. Those it reads beyond the match
-        // (where the source lies less than 16 bytes back) land beyond it too.
+        // (where the source lies less than 16 bytes away) land beyond it too.
         uint8_t beyond[16];
         std::memcpy(beyond, dst + length, 16);
-        Copy16(dst, dst - distance);
+        Copy16(dst, src);
         std::memcpy(dst + length, beyond, 16);
       } else {
-        ChunkCopy(dst, dst - distance, length);
+        ChunkCopy(dst, src, length);
       }
     } else if (pos + length <= WINDOW_SIZE) {
       CopyMatch(window, pos, distance, length);
