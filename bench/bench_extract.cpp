@@ -3,8 +3,10 @@
 // and a few large ones (about 200 MB of text and binary data).
 //
 // The yardstick is unzip_limit, which inflates each entry whole with libdeflate and writes
-// it with one call. The subject is the archive packed by mksfx with the built stub, run in
-// batch mode as a program like the peers (each iteration includes a process start). Our
+// it with one call; beside it the same program writing in 2048-byte pieces, the floor for a
+// program whose output must leave in such pieces. The subject is the archive packed by
+// mksfx with the built stub, run in batch mode as a program like the peers (each
+// iteration includes a process start). Our
 // pass also runs in process (BM_Ferrox) through RunExtraction with the platform's test
 // double answering every question (none is asked: each iteration starts with an empty
 // folder).
@@ -212,6 +214,10 @@ void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
 
 void BM_Stub(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {s} /AUTO {o} < /dev/null"); }
 void BM_Limit(benchmark::State& state) { RunPeer(state, SFX_BUILD_DIR "/bench/unzip_limit {a} {o}"); }
+// The limit with its output in 2048-byte pieces, one write each, as ours must hand it on.
+void BM_LimitPieces(benchmark::State& state) {
+  RunPeer(state, SFX_BUILD_DIR "/bench/unzip_limit --pieces {a} {o}");
+}
 void BM_Unzip(benchmark::State& state) { RunPeer(state, "unzip -qq -o {a} -d {o}"); }
 void BM_Bsdtar(benchmark::State& state) { RunPeer(state, "bsdtar -xf {a} -C {o}"); }
 void BM_7zz(benchmark::State& state) { RunPeer(state, "7zz x -y -bso0 -bsp0 {a} -o{o}"); }
@@ -222,6 +228,7 @@ void BM_PythonZipfile(benchmark::State& state) {
 #define SIDE_BY_SIDE(bm) BENCHMARK(bm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
 SIDE_BY_SIDE(BM_Stub);
 SIDE_BY_SIDE(BM_Limit);
+SIDE_BY_SIDE(BM_LimitPieces);
 SIDE_BY_SIDE(BM_Ferrox);
 SIDE_BY_SIDE(BM_Unzip);
 SIDE_BY_SIDE(BM_Bsdtar);

@@ -1,6 +1,7 @@
 // bench_inflate: the same raw DEFLATE streams decoded by our Inflate (memory mode, and
 // file mode through the 2048-byte output buffer into a null sink), by zlib's inflate and
-// by libdeflate; and our UpdateCrc beside zlib's crc32. Throughput is in output bytes.
+// by libdeflate; many small streams of 16 KB by ours and by libdeflate; and our UpdateCrc
+// beside zlib's crc32. Throughput is in output bytes.
 //
 // Our decoder reads its input through FillInput in 2048-byte pieces, as it reads an
 // archive entry; here FileRead hands out the pieces from memory, so that all three
@@ -120,6 +121,50 @@ void Libdeflate(benchmark::State& state, const Stream* s) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s->data.size()));
 }
 
+// Many small streams, as the files of a source tree: the first STREAM_PIECE bytes of each
+// data set cut into pieces and deflated one by one, so that the block headers and the
+// building of the decode tables weigh as they do in a pass over small files.
+constexpr size_t STREAM_PIECE = 16 << 10;
+
+struct SmallStreams {
+  std::string name;
+  size_t bytes = 0;
+  std::vector<std::string> data, compressed;
+};
+
+std::vector<SmallStreams>& Small() {
+  static std::vector<SmallStreams> small;
+  return small;
+}
+
+void OursSmall(benchmark::State& state, const SmallStreams* set) {
+  for (auto _ : state) {
+    for (const std::string& compressed : set->compressed) {
+      readNext = compressed.data();
+      sfx.compressedLeft = static_cast<uint32_t>(compressed.size());
+      sfx.inputLeft = 0;
+      sfx.outputCount = 0;
+      sfx.outputNext = sfx.outputBuffer;
+      if (Inflate() != 0) state.SkipWithError("decode failed");
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(set->bytes));
+}
+
+void LibdeflateSmall(benchmark::State& state, const SmallStreams* set) {
+  std::unique_ptr<uint8_t[]> out(new uint8_t[STREAM_PIECE]);
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    for (size_t i = 0; i < set->compressed.size(); ++i) {
+      if (libdeflate_deflate_decompress(d, set->compressed[i].data(), set->compressed[i].size(),
+                                        out.get(), set->data[i].size(), nullptr) != LIBDEFLATE_SUCCESS)
+        state.SkipWithError("libdeflate failed");
+    }
+  }
+  libdeflate_free_decompressor(d);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(set->bytes));
+}
+
 void OursCrc(benchmark::State& state, const Stream* s) {
   for (auto _ : state) {
     sfx.runningCrc = 0xFFFFFFFF;
@@ -149,12 +194,24 @@ int main(int argc, char** argv) {
       Streams().push_back(
           {set.name + "/level" + std::to_string(level), set.data, DeflateRaw(set.data, level)});
     }
+    SmallStreams small;
+    small.name = set.name;
+    for (size_t at = 0; at + STREAM_PIECE <= (1u << 20); at += STREAM_PIECE) {
+      small.data.push_back(set.data.substr(at, STREAM_PIECE));
+      small.compressed.push_back(DeflateRaw(small.data.back(), 6));
+      small.bytes += STREAM_PIECE;
+    }
+    Small().push_back(std::move(small));
   }
   for (const Stream& s : Streams()) {
     benchmark::RegisterBenchmark(("inflate/" + s.name + "/ours_memory").c_str(), OursMemory, &s);
     benchmark::RegisterBenchmark(("inflate/" + s.name + "/ours_file").c_str(), OursFile, &s);
     benchmark::RegisterBenchmark(("inflate/" + s.name + "/zlib").c_str(), Zlib, &s);
     benchmark::RegisterBenchmark(("inflate/" + s.name + "/libdeflate").c_str(), Libdeflate, &s);
+  }
+  for (const SmallStreams& set : Small()) {
+    benchmark::RegisterBenchmark(("inflate_small/" + set.name + "/ours_file").c_str(), OursSmall, &set);
+    benchmark::RegisterBenchmark(("inflate_small/" + set.name + "/libdeflate").c_str(), LibdeflateSmall, &set);
   }
   for (size_t i = 0; i < Streams().size(); i += 3) {
     const Stream* s = &Streams()[i];

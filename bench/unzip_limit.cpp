@@ -1,8 +1,11 @@
-// unzip_limit ARCHIVE FOLDER: the yardstick for a whole extraction pass. It does the least
-// that unzipping must do: the archive mapped into memory, each entry inflated whole by
-// libdeflate, its CRC checked, the file written with one call and its date set. It asks
-// nothing, shows nothing, and reads only stored and deflated entries of a plain archive
-// (no encryption, no zip64); it exits 1 on anything else.
+// unzip_limit [--pieces] ARCHIVE FOLDER: the yardstick for a whole extraction pass. It does
+// the least that unzipping must do: the archive mapped into memory, each entry inflated
+// whole by libdeflate, its CRC checked, the file written with one call and its date set. It
+// asks nothing, shows nothing, and reads only stored and deflated entries of a plain
+// archive (no encryption, no zip64); it exits 1 on anything else.
+//
+// With --pieces each file is written in 2048-byte pieces, one call per piece, and nothing
+// else changes: the floor for a program that must hand its output on in such pieces.
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <sys/mman.h>
@@ -74,10 +77,26 @@ timespec DosTime(uint16_t date, uint16_t time) {
   return timespec{when, 0};
 }
 
+// Writes size bytes at data to file, in one call or in pieces of piece bytes.
+bool WriteAll(int file, const uint8_t* data, size_t size, size_t piece) {
+  if (piece == 0) return write(file, data, size) == static_cast<ssize_t>(size);
+  for (size_t done = 0; done < size; done += piece) {
+    size_t n = size - done < piece ? size - done : piece;
+    if (write(file, data + done, n) != static_cast<ssize_t>(n)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) Fail("usage: unzip_limit ARCHIVE FOLDER");
+  size_t piece = 0;
+  if (argc == 4 && std::strcmp(argv[1], "--pieces") == 0) {
+    piece = 2048;
+    ++argv;
+    --argc;
+  }
+  if (argc != 3) Fail("usage: unzip_limit [--pieces] ARCHIVE FOLDER");
   int fd = open(argv[1], O_RDONLY);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) Fail("cannot open the archive");
@@ -126,7 +145,7 @@ int main(int argc, char** argv) {
 
     int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0) Fail(path + ": cannot create");
-    if (write(file, out.data(), unpacked) != static_cast<ssize_t>(unpacked)) Fail(path + ": cannot write");
+    if (!WriteAll(file, out.data(), unpacked, piece)) Fail(path + ": cannot write");
     timespec times[2] = {DosTime(date, time), DosTime(date, time)};
     if (futimens(file, times) != 0) Fail(path + ": cannot set the date");
     close(file);

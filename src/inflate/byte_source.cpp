@@ -20,14 +20,6 @@ const uint16_t bitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
                                0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF,
                                0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
-uint16_t NextByte(uint16_t& out) {
-  int16_t before = sfx.inputLeft;
-  sfx.inputLeft = static_cast<int16_t>(before - 1);
-  if (before == 0 && FillInput() == 0) return 0;
-  out = *sfx.inputNext++;
-  return 8;
-}
-
 uint16_t FillInput() {
   if (sfx.compressedLeft == 0) {
     sfx.inputLeft = 0;
@@ -42,20 +34,4 @@ uint16_t FillInput() {
   // The byte NextByte is about to hand out is counted at once.
   sfx.inputLeft = static_cast<int16_t>(n - 1);
   return n;
-}
-
-// Past the end of the input the byte's bits stay zero: the bits above bitCount always are.
-void EnsureBits(uint16_t n) {
-  while (bitCount < n) {
-    if (NextByte(fetchedByte))
-      bitBuffer |= static_cast<uint32_t>(fetchedByte) << bitCount;
-    else if (fetchesPastEnd <= LOOKAHEAD_BYTES)
-      ++fetchesPastEnd;
-    bitCount += 8;
-  }
-}
-
-void SkipBits(uint16_t n) {
-  bitBuffer >>= n;
-  bitCount -= n;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "spine/sfx_state.h"
+
 extern uint16_t fetchedByte;
 extern uint32_t bitBuffer;
 extern uint16_t bitCount;
@@ -22,7 +24,30 @@ constexpr uint16_t LOOKAHEAD_BYTES = 2;
 // held (the made-up ones are the highest of them).
 inline bool LookAheadUsed(uint32_t count) { return count < 8u * fetchesPastEnd; }
 
-uint16_t NextByte(uint16_t& out);  // 8 with a byte, 0 at the end of the input
 uint16_t FillInput();
-void EnsureBits(uint16_t n);
-void SkipBits(uint16_t n);
+
+// The bit reader's steps, inline: the block headers and the code lengths read every field
+// through them.
+inline uint16_t NextByte(uint16_t& out) {  // 8 with a byte, 0 at the end of the input
+  int16_t before = sfx.inputLeft;
+  sfx.inputLeft = static_cast<int16_t>(before - 1);
+  if (before == 0 && FillInput() == 0) return 0;
+  out = *sfx.inputNext++;
+  return 8;
+}
+
+// Past the end of the input the byte's bits stay zero: the bits above bitCount always are.
+inline void EnsureBits(uint16_t n) {
+  while (bitCount < n) {
+    if (NextByte(fetchedByte))
+      bitBuffer |= static_cast<uint32_t>(fetchedByte) << bitCount;
+    else if (fetchesPastEnd <= LOOKAHEAD_BYTES)
+      ++fetchesPastEnd;
+    bitCount += 8;
+  }
+}
+
+inline void SkipBits(uint16_t n) {
+  bitBuffer >>= n;
+  bitCount -= n;
+}

@@ -15,7 +15,7 @@
 // (the bit budget is written out above FastSymbols). The bit buffer may then hold up to
 // 63 bits; on the way out the whole bytes above 32 go back to the input, and only the
 // counted bits are stored back. Each pass of its loop
-// starts with room for two literals; a match that reaches the window's end passes the
+// starts with room for three literals; a match that reaches the window's end passes the
 // full window on in its middle. The careful path decodes one symbol at a time with the
 // byte-source rules: a byte at a time, FillInput when a piece is used up, the look-ahead
 // allowance at the end of the input, and window flushes in the middle of a match. Only
@@ -45,8 +45,8 @@ constexpr uint32_t OP_FIRST_LINK = 17;
 constexpr uint32_t OP_LAST_LINK = 32;
 constexpr uint32_t OP_MAX_EXTRA_BITS = 13;
 constexpr uint32_t FAST_INPUT = 16;  // two refills of up to seven bytes, the last loading eight
-// The last window position where a pass of the fast loop may start: room for two literals.
-constexpr uint32_t FAST_LAST_POS = WINDOW_SIZE - 2;
+// The last window position where a pass of the fast loop may start: room for three literals.
+constexpr uint32_t FAST_LAST_POS = WINDOW_SIZE - 3;
 
 // A table without codes: every lookup meets an invalid entry.
 DecodeEntry noCodes[2] = {{OP_INVALID, 1, 0, 0}, {OP_INVALID, 1, 0, 0}};
@@ -84,9 +84,10 @@ inline void ShortCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
 }
 
 // Copies n (1 or more) bytes forward from src to dst with the result of a byte-by-byte
-// copy, where the two do not overlap, or the source lies 16 or more bytes behind, or the
-// two are the same: each chunk then reads only bytes that are final. The last chunk ends
-// exactly at the copy's end and may overlap the one before it, which it follows in time.
+// copy, where the two do not overlap, or the source lies 16 or more bytes behind or
+// ahead, or the two are the same: each chunk then reads only bytes that are final, or
+// (ahead) not yet written. The last chunk ends exactly at the copy's end and may overlap
+// the one before it, which it follows in time.
 inline void ChunkCopy(uint8_t* dst, const uint8_t* src, uint32_t n) {
   if (n > 16) {
     while (n > 32) {
@@ -196,9 +197,10 @@ inline uint64_t Load64(const uint8_t* p) {
 // Bit budget: a refill leaves 56 bits or more. A whole match takes at most 48 of them: a
 // literal/length code of at most 15, a length's extra bits at most 5, a distance code of
 // at most 15 and its extra bits at most 13; so a match needs no refill of its own. A
-// literal from the top level takes at most 9, which leaves plenty for the next code, so a
-// second literal follows without a refill; a match after a literal starts with one. Every
-// symbol ends with a refill for the next one. A pass of the loop, from a literal followed
+// literal from the top level takes at most 15 (mostly no more than the 10 of the width),
+// and two of them leave enough for the lookup of a third code, so a second and a third
+// literal follow without a refill; a match after literals starts with one. Every symbol
+// ends with a refill for the next one. A pass of the loop, from a literal followed
 // by a match to the refill at its end, makes at most two refills; two of at most seven
 // bytes each, and the eight-byte load of the last, stay within FAST_INPUT.
 Step FastSymbols(DecodeState& s) {
@@ -224,7 +226,7 @@ Step FastSymbols(DecodeState& s) {
     entry = literalTable + (bits & literalMask);
   }
   while (in < last) {
-    // Room for two literals; a full window is passed on here or in the middle of a match.
+    // Room for three literals; a full window is passed on here or in the middle of a match.
     if (pos > FAST_LAST_POS) [[unlikely]] {
       if (pos < WINDOW_SIZE) break;  // one byte of room: a symbol on the careful path
       FlushWindow(WINDOW_SIZE);
@@ -243,9 +245,15 @@ Step FastSymbols(DecodeState& s) {
       if (op == OP_LITERAL) {
         DROP_BITS(entry->bits);
         window[pos++] = static_cast<uint8_t>(entry->value);
-        REFILL_WHOLE_BYTES();
         entry = literalTable + (bits & literalMask);
-        continue;
+        op = entry->op;
+        if (op == OP_LITERAL) {
+          DROP_BITS(entry->bits);
+          window[pos++] = static_cast<uint8_t>(entry->value);
+          REFILL_WHOLE_BYTES();
+          entry = literalTable + (bits & literalMask);
+          continue;
+        }
       }
       REFILL_WHOLE_BYTES();  // the low bits, and so the entry, stay as they are
     }
@@ -285,13 +293,27 @@ Step FastSymbols(DecodeState& s) {
     REFILL_WHOLE_BYTES();
     entry = literalTable + (bits & literalMask);
 
-    // Mostly the window has room for the whole match and its source lies behind it, far
-    // enough not to overlap or at least 16 bytes back; otherwise it repeats a short
-    // pattern, or it wraps round the window's end, or the window fills in its middle.
+    // Mostly the window has room for the whole match and its source, which lies behind it
+    // or, reached round the window's end, ahead of it, far enough not to overlap or at
+    // least 16 bytes away; otherwise it repeats a short pattern, or its source runs over
+    // the window's end, or the window fills in its middle.
     uint8_t* dst = window + pos;
-    if (distance <= pos && (distance >= 16 || distance >= length) &&
-        pos + length <= WINDOW_SIZE) [[likely]] {
-      ChunkCopy(dst, dst - distance, length);
+    uint32_t from = (pos - distance) & (WINDOW_SIZE - 1);
+    uint32_t apart = from < pos ? distance : from - pos;
+    if ((apart >= 16 || apart >= length) && pos + length <= WINDOW_SIZE &&
+        from + length <= WINDOW_SIZE) [[likely]] {
+      const uint8_t* src = window + from;
+      if (length <= 16 && pos <= WINDOW_SIZE - 32 && from <= WINDOW_SIZE - 16) {
+        // A short match in one chunk, without a branch on its length: the chunk's bytes
+        // beyond the match are put back as they were. Those it reads beyond the match
+        // (where the source lies less than 16 bytes away) land beyond it too.
+        uint8_t beyond[16];
+        std::memcpy(beyond, dst + length, 16);
+        Copy16(dst, src);
+        std::memcpy(dst + length, beyond, 16);
+      } else {
+        ChunkCopy(dst, src, length);
+      }
     } else if (pos + length <= WINDOW_SIZE) {
       CopyMatch(window, pos, distance, length);
     } else {

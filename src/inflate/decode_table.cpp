@@ -6,10 +6,13 @@
 // sub-table one level deeper, sized to the codes that share its prefix: it grows from the
 // current code's remaining length while the codes of the following lengths would fill
 // it, up to l bits. A code of length k shorter than its table's index bits fills every
-// 2^(k - depth)-th entry from its own index. Codes that no symbol uses (the spare of an
-// incomplete code) are laid out like real ones as invalid entries, so a lookup never
-// meets an empty slot.
+// 2^(k - depth)-th entry from its own index; at the top level, where that is most of the
+// work, each code is set once and the entries are doubled from one length to the next.
+// Codes that no symbol uses (the spare of an incomplete code) are laid out like real ones
+// as invalid entries, so a lookup never meets an empty slot.
 #include "inflate/decode_table.h"
+
+#include <cstring>
 
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
@@ -143,9 +146,13 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
           entry.value = base[v - s];
         }
       }
-      uint32_t size = uint32_t{1} << openBits[level];
-      for (uint32_t i = code >> depth; i < size; i += uint32_t{1} << (k - depth))
-        open[level][i] = entry;
+      if (level == 0) {
+        open[0][code] = entry;  // the top level is doubled below, length by length
+      } else {
+        uint32_t size = uint32_t{1} << openBits[level];
+        for (uint32_t i = code >> depth; i < size; i += uint32_t{1} << (k - depth))
+          open[level][i] = entry;
+      }
 
       // Advance the k-bit code, counting from its first bit read.
       uint32_t bit = uint32_t{1} << (k - 1);
@@ -161,6 +168,12 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
         depth -= l;
       }
     }
+    // The top level holds every code of up to k bits in its first 2^k entries; a copy of
+    // them behind themselves repeats each code of k bits or fewer for the next bit, which
+    // no code of k bits can tell apart. Codes longer than the top level come after the
+    // last copy and put their links into its entries.
+    if (k < openBits[0])
+      std::memcpy(top + (size_t{1} << k), top, (size_t{1} << k) * sizeof(DecodeEntry));
   }
 
   *table = top;

@@ -32,10 +32,15 @@ const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     1
 const uint16_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-const int16_t literalLookupBits = 9;
-const int16_t distanceLookupBits = 6;
+// Top-level lookup widths. The widths change only how many codes need a second lookup,
+// never what a stream decodes to: 10 and 8 bits resolve nearly every code of machine code
+// and other data with long codes at once, at the price of filling a few more entries per
+// block (measured with bench_inflate and bench_extract). The fixed literal/length code
+// is resolved by one lookup of 9 bits.
+const int16_t literalLookupBits = 10;
+const int16_t distanceLookupBits = 8;
 constexpr int16_t CODE_LENGTH_LOOKUP_BITS = 7;
-constexpr int16_t FIXED_LITERAL_LOOKUP_BITS = 7;
+constexpr int16_t FIXED_LITERAL_LOOKUP_BITS = 9;
 constexpr int16_t FIXED_DISTANCE_LOOKUP_BITS = 5;
 
 constexpr int MAX_LITERAL_CODES = 286;
