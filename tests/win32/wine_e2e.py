@@ -58,6 +58,11 @@ def payload(root):
         "data/repeat.txt": b"the same line again\n" * 5000,
         "data/deeper/empty.txt": b"",
     }
+    return write_files(root, files)
+
+
+def write_files(root, files):
+    """Writes name -> bytes below root, each dated STAMP; gives name -> (bytes, STAMP)."""
     for name, data in files.items():
         path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -534,13 +539,7 @@ def mksfx_exe():
     src = os.path.join(d, "src")
     files = payload(src)
     extra = {"caf\u00e9.txt": b"coffee\n", "data/large.bin": os.urandom(3 << 20) * 2 + b"end"}
-    for name, data in extra.items():
-        path = os.path.join(src, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        stamp = time.mktime(STAMP + (0, 0, -1))
-        os.utime(path, (stamp, stamp))
-        files[name] = (data, STAMP)
+    files.update(write_files(src, extra))
     made = {}
     for jobs in (1, 4):
         exe = os.path.join(d, f"folder-{jobs}.exe")
@@ -618,15 +617,8 @@ def mksfx_exe():
     # Names outside the ANSI code page, in the folder packed, in its files and in the output's
     # own name; no --windows, since mksfx.exe makes Windows programs by default.
     intl = os.path.join(d, "\u65e5\u672c")
-    greek = {"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.txt": (b"alpha\n", STAMP),
-             "\u0444\u0430\u0439\u043b/\u00e9t\u00e9.txt": (b"summer\n", STAMP)}
-    for name, (data, _) in greek.items():
-        path = os.path.join(intl, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        stamp = time.mktime(STAMP + (0, 0, -1))
-        os.utime(path, (stamp, stamp))
+    greek = write_files(intl, {"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.txt": b"alpha\n",
+                               "\u0444\u0430\u0439\u043b/\u00e9t\u00e9.txt": b"summer\n"})
     intl_exe = os.path.join(d, "\u51fa\u529b.exe")
     r = run_mksfx_exe(["-o", windows_path(intl_exe), windows_path(intl)])
     check(r.returncode == 0 and os.path.exists(intl_exe),
