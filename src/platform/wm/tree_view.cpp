@@ -4,11 +4,12 @@
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
-std::vector<HWND> WmTopLevelWindows() { return TopLevelOrder(); }
+const std::vector<HWND>& WmTopLevelWindows() { return TopLevelOrder(); }
 
-std::vector<HWND> WmChildWindows(HWND parent) {
+const std::vector<HWND>& WmChildWindows(HWND parent) {
+  static const std::vector<HWND> none;
   Window* window = FindWindowRecord(parent);
-  return window ? window->children : std::vector<HWND>{};
+  return window ? window->children : none;
 }
 
 bool WmDescribe(HWND hwnd, WmWindowView* view) {

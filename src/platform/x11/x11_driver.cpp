@@ -252,7 +252,8 @@ void Update() {
   state.lastPaint = NowMs();
   Display* d = state.display;
   HWND active = WmActiveWindow();
-  std::vector<HWND> tops = WmTopLevelWindows();
+  // Nothing below changes the tree: its own list is read in place.
+  const std::vector<HWND>& tops = WmTopLevelWindows();
   // Windows that are gone or hidden go first, so that an owner is never left covered.
   for (auto& shown : state.shown) {
     WmWindowView view;
