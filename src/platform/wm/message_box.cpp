@@ -14,9 +14,11 @@
 
 namespace {
 
+// The label is held in the record, so the constant tables below need no relocation when
+// the program is loaded.
 struct ButtonSpec {
   int id;
-  const char* text;
+  char text[8];
 };
 
 // The row of buttons of each MB_ type, in order.

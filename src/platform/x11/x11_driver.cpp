@@ -97,7 +97,8 @@ long long NowMs() {
 // nothing can be shown or asked any more, so the program ends here. Xlib would end it
 // after this handler anyway; ending it ourselves says why.
 int DisplayLost(Display*) {
-  std::string message = std::string(program_invocation_short_name) + ": the X display has gone away\n";
+  std::string message = program_invocation_short_name;
+  message += ": the X display has gone away\n";
   ssize_t ignored = write(2, message.data(), message.size());
   (void)ignored;
   _exit(EXIT_FAILURE);
@@ -359,7 +360,7 @@ bool ReceivePaste(const XSelectionEvent& event) {
     }
     text = utf8;
   }
-  text = text.substr(0, text.find_first_of("\r\n"));
+  text.resize(std::min(text.size(), text.find_first_of("\r\n")));
   std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   if (text.empty() || !shown->placed.frame.enabled || !EditHasFocus()) return false;
   DeliverText(text);
