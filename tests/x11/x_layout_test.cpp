@@ -25,6 +25,15 @@ struct ShownCase {
   std::vector<std::string> shown;
 };
 
+// The shown text cut into its characters, as the painter and the layout index it.
+std::vector<std::string> ShownCharacters(const std::string& text) {
+  ShownText shown = ShowText(text);
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < shown.count(); ++i)
+    characters.emplace_back(shown.Characters(i, i + 1));
+  return characters;
+}
+
 TEST(XText, ShownCharactersReplaceWhatCouldHideOrTurnText) {
   const ShownCase cases[] = {
       {"ascii", "ab", {"a", "b"}},
@@ -36,6 +45,8 @@ TEST(XText, ShownCharactersReplaceWhatCouldHideOrTurnText) {
       {"broken sequence", "\xC3(", {"?", "("}},
       {"overlong slash", "\xC0\xAF", {"?", "?"}},
       {"surrogate", "\xED\xA0\x80", {"?", "?", "?"}},
+      {"lead byte past the last plane", "\xF5\x80\x80", {"?", "?", "?"}},
+      {"Latin-1 byte", "caf\xE9", {"c", "a", "f", "?"}},
   };
   for (const ShownCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -53,7 +53,10 @@ std::string PasswordPrompt(HWND dialog, const WmWindowView& view) {
   }
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
-  return view.text + ": " + text + " ";
+  text.insert(0, ": ");
+  text.insert(0, view.text);
+  text += ' ';
+  return text;
 }
 
 bool Usable() { return true; }

@@ -47,6 +47,9 @@ void ApplyModifier(int modifier, TtyEvent* event) {
   event->alt = (bits & 2) != 0;
 }
 
+// Every event goes out through here: one way of adding it to the list, not two.
+void Emit(std::vector<TtyEvent>* events, const TtyEvent& event) { events->push_back(event); }
+
 // The numbers of a parameter string "a;b;c" (a missing number is 0).
 std::vector<int> Numbers(std::string_view params) {
   std::vector<int> numbers(1, 0);
@@ -94,7 +97,7 @@ void CsiEvent(std::string_view params, char final, std::vector<TtyEvent>* events
     click.shift = (button & 4) != 0;
     click.column = n[1] - 1;
     click.row = n[2] - 1;
-    if (click.column >= 0 && click.row >= 0) events->push_back(click);
+    if (click.column >= 0 && click.row >= 0) Emit(events, click);
     return;
   }
   std::vector<int> n = Numbers(params);
@@ -113,7 +116,7 @@ void CsiEvent(std::string_view params, char final, std::vector<TtyEvent>* events
   }
   ApplyModifier(modifier, &event);
   if (final == 'Z') event.shift = true;
-  events->push_back(event);
+  Emit(events, event);
 }
 
 }  // namespace
@@ -124,14 +127,14 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
     unsigned char byte = static_cast<unsigned char>(data[pos]);
     if (byte != ESC) {
       TtyEvent event;
-      if (PlainByte(byte, false, &event)) events->push_back(event);
+      if (PlainByte(byte, false, &event)) Emit(events, event);
       ++pos;
       continue;
     }
     // An escape sequence, or the Escape key, or Alt with a key.
     if (pos + 1 >= data.size()) {
       if (!atEnd) break;
-      events->push_back(Key(VK_ESCAPE, ESC));
+      Emit(events, Key(VK_ESCAPE, ESC));
       ++pos;
       continue;
     }
@@ -149,7 +152,7 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
         if (end == pos + 2) {
           TtyEvent event;
           PlainByte(static_cast<unsigned char>(second), true, &event);
-          events->push_back(event);
+          Emit(events, event);
         }
         pos = end;
         continue;
@@ -165,8 +168,8 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
       char final = data[end];
       std::string_view params = data.substr(pos + 2, end - pos - 2);
       if (second == 'O') {
-        if (final == 'M') events->push_back(Key(VK_RETURN, '\r'));
-        else if (int key = FinalKey(final)) events->push_back(Key(key, 0));
+        if (final == 'M') Emit(events, Key(VK_RETURN, '\r'));
+        else if (int key = FinalKey(final)) Emit(events, Key(key, 0));
         pos = end + 1;
         continue;
       }
@@ -186,7 +189,7 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
           click.shift = (button & 4) != 0;
           click.column = column;
           click.row = row;
-          events->push_back(click);
+          Emit(events, click);
         }
         pos = end + 4;
         continue;
@@ -197,12 +200,12 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
     }
     if (second == ESC) {
       // ESC ESC: the first is the Escape key; the second starts afresh.
-      events->push_back(Key(VK_ESCAPE, ESC));
+      Emit(events, Key(VK_ESCAPE, ESC));
       ++pos;
       continue;
     }
     TtyEvent event;
-    if (PlainByte(static_cast<unsigned char>(second), true, &event)) events->push_back(event);
+    if (PlainByte(static_cast<unsigned char>(second), true, &event)) Emit(events, event);
     pos += 2;
   }
   return pos;

@@ -131,14 +131,17 @@ bool ReadAvailable() {
 
 bool Usable() { return tty::TerminalUsable(); }
 
+// Each start and stop begins the state anew: nothing of a terminal left is trusted.
+void ForgetTerminal() { state = TtyState{}; }
+
 bool Start() {
-  state = TtyState{};
+  ForgetTerminal();
   return tty::EnterTerminal();
 }
 
 void Stop() {
   tty::LeaveTerminal();
-  state = TtyState{};
+  ForgetTerminal();
 }
 
 void WindowChanged(HWND) { state.stale = true; }

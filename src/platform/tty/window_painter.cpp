@@ -32,8 +32,14 @@ constexpr char kCloseBox[] = "[X]";
 // The caption as the row shows it: a message box's icon word first, a blank around.
 std::string CaptionText(const std::string& caption, UINT boxStyle) {
   std::string text = " ";
-  if (const char* word = IconWord(boxStyle)) text += std::string("[") + word + "] ";
-  return text + caption + " ";
+  if (const char* word = IconWord(boxStyle)) {
+    text += '[';
+    text += word;
+    text += "] ";
+  }
+  text += caption;
+  text += ' ';
+  return text;
 }
 
 int CharacterCount(const std::string& text) {

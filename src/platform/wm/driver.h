@@ -127,8 +127,10 @@ struct WmDriver {
 };
 
 // --- the tree, for the front end -------------------------------------------------------
-std::vector<HWND> WmTopLevelWindows();         // bottom to top: the last is in front
-std::vector<HWND> WmChildWindows(HWND parent);  // in creation (tab) order
+// The lists are the window manager's own, read in place: they hold until the tree changes
+// (a window is created, destroyed or brought to the front).
+const std::vector<HWND>& WmTopLevelWindows();         // bottom to top: the last is in front
+const std::vector<HWND>& WmChildWindows(HWND parent);  // in creation (tab) order
 bool WmDescribe(HWND hwnd, WmWindowView* view);  // false when hwnd is no window
 HWND WmActiveWindow();                           // the window that takes the keys, or null
 uintptr_t WmCursor();  // the current cursor id (IDC_ARROW, IDC_WAIT: the busy mark)

@@ -6,23 +6,32 @@
 // button, IDOK in a box with OK alone, and nothing in a Yes/No box. With a test seam
 // installed every box is recorded there, and answerMessageBox may answer it unseen.
 #include <algorithm>
+#include <span>
+#include <utility>
 
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
 namespace {
 
+// The label is held in the record, so the constant tables below need no relocation when
+// the program is loaded.
 struct ButtonSpec {
   int id;
-  const char* text;
+  char text[8];
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT style) {
+// The row of buttons of each MB_ type, in order.
+std::span<const ButtonSpec> ButtonsOf(UINT style) {
+  static constexpr ButtonSpec kOk[] = {{IDOK, "OK"}};
+  static constexpr ButtonSpec kOkCancel[] = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+  static constexpr ButtonSpec kYesNoCancel[] = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+  static constexpr ButtonSpec kYesNo[] = {{IDYES, "&Yes"}, {IDNO, "&No"}};
   switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return kOkCancel;
+    case MB_YESNOCANCEL: return kYesNoCancel;
+    case MB_YESNO: return kYesNo;
+    default: return kOk;
   }
 }
 
@@ -67,7 +76,7 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
     }
   int columns = std::min({longest, kMaxColumns, std::max(1, (widest - 2 * kMargin) / 4)});
   int lines = static_cast<int>(WmWrapText(body, columns).size());
-  std::vector<ButtonSpec> buttons = ButtonsOf(style);
+  std::span<const ButtonSpec> buttons = ButtonsOf(style);
   int count = static_cast<int>(buttons.size());
   int buttonWidth = kButtonWidth;
   int rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
@@ -95,7 +104,7 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
   label.className = "STATIC";
   label.text = body;
-  box.controls.push_back(label);
+  box.controls.push_back(std::move(label));
   size_t defaultIndex = DefaultIndex(style, buttons.size());
   int x = (width - rowWidth) / 2;
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -109,7 +118,7 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
                    (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     button.className = "BUTTON";
     button.text = buttons[i].text;
-    box.controls.push_back(button);
+    box.controls.push_back(std::move(button));
   }
   return box;
 }
@@ -118,7 +127,7 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) return FALSE;
   UINT style = window->boxStyle;
-  std::vector<ButtonSpec> buttons = ButtonsOf(style);
+  std::span<const ButtonSpec> buttons = ButtonsOf(style);
   if (message == WM_INITDIALOG) {
     // Centred on the screen, the default button focused.
     RECT rect;

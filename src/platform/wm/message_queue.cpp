@@ -5,6 +5,8 @@
 // a timer that is due. WM_PAINT stays until the window is painted (BeginPaint validates
 // it); a timer is due again one interval after its WM_TIMER was taken.
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/wm/wm_internal.h"
 
@@ -114,14 +116,8 @@ void ForgetAllMessages() {
 }
 
 void ForgetWindowMessages(HWND hwnd) {
-  auto& queue = Queue();
-  queue.erase(std::remove_if(queue.begin(), queue.end(),
-                             [&](const MSG& msg) { return msg.hwnd == hwnd; }),
-              queue.end());
-  auto& input = Input();
-  input.erase(std::remove_if(input.begin(), input.end(),
-                             [&](const MSG& msg) { return msg.hwnd == hwnd; }),
-              input.end());
+  for (std::vector<MSG>* messages : {&Queue(), &Input()})
+    std::erase_if(*messages, [&](const MSG& msg) { return msg.hwnd == hwnd; });
   auto& timers = Timers();
   timers.erase(std::remove_if(timers.begin(), timers.end(),
                               [&](const Timer& timer) { return timer.hwnd == hwnd; }),
@@ -205,7 +201,7 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!character) return FALSE;
   UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   MSG typed = Make(msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
-  Queue().insert(Queue().begin(), typed);  // the character comes before anything queued later
+  Queue().insert(Queue().begin(), std::move(typed));  // the character comes before anything queued later
   return TRUE;
 }
 

@@ -4,17 +4,20 @@
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
-std::vector<HWND> WmTopLevelWindows() { return TopLevelOrder(); }
+const std::vector<HWND>& WmTopLevelWindows() { return TopLevelOrder(); }
 
-std::vector<HWND> WmChildWindows(HWND parent) {
+const std::vector<HWND>& WmChildWindows(HWND parent) {
+  static const std::vector<HWND> none;
   Window* window = FindWindowRecord(parent);
-  return window ? window->children : std::vector<HWND>{};
+  return window ? window->children : none;
 }
 
 bool WmDescribe(HWND hwnd, WmWindowView* view) {
   Window* window = FindWindowRecord(hwnd);
   if (!window || !view) return false;
-  WmWindowView out;
+  // Filled in place: a view is described again and again while a screen is painted, and
+  // its strings keep their room from one window to the next.
+  WmWindowView& out = *view;
   out.hwnd = hwnd;
   out.parent = window->parent;
   out.owner = window->owner;
@@ -23,13 +26,7 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   out.kind = window->windowClass->kind;
   DWORD type = window->style & BS_TYPEMASK;
   if (out.kind == WmKind::PushButton && type == BS_AUTOCHECKBOX) out.kind = WmKind::CheckBox;
-  out.text = window->text;
-  if (out.kind == WmKind::PushButton || out.kind == WmKind::CheckBox ||
-      (out.kind == WmKind::Static && !(window->style & SS_NOPREFIX))) {
-    out.label = StripPrefix(window->text, &out.underline, nullptr);
-  } else {
-    out.label = window->text;
-  }
+  out.underline = -1;
   out.rect = ScreenRect(window);
   out.visible = EffectivelyVisible(window);
   out.enabled = !(window->style & WS_DISABLED);
@@ -52,14 +49,20 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
                               starts.begin());
     };
     out.text.assign(starts.size(), '*');
-    out.label = out.text;
     out.caret = stars(window->caret);
     out.selStart = stars(window->selStart);
     out.selEnd = stars(window->selEnd);
     out.scroll = stars(window->scroll);
+  } else {
+    out.text = window->text;
+  }
+  if (out.kind == WmKind::PushButton || out.kind == WmKind::CheckBox ||
+      (out.kind == WmKind::Static && !(window->style & SS_NOPREFIX))) {
+    out.label = StripPrefix(window->text, &out.underline, nullptr);
+  } else {
+    out.label = out.text;
   }
   out.drawing = window->drawing;
-  *view = std::move(out);
   return true;
 }
 

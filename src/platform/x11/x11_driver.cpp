@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ struct XState {
   Cursor arrow = 0, watch = 0;
   XIM inputMethod = nullptr;  // dead keys and Compose; null where none opens
   uintptr_t cursorShown = 0;
-  std::vector<Shown> shown;
+  // Each record stays where it is while the screen changes: the events refer to it.
+  std::vector<std::unique_ptr<Shown>> shown;
   HWND focusGiven = nullptr;  // the active window that last got the X input focus
   bool stale = true;
   long long lastPaint = -PAINT_MS;
@@ -95,7 +97,8 @@ long long NowMs() {
 // nothing can be shown or asked any more, so the program ends here. Xlib would end it
 // after this handler anyway; ending it ourselves says why.
 int DisplayLost(Display*) {
-  std::string message = std::string(program_invocation_short_name) + ": the X display has gone away\n";
+  std::string message = program_invocation_short_name;
+  message += ": the X display has gone away\n";
   ssize_t ignored = write(2, message.data(), message.size());
   (void)ignored;
   _exit(EXIT_FAILURE);
@@ -122,14 +125,14 @@ void CatchBrokenConnection() {
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 Shown* FindByWindow(Window window) {
-  for (Shown& shown : state.shown)
-    if (shown.window == window) return &shown;
+  for (auto& shown : state.shown)
+    if (shown->window == window) return shown.get();
   return nullptr;
 }
 
 Shown* FindByHandle(HWND hwnd) {
-  for (Shown& shown : state.shown)
-    if (shown.hwnd == hwnd) return &shown;
+  for (auto& shown : state.shown)
+    if (shown->hwnd == hwnd) return shown.get();
   return nullptr;
 }
 
@@ -138,7 +141,15 @@ void ReleaseShown(Shown& shown) {
   if (shown.pixmap) X().XFreePixmap(state.display, shown.pixmap);
   if (shown.window) X().XDestroyWindow(state.display, shown.window);
   if (state.focusGiven == shown.hwnd) state.focusGiven = nullptr;
-  shown = Shown{};
+  shown.inputContext = nullptr;
+  shown.pixmap = 0;
+  shown.window = 0;
+  shown.hwnd = nullptr;  // DropReleased takes it out
+}
+
+// Removes the records that ReleaseShown emptied.
+void DropReleased() {
+  std::erase_if(state.shown, [](const std::unique_ptr<Shown>& s) { return !s->hwnd; });
 }
 
 // --- window properties ----------------------------------------------------------------
@@ -242,21 +253,22 @@ void Update() {
   state.lastPaint = NowMs();
   Display* d = state.display;
   HWND active = WmActiveWindow();
-  std::vector<HWND> tops = WmTopLevelWindows();
+  // Nothing below changes the tree: its own list is read in place.
+  const std::vector<HWND>& tops = WmTopLevelWindows();
   // Windows that are gone or hidden go first, so that an owner is never left covered.
-  for (Shown& shown : state.shown) {
+  for (auto& shown : state.shown) {
     WmWindowView view;
-    if (!WmDescribe(shown.hwnd, &view) || !view.visible) ReleaseShown(shown);
+    if (!WmDescribe(shown->hwnd, &view) || !view.visible) ReleaseShown(*shown);
   }
-  std::erase_if(state.shown, [](const Shown& s) { return !s.hwnd; });
+  DropReleased();
 
   for (HWND hwnd : tops) {
     PlacedWindow placed = PlaceWindow(hwnd, state.scale, state.fonts);
     if (!placed.frame.hwnd || !placed.frame.visible) continue;
     Shown* shown = FindByHandle(hwnd);
     if (!shown) {
-      state.shown.push_back(Shown{});
-      shown = &state.shown.back();
+      state.shown.push_back(std::make_unique<Shown>());
+      shown = state.shown.back().get();
       shown->hwnd = hwnd;
       shown->placed = std::move(placed);
       CreateXWindow(*shown);
@@ -278,8 +290,8 @@ void Update() {
   uintptr_t cursor = WmCursor() == IDC_WAIT ? IDC_WAIT : IDC_ARROW;
   if (cursor != state.cursorShown) {
     state.cursorShown = cursor;
-    for (const Shown& shown : state.shown)
-      X().XDefineCursor(d, shown.window, cursor == IDC_WAIT ? state.watch : state.arrow);
+    for (const auto& shown : state.shown)
+      X().XDefineCursor(d, shown->window, cursor == IDC_WAIT ? state.watch : state.arrow);
   }
 
   // The window that takes the keys gets the X focus once it can be seen.
@@ -348,7 +360,7 @@ bool ReceivePaste(const XSelectionEvent& event) {
     }
     text = utf8;
   }
-  text = text.substr(0, text.find_first_of("\r\n"));
+  text.resize(std::min(text.size(), text.find_first_of("\r\n")));
   std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   if (text.empty() || !shown->placed.frame.enabled || !EditHasFocus()) return false;
   DeliverText(text);
@@ -434,7 +446,7 @@ bool HandleEvents() {
         bool enabled = shown->placed.frame.enabled;
         shown->window = 0;
         ReleaseShown(*shown);
-        std::erase_if(state.shown, [](const Shown& s) { return !s.hwnd; });
+        DropReleased();
         state.stale = true;
         if (enabled) {
           WmCloseInput(hwnd);
@@ -523,7 +535,7 @@ bool Start() {
 
 void Stop() {
   if (!state.display) return;
-  for (Shown& shown : state.shown) ReleaseShown(shown);
+  for (auto& shown : state.shown) ReleaseShown(*shown);
   state.fonts.text.Close(state.display);
   state.fonts.mark.Close(state.display);
   if (state.arrow) X().XFreeCursor(state.display, state.arrow);
@@ -553,7 +565,7 @@ void WindowChanged(HWND hwnd) {
   WmWindowView view;
   if (Shown* shown = FindByHandle(hwnd); shown && !WmDescribe(hwnd, &view)) {
     ReleaseShown(*shown);
-    std::erase_if(state.shown, [](const Shown& s) { return !s.hwnd; });
+    DropReleased();
     X().XFlush(state.display);
   }
 }

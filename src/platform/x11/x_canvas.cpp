@@ -28,9 +28,11 @@ XFontStruct* LoadCoreFont(Display* display, int pixelSize, bool bold) {
 
 }  // namespace
 
-std::string ToLatin1(const std::string& utf8) {
+std::string ToLatin1(std::string_view utf8) {
+  ShownText shown = ShowText(utf8);
   std::string out;
-  for (const std::string& character : ShownCharacters(utf8)) {
+  for (size_t i = 0; i < shown.count(); ++i) {
+    std::string_view character = shown.Characters(i, i + 1);
     unsigned char lead = static_cast<unsigned char>(character[0]);
     if (character.size() == 1) out += character[0];
     else if (character.size() == 2 && lead <= 0xC3)
@@ -69,11 +71,10 @@ void DialogFont::Close(Display* display) {
   core_ = nullptr;
 }
 
-int DialogFont::Width(const std::string& utf8) const {
+int DialogFont::Width(std::string_view utf8) const {
   if (utf8.empty()) return 0;
   if (xft_) {
-    std::string shown;
-    for (const std::string& character : ShownCharacters(utf8)) shown += character;
+    std::string shown = ShowText(utf8).text;
     XGlyphInfo extents{};
     X().XftTextExtentsUtf8(display_, xft_, reinterpret_cast<const FcChar8*>(shown.data()),
                            static_cast<int>(shown.size()), &extents);
@@ -184,11 +185,10 @@ void Canvas::Ellipse(int x, int y, int width, int height, Rgb colour, bool fille
                  static_cast<unsigned>(height), 0, 360 * 64);
 }
 
-int Canvas::Text(const DialogFont& font, int x, int y, const std::string& utf8, Rgb colour) {
+int Canvas::Text(const DialogFont& font, int x, int y, std::string_view utf8, Rgb colour) {
   if (utf8.empty()) return 0;
   if (font.xft() && draw_) {
-    std::string shown;
-    for (const std::string& character : ShownCharacters(utf8)) shown += character;
+    std::string shown = ShowText(utf8).text;
     if (XftColor* ink = FontColour(colour))
       X().XftDrawStringUtf8(draw_, ink, font.xft(), x, y + font.ascent(),
                             reinterpret_cast<const FcChar8*>(shown.data()),

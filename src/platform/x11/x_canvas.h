@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ class DialogFont {
   int height() const { return ascent_ + descent_; }
   // The average width of the 52 letters, which the dialog units derive from.
   int averageWidth() const { return averageWidth_; }
-  int Width(const std::string& utf8) const;
+  int Width(std::string_view utf8) const;
 
   XftFont* xft() const { return xft_; }
   XFontStruct* core() const { return core_; }
@@ -40,7 +41,7 @@ class DialogFont {
 };
 
 // Latin-1 bytes for a core font: characters beyond it become '?'.
-std::string ToLatin1(const std::string& utf8);
+std::string ToLatin1(std::string_view utf8);
 
 class Canvas {
  public:
@@ -56,7 +57,7 @@ class Canvas {
   void Polygon(const std::vector<XPoint>& points, Rgb colour);
   void Ellipse(int x, int y, int width, int height, Rgb colour, bool filled);
   // Text with its top at y; the returned value is its width.
-  int Text(const DialogFont& font, int x, int y, const std::string& utf8, Rgb colour);
+  int Text(const DialogFont& font, int x, int y, std::string_view utf8, Rgb colour);
   // Drawing is clipped to the rectangle until ClearClip.
   void Clip(int x, int y, int width, int height);
   void ClearClip();

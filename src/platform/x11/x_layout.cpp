@@ -17,12 +17,12 @@ constexpr int MARGIN_X = 12, MARGIN_Y = 13;
 // The first character an edit field shows: from where the window manager scrolled to,
 // moved so that the caret is in sight.
 int FirstShown(const WmWindowView& view, int innerWidth, const DialogFont& font) {
-  std::vector<std::string> characters = ShownCharacters(view.text);
-  int count = static_cast<int>(characters.size());
+  ShownText shown = ShowText(view.text);
+  int count = static_cast<int>(shown.count());
   int caret = std::clamp(CharacterIndexAt(view.text, view.caret), 0, count);
   int first = std::clamp(CharacterIndexAt(view.text, view.scroll), 0, count);
   if (caret < first) first = caret;
-  while (first < caret && font.Width(JoinCharacters(characters, first, caret)) > innerWidth) ++first;
+  while (first < caret && font.Width(shown.Characters(first, caret)) > innerWidth) ++first;
   return first;
 }
 
@@ -33,35 +33,40 @@ int Scale::Y(int virtualY) const { return static_cast<int>(std::lround(virtualY 
 
 std::vector<WrappedLine> WrapToWidth(const std::string& text, int width, const DialogFont& font) {
   std::vector<WrappedLine> lines;
-  // Split at '\n' first: ShownCharacters would show it as '?'.
+  // Split at '\n' first: ShowText would show it as '?'.
   int index = 0;
   size_t start = 0;
   for (;;) {
     size_t end = text.find('\n', start);
-    std::string paragraph = text.substr(start, end == std::string::npos ? end : end - start);
-    std::vector<std::string> chars = ShownCharacters(paragraph);
-    if (chars.empty()) lines.push_back({"", index});
+    ShownText chars = ShowText(std::string_view(text).substr(
+        start, end == std::string::npos ? end : end - start));
+    size_t count = chars.count();
+    auto blank = [&](size_t i) { return chars.Characters(i, i + 1) == " "; };
+    auto line = [&](size_t from, size_t to) {
+      lines.push_back({std::string(chars.Characters(from, to)), index + static_cast<int>(from)});
+    };
+    if (count == 0) line(0, 0);
     size_t lineStart = 0;
-    while (lineStart < chars.size()) {
+    while (lineStart < count) {
       size_t fit = lineStart;  // the characters [lineStart, fit) fit
       size_t lastBlank = std::string::npos;
-      while (fit < chars.size() && font.Width(JoinCharacters(chars, lineStart, fit + 1)) <= width) {
-        if (chars[fit] == " ") lastBlank = fit;
+      while (fit < count && font.Width(chars.Characters(lineStart, fit + 1)) <= width) {
+        if (blank(fit)) lastBlank = fit;
         ++fit;
       }
-      if (fit >= chars.size()) {
-        lines.push_back({JoinCharacters(chars, lineStart, fit), index + static_cast<int>(lineStart)});
+      if (fit >= count) {
+        line(lineStart, fit);
         break;
       }
-      if (chars[fit] == " ") lastBlank = fit;
+      if (blank(fit)) lastBlank = fit;
       size_t breakAt = lastBlank != std::string::npos && lastBlank > lineStart ? lastBlank
                        : fit > lineStart                                      ? fit
                                                                               : lineStart + 1;
-      lines.push_back({JoinCharacters(chars, lineStart, breakAt), index + static_cast<int>(lineStart)});
+      line(lineStart, breakAt);
       lineStart = breakAt;
-      while (lineStart < chars.size() && chars[lineStart] == " ") ++lineStart;
+      while (lineStart < count && blank(lineStart)) ++lineStart;
     }
-    index += static_cast<int>(chars.size()) + 1;
+    index += static_cast<int>(count) + 1;
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -136,13 +141,13 @@ bool VirtualPoint(const PlacedWindow& window, int x, int y, const Fonts& fonts, 
     if (control.view.kind == WmKind::Edit) {
       // The window manager places the caret by columns of the virtual font from where it
       // scrolled to: the column of the character boundary nearest to the click.
-      std::vector<std::string> characters = ShownCharacters(control.view.text);
-      int count = static_cast<int>(characters.size());
+      ShownText shown = ShowText(control.view.text);
+      int count = static_cast<int>(shown.count());
       int target = count;
       int left = x - control.box.x - EDIT_INSET;
       for (int i = control.firstShown; i < count; ++i) {
-        int before = fonts.text.Width(JoinCharacters(characters, control.firstShown, i));
-        int after = fonts.text.Width(JoinCharacters(characters, control.firstShown, i + 1));
+        int before = fonts.text.Width(shown.Characters(control.firstShown, i));
+        int after = fonts.text.Width(shown.Characters(control.firstShown, i + 1));
         if (left < (before + after) / 2) {
           target = i;
           break;

@@ -57,7 +57,7 @@ PlacedWindow PlaceWindow(HWND hwnd, const Scale& scale, const Fonts& fonts);
 
 // Breaks text into lines no wider than width pixels the way a static control wraps: at
 // '\n', else at the last blank that fits, else inside a word that is too long. Each line
-// is given with the index of its first character in text (characters as ShownCharacters
+// is given with the index of its first character in text (characters as ShowText
 // counts them, '\n' one of them).
 struct WrappedLine {
   std::string text;

@@ -61,10 +61,10 @@ void Label(Canvas& c, const Fonts& fonts, int x, int y, const std::string& text,
   auto draw = [&](int dx, int dy, Rgb ink) {
     c.Text(fonts.text, x + dx, y + dy, text, ink);
     if (underline < 0) return;
-    std::vector<std::string> characters = ShownCharacters(text);
-    if (underline >= static_cast<int>(characters.size())) return;
-    int from = fonts.text.Width(JoinCharacters(characters, 0, underline));
-    int width = fonts.text.Width(characters[underline]);
+    ShownText shown = ShowText(text);
+    if (underline >= static_cast<int>(shown.count())) return;
+    int from = fonts.text.Width(shown.Characters(0, underline));
+    int width = fonts.text.Width(shown.Characters(underline, underline + 1));
     c.Fill(x + dx + from, y + dy + fonts.text.ascent() + 1, std::max(1, width), 1, ink);
   };
   if (enabled) {
@@ -93,7 +93,7 @@ void PaintStatic(Canvas& c, const PlacedControl& control, const Fonts& fonts) {
     DWORD align = view.style & SS_ALIGN_MASK;
     if (align == SS_CENTER) x += std::max(0, (b.width - width) / 2);
     else if (align == SS_RIGHT) x += std::max(0, b.width - width);
-    int count = static_cast<int>(ShownCharacters(line.text).size());
+    int count = static_cast<int>(ShowText(line.text).count());
     int mark = underline >= line.firstCharacter && underline < line.firstCharacter + count
                    ? underline - line.firstCharacter
                    : -1;
@@ -162,8 +162,8 @@ void PaintEdit(Canvas& c, const PlacedControl& control, const Fonts& fonts, bool
   Bevel(c, b, SHADOW, HIGHLIGHT, DARK, LIGHT);
   Box inner = Inset(b, 2);
   c.Fill(inner.x, inner.y, inner.width, inner.height, view.enabled ? WINDOW : FACE);
-  std::vector<std::string> characters = ShownCharacters(view.text);
-  int count = static_cast<int>(characters.size());
+  ShownText shown = ShowText(view.text);
+  int count = static_cast<int>(shown.count());
   int first = std::clamp(control.firstShown, 0, count);
   int caret = CharacterIndexAt(view.text, view.caret);
   int selStart = CharacterIndexAt(view.text, std::min(view.selStart, view.selEnd));
@@ -172,13 +172,13 @@ void PaintEdit(Canvas& c, const PlacedControl& control, const Fonts& fonts, bool
   int textLeft = b.x + EDIT_INSET;
   int y = b.y + (b.height - fonts.text.height()) / 2;
   c.Clip(inner.x, inner.y, inner.width, inner.height);
-  auto xOf = [&](int index) { return textLeft + fonts.text.Width(JoinCharacters(characters, first, index)); };
+  auto xOf = [&](int index) { return textLeft + fonts.text.Width(shown.Characters(first, index)); };
   Rgb ink = view.enabled ? TEXT : SHADOW;
-  c.Text(fonts.text, textLeft, y, JoinCharacters(characters, first, count), ink);
+  c.Text(fonts.text, textLeft, y, shown.Characters(first, count), ink);
   int from = std::max(selStart, first), to = std::max(selEnd, first);
   if (showFocus && from < to) {
     c.Fill(xOf(from), y, xOf(to) - xOf(from), fonts.text.height(), SELECTION);
-    c.Text(fonts.text, xOf(from), y, JoinCharacters(characters, from, to), SELECTED_TEXT);
+    c.Text(fonts.text, xOf(from), y, shown.Characters(from, to), SELECTED_TEXT);
   }
   if (showFocus && caret >= first) c.Fill(xOf(caret), y, 1, fonts.text.height(), DARK);
   c.ClearClip();
