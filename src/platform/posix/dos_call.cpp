@@ -8,7 +8,6 @@
 
 #include "platform/kernel.h"
 #include "platform/posix/posix_internal.h"
-#include "platform/seam.h"
 
 namespace posix {
 
@@ -82,41 +81,13 @@ bool IsOurHandle(int fd) {
 
 using namespace posix;
 
-void DOS3Call(DosRegs& regs) {
-  if (PlatformSeam* seam = CurrentSeam()) {
-    seam->dosCalls.push_back(regs.ax);
-    if (seam->dos && seam->dos(regs)) return;
-  }
-  BYTE function = static_cast<BYTE>(regs.ax >> 8);
-  BYTE sub = static_cast<BYTE>(regs.ax & 0xFF);
-  switch (function) {
-    case 0x0E: return DosSelectDrive(regs);
-    case 0x1A: return DosSetDta(regs);
-    case 0x2F: return DosGetDta(regs);
-    case 0x39: return DosMakeDir(regs);
-    case 0x3B: return DosChangeDir(regs);
-    case 0x3C: return DosCreate(regs);
-    case 0x3D: return DosOpen(regs);
-    case 0x3E: return DosClose(regs);
-    case 0x3F: return DosRead(regs);
-    case 0x40: return DosWrite(regs);
-    case 0x42: return DosSeek(regs);
-    case 0x4E: return DosFindFirst(regs);
-    case 0x57:
-      if (sub <= 1) return DosFileTime(regs);
-      return Fail(regs, DOS_INVALID_FUNCTION);
-    case 0x71:
-      switch (sub) {
-        case 0x39: return DosMakeDir(regs);
-        case 0x3B: return DosChangeDir(regs);
-        case 0x4E: return DosLongFindFirst(regs);
-        case 0x60: return DosPathForm(regs);
-        case 0x6C: return DosLongOpen(regs);
-        case 0xA0: return DosVolumeInfo(regs);
-        case 0xA1: return DosLongFindClose(regs);
-        default: return Fail(regs, DOS_UNSUPPORTED);
-      }
-    default:
-      return Fail(regs, DOS_INVALID_FUNCTION);
-  }
-}
+namespace {
+
+const dos_services::DosServiceTable services = {
+    DosSelectDrive, DosMakeDir, DosChangeDir, DosCreate, DosOpen, DosClose, DosRead, DosWrite,
+    DosSeek, DosFindFirst, DosFileTime, DosLongFindFirst, DosPathForm, DosLongOpen, DosVolumeInfo,
+};
+
+}  // namespace
+
+void DOS3Call(DosRegs& regs) { dos_services::Dispatch(services, regs); }

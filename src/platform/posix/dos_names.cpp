@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/dos_services.h"
 #include "platform/kernel.h"
 #include "platform/posix/posix_internal.h"
 
@@ -25,19 +26,6 @@ constexpr BYTE ATTR_HIDDEN = 0x02;
 constexpr BYTE ATTR_SYSTEM = 0x04;
 constexpr BYTE ATTR_DIRECTORY = 0x10;
 constexpr BYTE ATTR_ARCHIVE = 0x20;
-
-// The disk transfer area: the default is the 128 bytes the classic system keeps in the
-// program segment prefix.
-unsigned char defaultDta[128];
-void* dta = defaultDta;
-
-// The open search handles: a pass keeps one or two open at a time.
-std::vector<WORD> openSearches;
-
-bool SearchOpen(WORD handle) {
-  return std::find(openSearches.begin(), openSearches.end(), handle) != openSearches.end();
-}
-WORD nextSearch = 1;
 
 struct Found {
   std::string name;
@@ -132,22 +120,17 @@ void PackedTime(time_t when, WORD& date, WORD& time) {
   time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-void PutWord(unsigned char* p, WORD v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-void PutDword(unsigned char* p, DWORD v) {
-  PutWord(p, static_cast<WORD>(v));
-  PutWord(p + 2, static_cast<WORD>(v >> 16));
-}
-void PutQword(unsigned char* p, uint64_t v) {
-  PutDword(p, static_cast<DWORD>(v));
-  PutDword(p + 4, static_cast<DWORD>(v >> 32));
-}
-
 // A file time of the long-name find: 100 ns units since 1601.
 uint64_t FileTime(const timespec& t) {
   return (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
+}
+
+// What a find answers of a file it found.
+dos_services::Found InDosTerms(const Found& found) {
+  dos_services::Found answer{found.attributes, FileTime(found.info.st_ctim), FileTime(found.info.st_atim),
+                             FileTime(found.info.st_mtim), static_cast<uint64_t>(found.info.st_size), 0, 0};
+  PackedTime(found.info.st_mtime, answer.date, answer.time);
+  return answer;
 }
 
 }  // namespace
@@ -185,61 +168,15 @@ void DosLongFindFirst(DosRegs& regs) {
   WORD code = FindFirst(static_cast<const char*>(regs.ds), static_cast<BYTE>(regs.cx),
                         static_cast<BYTE>(regs.cx >> 8), found);
   if (code) return Fail(regs, code == DOS_NO_MORE_FILES ? DOS_FILE_NOT_FOUND : code);
-  if (auto* record = static_cast<unsigned char*>(regs.es)) {
-    memset(record, 0, 318);
-    PutDword(record, found.attributes);
-    PutQword(record + 4, FileTime(found.info.st_ctim));
-    PutQword(record + 12, FileTime(found.info.st_atim));
-    PutQword(record + 20, FileTime(found.info.st_mtim));
-    auto size = static_cast<uint64_t>(found.info.st_size);
-    PutDword(record + 28, static_cast<DWORD>(size >> 32));
-    PutDword(record + 32, static_cast<DWORD>(size));
-    CopyOut(found.name, reinterpret_cast<char*>(record + 44), 260);
-  }
-  while (SearchOpen(nextSearch) || nextSearch == 0) ++nextSearch;
-  openSearches.push_back(nextSearch);
-  regs.ax = nextSearch++;
-  regs.cx = 0;  // every name converts without loss
-  Succeed(regs);
+  if (char* name = dos_services::AnswerLongFind(regs, InDosTerms(found))) CopyOut(found.name, name, 260);
 }
 
-// 71A1h: BX search handle.
-void DosLongFindClose(DosRegs& regs) {
-  auto open = std::find(openSearches.begin(), openSearches.end(), regs.bx);
-  if (open == openSearches.end()) return Fail(regs, DOS_INVALID_HANDLE);
-  openSearches.erase(open);
-  Succeed(regs);
-}
-
-// 2Fh: the disk transfer address in ES:BX.
-void DosGetDta(DosRegs& regs) {
-  regs.es = dta;
-  regs.bx = 0;
-  Succeed(regs);
-}
-
-// 1Ah: DS:DX the new disk transfer area.
-void DosSetDta(DosRegs& regs) {
-  dta = regs.ds ? regs.ds : defaultDta;
-  Succeed(regs);
-}
-
-// 4Eh: CX attributes, DS:DX path; the 43-byte result goes into the disk transfer area
-// (attribute at 21, time at 22, date at 24, size at 26, the name in 13 bytes at 30).
+// 4Eh: CX attributes, DS:DX path; the 43-byte result goes into the disk transfer area.
 void DosFindFirst(DosRegs& regs) {
   Found found{};
   BYTE allowed = static_cast<BYTE>(regs.cx);
   if (WORD code = FindFirst(static_cast<const char*>(regs.ds), allowed, 0, found)) return Fail(regs, code);
-  auto* area = static_cast<unsigned char*>(dta);
-  memset(area, 0, 43);
-  area[21] = found.attributes;
-  WORD date = 0, time = 0;
-  PackedTime(found.info.st_mtime, date, time);
-  PutWord(area + 22, time);
-  PutWord(area + 24, date);
-  PutDword(area + 26, static_cast<DWORD>(found.info.st_size));
-  CopyOut(found.name, reinterpret_cast<char*>(area + 30), 13);
-  Succeed(regs);
+  CopyOut(found.name, dos_services::AnswerFind(regs, InDosTerms(found)), 13);
 }
 
 // 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A name here

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/common/dos_services.h"
 #include "platform/kernel.h"
 
 namespace posix {
@@ -105,11 +106,8 @@ inline int CopyOut(const std::string& text, char* buffer, int size) {
 }
 
 // Failure and success answers.
-inline void Fail(DosRegs& regs, WORD code) {
-  regs.carry = true;
-  regs.ax = code;
-}
-inline void Succeed(DosRegs& regs) { regs.carry = false; }
+using dos_services::Fail;
+using dos_services::Succeed;
 
 // The DOS functions, by group (dos_handles.cpp, dos_names.cpp).
 void DosLongOpen(DosRegs& regs);   // 716Ch
@@ -123,9 +121,6 @@ void DosFileTime(DosRegs& regs);   // 5700h get, 5701h set
 void DosMakeDir(DosRegs& regs);    // 39h, 7139h
 void DosChangeDir(DosRegs& regs);  // 3Bh, 713Bh
 void DosLongFindFirst(DosRegs& regs);  // 714Eh
-void DosLongFindClose(DosRegs& regs);  // 71A1h
-void DosGetDta(DosRegs& regs);     // 2Fh
-void DosSetDta(DosRegs& regs);     // 1Ah
 void DosFindFirst(DosRegs& regs);  // 4Eh
 void DosPathForm(DosRegs& regs);   // 7160h
 void DosSelectDrive(DosRegs& regs);  // 0Eh

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/common/dos_services.h"
 #include "platform/kernel.h"
 #include "platform/win32/win_api.h"
 
@@ -22,11 +23,8 @@ constexpr WORD NO_MORE_FILES = 0x12;
 
 WORD CodeFor(uint32_t systemError);
 
-inline void Fail(DosRegs& regs, WORD code) {
-  regs.carry = true;
-  regs.ax = code;
-}
-inline void Succeed(DosRegs& regs) { regs.carry = false; }
+using dos_services::Fail;
+using dos_services::Succeed;
 
 // A name from a DOS caller (UTF-8, either separator) as the system takes it.
 std::wstring SystemPath(const void* name);
@@ -55,9 +53,6 @@ void FileTime(DosRegs& regs);    // 5700h get, 5701h set
 void MakeDir(DosRegs& regs);     // 39h, 7139h
 void ChangeDir(DosRegs& regs);   // 3Bh, 713Bh
 void LongFindFirst(DosRegs& regs);  // 714Eh
-void LongFindClose(DosRegs& regs);  // 71A1h
-void GetDta(DosRegs& regs);      // 2Fh
-void SetDta(DosRegs& regs);      // 1Ah
 void FindFirst(DosRegs& regs);   // 4Eh
 void PathForm(DosRegs& regs);    // 7160h
 void SelectDrive(DosRegs& regs); // 0Eh

@@ -4,34 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/common/dos_services.h"
 #include "platform/win32/copy_text.h"
 #include "platform/win32/dos_internal.h"
 
 namespace dos {
 
 namespace {
-
-// The disk transfer area: the default is the 128 bytes the classic system keeps in the
-// program segment prefix.
-unsigned char defaultDta[128];
-void* dta = defaultDta;
-
-std::vector<WORD> openSearches;  // a few at most: a list costs less code than a set
-WORD nextSearch = 1;
-
-void PutWord(unsigned char* p, WORD v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-void PutDword(unsigned char* p, DWORD v) {
-  PutWord(p, static_cast<WORD>(v));
-  PutWord(p + 2, static_cast<WORD>(v >> 16));
-}
-void PutQword(unsigned char* p, uint64_t v) {
-  PutDword(p, static_cast<DWORD>(v));
-  PutDword(p + 4, static_cast<DWORD>(v >> 32));
-}
-
 
 // The first entry matching path and the search attributes: every hidden, system or folder
 // bit of an entry must be allowed, and every required bit present. Returns 0 or the DOS
@@ -67,68 +46,33 @@ void ChangeDir(DosRegs& regs) {
   Succeed(regs);
 }
 
+namespace {
+
+// What a find answers of a file it found.
+dos_services::Found InDosTerms(const w32::Found& found) {
+  dos_services::Found answer{static_cast<BYTE>(found.attributes & 0x37), found.created, found.accessed,
+                             found.written, found.size, 0, 0};
+  w32::DosTimeOf(found.written, answer.date, answer.time);
+  return answer;
+}
+
+}  // namespace
+
 // 714Eh: CL allowed attributes, CH required ones, SI time format (0: 64-bit file times),
 // DS:DX path, ES:DI the 318-byte find-data record. The search handle comes back in AX.
 void LongFindFirst(DosRegs& regs) {
   w32::Found found{};
   WORD code = Find(regs.ds, static_cast<BYTE>(regs.cx), static_cast<BYTE>(regs.cx >> 8), found);
   if (code) return Fail(regs, code == NO_MORE_FILES ? FILE_NOT_FOUND : code);
-  if (auto* record = static_cast<unsigned char*>(regs.es)) {
-    memset(record, 0, 318);
-    PutDword(record, found.attributes & 0x37);
-    PutQword(record + 4, found.created);
-    PutQword(record + 12, found.accessed);
-    PutQword(record + 20, found.written);
-    PutDword(record + 28, static_cast<DWORD>(found.size >> 32));
-    PutDword(record + 32, static_cast<DWORD>(found.size));
-    w32::CopyText(w32::Utf8(found.name), reinterpret_cast<char*>(record + 44), 260);
-  }
-  auto isOpen = [](WORD handle) {
-    return std::find(openSearches.begin(), openSearches.end(), handle) != openSearches.end();
-  };
-  while (isOpen(nextSearch) || nextSearch == 0) ++nextSearch;
-  openSearches.push_back(nextSearch);
-  regs.ax = nextSearch++;
-  regs.cx = 0;  // every name converts without loss
-  Succeed(regs);
+  if (char* name = dos_services::AnswerLongFind(regs, InDosTerms(found)))
+    w32::CopyText(w32::Utf8(found.name), name, 260);
 }
 
-// 71A1h: BX search handle.
-void LongFindClose(DosRegs& regs) {
-  auto open = std::find(openSearches.begin(), openSearches.end(), regs.bx);
-  if (open == openSearches.end()) return Fail(regs, INVALID_HANDLE);
-  openSearches.erase(open);
-  Succeed(regs);
-}
-
-// 2Fh: the disk transfer address in ES:BX.
-void GetDta(DosRegs& regs) {
-  regs.es = dta;
-  regs.bx = 0;
-  Succeed(regs);
-}
-
-// 1Ah: DS:DX the new disk transfer area.
-void SetDta(DosRegs& regs) {
-  dta = regs.ds ? regs.ds : defaultDta;
-  Succeed(regs);
-}
-
-// 4Eh: CX attributes, DS:DX path; the 43-byte result goes into the disk transfer area
-// (attribute at 21, time at 22, date at 24, size at 26, the name in 13 bytes at 30).
+// 4Eh: CX attributes, DS:DX path; the 43-byte result goes into the disk transfer area.
 void FindFirst(DosRegs& regs) {
   w32::Found found{};
   if (WORD code = Find(regs.ds, static_cast<BYTE>(regs.cx), 0, found)) return Fail(regs, code);
-  auto* area = static_cast<unsigned char*>(dta);
-  memset(area, 0, 43);
-  area[21] = static_cast<BYTE>(found.attributes & 0x37);
-  WORD date = 0, time = 0;
-  w32::DosTimeOf(found.written, date, time);
-  PutWord(area + 22, time);
-  PutWord(area + 24, date);
-  PutDword(area + 26, static_cast<DWORD>(found.size));
-  w32::CopyText(w32::Utf8(found.name), reinterpret_cast<char*>(area + 30), 13);
-  Succeed(regs);
+  w32::CopyText(w32::Utf8(found.name), dos_services::AnswerFind(regs, InDosTerms(found)), 13);
 }
 
 // 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A path the
