@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/folder_answer.h"
 #include "platform/kernel.h"
 #include "platform/posix/private_temp.h"
 #include "platform/seam.h"
@@ -92,12 +93,7 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
   const char* tmp = getenv("TMPDIR");
   std::string folder = (tmp && *tmp) ? tmp : "/tmp";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.size() + 1 > size) {
-    if (size) buffer[0] = '\0';
-    return static_cast<UINT>(folder.size() + 1);
-  }
-  memcpy(buffer, folder.c_str(), folder.size() + 1);
-  return static_cast<UINT>(folder.size());
+  return AnswerFolder(folder, buffer, size);
 }
 
 // NAME=value strings, each ended by a NUL, the block ended by an empty string. The classic

@@ -1,8 +1,8 @@
 // System queries on Windows: the version a 16-bit program sees, flags, error mode, the
 // clock, the Windows folder, the environment and the profile.
-#include <cstring>
 #include <string>
 
+#include "platform/common/folder_answer.h"
 #include "platform/kernel.h"
 #include "platform/seam.h"
 #include "platform/win32/copy_text.h"
@@ -36,13 +36,7 @@ UINT SetErrorMode(UINT mode) { return w32::SetErrorMode(mode); }
 DWORD GetTickCount() { return w32::TickCount(); }
 
 UINT GetWindowsDirectory(char* buffer, UINT size) {
-  std::string folder = w32::Utf8(w32::WindowsFolder());
-  if (folder.size() + 1 > size) {
-    if (size) buffer[0] = '\0';
-    return static_cast<UINT>(folder.size() + 1);
-  }
-  memcpy(buffer, folder.c_str(), folder.size() + 1);
-  return static_cast<UINT>(folder.size());
+  return AnswerFolder(w32::Utf8(w32::WindowsFolder()), buffer, size);
 }
 
 // The block is made once, in UTF-8, and lives to the end of the program.
