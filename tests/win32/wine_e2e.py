@@ -125,6 +125,22 @@ def extract(exe, out):
         return "timeout"
 
 
+def end_status(process, timeout):
+    """The program's exit status, or "timeout" (and the program killed) when it does not end."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return "timeout"
+
+
+def box_texts(log):
+    """The texts of the message boxes that Wine's +msgbox trace in log shows, in order."""
+    log.seek(0)
+    shown = [line.split("MSGBOX_OnInit ", 1)[1].strip() for line in log if "MSGBOX_OnInit" in line]
+    return [t[2:-1] if t.startswith('L"') else t for t in shown]
+
+
 def extract_typing(exe, out, password):
     """/AUTO with the password typed into the password dialog, as a user would. The
     program runs in Wine's own desktop window, which takes the keys once the pointer is
@@ -138,11 +154,7 @@ def extract_typing(exe, out, password):
     time.sleep(0.5)
     subprocess.run(["xdotool", "type", "--delay", "50", password])
     subprocess.run(["xdotool", "key", "Return"])
-    try:
-        return p.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        return "timeout"
+    return end_status(p, 60)
 
 
 def encrypted():
@@ -176,18 +188,11 @@ def run_answering_box(exe, out):
     deadline = time.time() + 60
     while p.poll() is None and time.time() < deadline:
         time.sleep(1)
-        log.seek(0)
-        shown = [line.split("MSGBOX_OnInit ", 1)[1].strip() for line in log if "MSGBOX_OnInit" in line]
-        texts = shown
+        texts = box_texts(log)
         if texts:  # a box is up, or the next one is coming: answer until the program ends
             time.sleep(1)
             subprocess.run(["xdotool", "key", "Return"])
-    try:
-        rc = p.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        rc = "timeout"
-    return rc, [t[2:-1] if t.startswith('L"') else t for t in texts]
+    return end_status(p, 10), texts
 
 
 def about_and_close():
@@ -208,13 +213,8 @@ def about_and_close():
     subprocess.run(["xdotool", "key", "Return"])
     time.sleep(2)
     subprocess.run(["xdotool", "key", "alt+c"])
-    try:
-        rc = p.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        rc = "timeout"
-    log.seek(0)
-    shown = [line for line in log if "MSGBOX_OnInit" in line]
+    rc = end_status(p, 30)
+    shown = box_texts(log)
     check(len(shown) == 1 and "This self-extracting Zip file was created by" in shown[0],
           f"About shows its box ({shown})")
     check(rc == 1, f"Close ends the program with 1 (got {rc})")
@@ -250,9 +250,7 @@ class BoxWatch:
         self.process = subprocess.Popen([WINE, exe], env=env, stdout=self.log, stderr=self.log)
 
     def texts(self):
-        self.log.seek(0)
-        shown = [line.split("MSGBOX_OnInit ", 1)[1].strip() for line in self.log if "MSGBOX_OnInit" in line]
-        return [t[2:-1] if t.startswith('L"') else t for t in shown]
+        return box_texts(self.log)
 
     def wait_for_box(self, count, timeout=30):
         """The texts once count boxes have been shown (the last one given time to take the keys)."""
@@ -263,11 +261,7 @@ class BoxWatch:
         return self.texts()
 
     def end(self):
-        try:
-            return self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            return "timeout"
+        return end_status(self.process, 30)
 
 
 def dialog_flows():
