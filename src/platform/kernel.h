@@ -155,6 +155,16 @@ struct DosRegs {
   bool carry = false;
 };
 
+// The DOS error codes that the services answer with.
+constexpr WORD DOS_INVALID_FUNCTION = 0x01;
+constexpr WORD DOS_FILE_NOT_FOUND = 0x02;
+constexpr WORD DOS_PATH_NOT_FOUND = 0x03;
+constexpr WORD DOS_TOO_MANY_OPEN = 0x04;
+constexpr WORD DOS_ACCESS_DENIED = 0x05;
+constexpr WORD DOS_INVALID_HANDLE = 0x06;
+constexpr WORD DOS_INVALID_ACCESS = 0x0C;
+constexpr WORD DOS_INVALID_DATA = 0x0D;
+constexpr WORD DOS_NO_MORE_FILES = 0x12;
 constexpr WORD DOS_UNSUPPORTED = 0x7100;
 
 void DOS3Call(DosRegs& regs);

@@ -37,7 +37,7 @@ void PutQword(unsigned char* p, uint64_t v) {
 // 71A1h: BX search handle.
 void LongFindClose(DosRegs& regs) {
   auto open = std::find(openSearches.begin(), openSearches.end(), regs.bx);
-  if (open == openSearches.end()) return Fail(regs, INVALID_HANDLE);
+  if (open == openSearches.end()) return Fail(regs, DOS_INVALID_HANDLE);
   openSearches.erase(open);
   Succeed(regs);
 }
@@ -79,7 +79,7 @@ void Dispatch(const DosServiceTable& services, DosRegs& regs) {
     case 0x4E: return services.findFirst(regs);
     case 0x57:
       if (sub <= 1) return services.fileTime(regs);
-      return Fail(regs, INVALID_FUNCTION);
+      return Fail(regs, DOS_INVALID_FUNCTION);
     case 0x71:
       switch (sub) {
         case 0x39: return services.makeDir(regs);
@@ -92,7 +92,7 @@ void Dispatch(const DosServiceTable& services, DosRegs& regs) {
         default: return Fail(regs, DOS_UNSUPPORTED);
       }
     default:
-      return Fail(regs, INVALID_FUNCTION);
+      return Fail(regs, DOS_INVALID_FUNCTION);
   }
 }
 

@@ -16,9 +16,6 @@ inline void Fail(DosRegs& regs, WORD code) {
 }
 inline void Succeed(DosRegs& regs) { regs.carry = false; }
 
-constexpr WORD INVALID_FUNCTION = 0x01;
-constexpr WORD INVALID_HANDLE = 0x06;
-
 // The services a system answers itself.
 struct DosServiceTable {
   void (*selectDrive)(DosRegs&);    // 0Eh

@@ -6,12 +6,12 @@ namespace dos {
 
 WORD CodeFor(uint32_t systemError) {
   switch (systemError) {
-    case 2: return FILE_NOT_FOUND;
-    case 3: case 123: case 161: case 206: return PATH_NOT_FOUND;  // also a bad or too long name
-    case 4: return TOO_MANY_OPEN;
-    case 6: return INVALID_HANDLE;
-    case 18: return NO_MORE_FILES;
-    default: return ACCESS_DENIED;  // denied, sharing, locked, exists, read-only medium, ...
+    case 2: return DOS_FILE_NOT_FOUND;
+    case 3: case 123: case 161: case 206: return DOS_PATH_NOT_FOUND;  // also a bad or too long name
+    case 4: return DOS_TOO_MANY_OPEN;
+    case 6: return DOS_INVALID_HANDLE;
+    case 18: return DOS_NO_MORE_FILES;
+    default: return DOS_ACCESS_DENIED;  // denied, sharing, locked, exists, read-only medium, ...
   }
 }
 

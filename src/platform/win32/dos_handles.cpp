@@ -17,7 +17,7 @@ std::vector<w32::Handle> handles;  // index = DOS handle
 
 bool CheckHandle(DosRegs& regs) {
   if (HandleFor(regs.bx)) return true;
-  Fail(regs, INVALID_HANDLE);
+  Fail(regs, DOS_INVALID_HANDLE);
   return false;
 }
 
@@ -26,7 +26,7 @@ bool CheckHandle(DosRegs& regs) {
 bool OpenFile(DosRegs& regs, const void* name, int access, w32::Disposition disposition, bool readOnly) {
   std::wstring path = SystemPath(name);
   if (path.empty()) {
-    Fail(regs, FILE_NOT_FOUND);
+    Fail(regs, DOS_FILE_NOT_FOUND);
     return false;
   }
   bool writing = access != 0 || disposition != w32::Disposition::OpenExisting;
@@ -43,13 +43,13 @@ bool OpenFile(DosRegs& regs, const void* name, int access, w32::Disposition disp
   }
   if (!opened.regularFile || (writing && opened.reparsePoint)) {
     w32::CloseFile(opened.handle);
-    Fail(regs, ACCESS_DENIED);
+    Fail(regs, DOS_ACCESS_DENIED);
     return opened.existed;
   }
   WORD handle = AddHandle(opened.handle);
   if (!handle) {
     w32::CloseFile(opened.handle);
-    Fail(regs, TOO_MANY_OPEN);
+    Fail(regs, DOS_TOO_MANY_OPEN);
     return opened.existed;
   }
   regs.ax = handle;
@@ -84,8 +84,8 @@ void LongOpen(DosRegs& regs) {
   int access = regs.bx & 0x07;
   int exists = regs.dx & 0x0F;
   bool create = regs.dx & 0x10;
-  if (access > 2 || exists > 2 || (exists == 0 && !create)) return Fail(regs, INVALID_FUNCTION);
-  if (exists == 2 && access == 0) return Fail(regs, INVALID_ACCESS);
+  if (access > 2 || exists > 2 || (exists == 0 && !create)) return Fail(regs, DOS_INVALID_FUNCTION);
+  if (exists == 2 && access == 0) return Fail(regs, DOS_INVALID_ACCESS);
   using w32::Disposition;
   Disposition disposition = exists == 0   ? Disposition::CreateNew
                             : exists == 1 ? (create ? Disposition::OpenAlways : Disposition::OpenExisting)
@@ -100,7 +100,7 @@ void Create(DosRegs& regs) { OpenFile(regs, regs.ds, 2, w32::Disposition::Create
 // 3Dh: AL access mode (bits 0-2; the sharing bits are left to the system's defaults).
 void Open(DosRegs& regs) {
   int access = regs.ax & 0x07;
-  if (access > 2) return Fail(regs, INVALID_ACCESS);
+  if (access > 2) return Fail(regs, DOS_INVALID_ACCESS);
   OpenFile(regs, regs.ds, access, w32::Disposition::OpenExisting, false);
 }
 
@@ -108,7 +108,7 @@ void Close(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
   w32::Handle file = HandleFor(regs.bx);
   RemoveHandle(regs.bx);
-  if (!w32::CloseFile(file)) return Fail(regs, INVALID_HANDLE);
+  if (!w32::CloseFile(file)) return Fail(regs, DOS_INVALID_HANDLE);
   Succeed(regs);
 }
 
@@ -118,7 +118,7 @@ void Read(DosRegs& regs) {
   uint32_t done = 0, error = 0;
   while (done < regs.cx) {
     int64_t n = w32::ReadFile(HandleFor(regs.bx), data + done, regs.cx - done, error);
-    if (n < 0) return Fail(regs, ACCESS_DENIED);
+    if (n < 0) return Fail(regs, DOS_ACCESS_DENIED);
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
@@ -132,7 +132,7 @@ void Write(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
   w32::Handle file = HandleFor(regs.bx);
   if (regs.cx == 0) {
-    if (!w32::Truncate(file)) return Fail(regs, ACCESS_DENIED);
+    if (!w32::Truncate(file)) return Fail(regs, DOS_ACCESS_DENIED);
     regs.ax = 0;
     return Succeed(regs);
   }
@@ -140,7 +140,7 @@ void Write(DosRegs& regs) {
   uint32_t done = 0, error = 0;
   while (done < regs.cx) {
     int64_t n = w32::WriteFile(file, data + done, regs.cx - done, error);
-    if (n < 0) return Fail(regs, ACCESS_DENIED);
+    if (n < 0) return Fail(regs, DOS_ACCESS_DENIED);
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
@@ -154,11 +154,11 @@ void Write(DosRegs& regs) {
 void Seek(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
   int whence = regs.ax & 0xFF;
-  if (whence > 2) return Fail(regs, INVALID_FUNCTION);
+  if (whence > 2) return Fail(regs, DOS_INVALID_FUNCTION);
   uint32_t raw = (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
   int64_t offset = whence == 0 ? int64_t{raw} : int64_t{static_cast<int32_t>(raw)};
   int64_t position = w32::Seek(HandleFor(regs.bx), offset, whence);
-  if (position < 0 || position > int64_t{UINT32_MAX}) return Fail(regs, INVALID_FUNCTION);
+  if (position < 0 || position > int64_t{UINT32_MAX}) return Fail(regs, DOS_INVALID_FUNCTION);
   regs.ax = static_cast<WORD>(position & 0xFFFF);
   regs.dx = static_cast<WORD>((position >> 16) & 0xFFFF);
   Succeed(regs);
@@ -170,15 +170,15 @@ void FileTime(DosRegs& regs) {
   if (!CheckHandle(regs)) return;
   w32::Handle file = HandleFor(regs.bx);
   if ((regs.ax & 0xFF) == 0) {
-    if (!w32::GetDosTime(file, regs.dx, regs.cx)) return Fail(regs, INVALID_HANDLE);
+    if (!w32::GetDosTime(file, regs.dx, regs.cx)) return Fail(regs, DOS_INVALID_HANDLE);
     return Succeed(regs);
   }
   WORD time = regs.cx, date = regs.dx;
   int day = date & 0x1F, month = (date >> 5) & 0x0F;
   int seconds2 = time & 0x1F, minute = (time >> 5) & 0x3F, hour = time >> 11;
   if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || seconds2 > 29)
-    return Fail(regs, INVALID_DATA);
-  if (!w32::SetDosTime(file, date, time)) return Fail(regs, INVALID_DATA);  // e.g. 31 February
+    return Fail(regs, DOS_INVALID_DATA);
+  if (!w32::SetDosTime(file, date, time)) return Fail(regs, DOS_INVALID_DATA);  // e.g. 31 February
   Succeed(regs);
 }
 

@@ -9,18 +9,8 @@
 
 namespace dos {
 
-// The DOS error codes this layer answers with. The system's own codes below 0x20 are the
-// DOS ones (they descend from them); others are mapped by CodeFor.
-constexpr WORD INVALID_FUNCTION = 0x01;
-constexpr WORD FILE_NOT_FOUND = 0x02;
-constexpr WORD PATH_NOT_FOUND = 0x03;
-constexpr WORD TOO_MANY_OPEN = 0x04;
-constexpr WORD ACCESS_DENIED = 0x05;
-constexpr WORD INVALID_HANDLE = 0x06;
-constexpr WORD INVALID_ACCESS = 0x0C;
-constexpr WORD INVALID_DATA = 0x0D;
-constexpr WORD NO_MORE_FILES = 0x12;
-
+// The system's own error codes below 0x20 are the DOS ones (they descend from them);
+// others are mapped to the DOS codes (kernel.h) by CodeFor.
 WORD CodeFor(uint32_t systemError);
 
 using dos_services::Fail;

@@ -17,12 +17,12 @@ namespace {
 // code. A missing name is 2 when its folder exists and 3 when it does not.
 WORD Find(const void* dosPath, BYTE allowed, BYTE required, w32::Found& found) {
   std::wstring path = SystemPath(dosPath);
-  if (path.empty()) return FILE_NOT_FOUND;
+  if (path.empty()) return DOS_FILE_NOT_FOUND;
   uint32_t error = 0;
   if (!w32::FindFirst(path, found, error)) return CodeFor(error);
   BYTE attributes = static_cast<BYTE>(found.attributes & 0x37);
   BYTE special = attributes & (w32::ATTR_HIDDEN | w32::ATTR_SYSTEM | w32::ATTR_DIRECTORY);
-  if ((special & ~allowed) != 0 || (attributes & required) != required) return FILE_NOT_FOUND;
+  if ((special & ~allowed) != 0 || (attributes & required) != required) return DOS_FILE_NOT_FOUND;
   return 0;
 }
 
@@ -31,18 +31,18 @@ WORD Find(const void* dosPath, BYTE allowed, BYTE required, w32::Found& found) {
 // 39h and 7139h: DS:DX path. Through the path anchor, so no folder is made through a link.
 void MakeDir(DosRegs& regs) {
   std::wstring path = SystemPath(regs.ds);
-  if (path.empty()) return Fail(regs, PATH_NOT_FOUND);
+  if (path.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
   if (WORD code = CheckForWriting(path)) return Fail(regs, code);
   uint32_t error = 0;
   if (w32::MakeFolder(path, error)) return Succeed(regs);
-  Fail(regs, error == 183 ? ACCESS_DENIED : CodeFor(error));  // 183: it exists already
+  Fail(regs, error == 183 ? DOS_ACCESS_DENIED : CodeFor(error));  // 183: it exists already
 }
 
 // 3Bh and 713Bh: DS:DX path.
 void ChangeDir(DosRegs& regs) {
   std::wstring path = SystemPath(regs.ds);
   uint32_t error = 0;
-  if (path.empty() || !w32::ChangeFolder(path, error)) return Fail(regs, PATH_NOT_FOUND);
+  if (path.empty() || !w32::ChangeFolder(path, error)) return Fail(regs, DOS_PATH_NOT_FOUND);
   Succeed(regs);
 }
 
@@ -63,7 +63,7 @@ dos_services::Found InDosTerms(const w32::Found& found) {
 void LongFindFirst(DosRegs& regs) {
   w32::Found found{};
   WORD code = Find(regs.ds, static_cast<BYTE>(regs.cx), static_cast<BYTE>(regs.cx >> 8), found);
-  if (code) return Fail(regs, code == NO_MORE_FILES ? FILE_NOT_FOUND : code);
+  if (code) return Fail(regs, code == DOS_NO_MORE_FILES ? DOS_FILE_NOT_FOUND : code);
   if (char* name = dos_services::AnswerLongFind(regs, InDosTerms(found)))
     w32::CopyText(w32::Utf8(found.name), name, 260);
 }
@@ -79,10 +79,10 @@ void FindFirst(DosRegs& regs) {
 // system has no other form for (one that does not exist yet) comes back as it is.
 void PathForm(DosRegs& regs) {
   BYTE form = static_cast<BYTE>(regs.cx);
-  if (form != 1 && form != 2) return Fail(regs, INVALID_FUNCTION);
+  if (form != 1 && form != 2) return Fail(regs, DOS_INVALID_FUNCTION);
   const char* path = static_cast<const char*>(regs.ds);
   char* result = static_cast<char*>(regs.es);
-  if (!path || !result) return Fail(regs, PATH_NOT_FOUND);
+  if (!path || !result) return Fail(regs, DOS_PATH_NOT_FOUND);
   std::wstring system = SystemPath(path);
   std::wstring other = form == 1 ? w32::ShortPath(system) : w32::LongPath(system);
   std::string answer = other.empty() ? std::string(path, strnlen(path, 259)) : w32::Utf8(other);
@@ -107,7 +107,7 @@ void SelectDrive(DosRegs& regs) {
 void VolumeInfo(DosRegs& regs) {
   std::wstring fileSystem;
   uint32_t longest = 0;
-  if (!w32::VolumeInfo(SystemPath(regs.ds), fileSystem, longest)) return Fail(regs, PATH_NOT_FOUND);
+  if (!w32::VolumeInfo(SystemPath(regs.ds), fileSystem, longest)) return Fail(regs, DOS_PATH_NOT_FOUND);
   if (auto* name = static_cast<char*>(regs.es); name && regs.cx > 0) w32::CopyText(w32::Utf8(fileSystem), name, regs.cx);
   regs.bx = longest > 12 ? 0x4002 : 0x0002;
   regs.cx = static_cast<WORD>(longest);

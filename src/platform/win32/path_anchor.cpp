@@ -32,17 +32,17 @@ WORD CheckForWriting(const std::wstring& path) {
   bool below = SameText(path, length, anchor) && path.size() > length &&
                (path[length] == L'\\' || anchor.back() == L'\\');
   if (!below) return 0;
-  if (IsSpecialName(w32::Utf8(path.substr(length)).c_str())) return ACCESS_DENIED;
+  if (IsSpecialName(w32::Utf8(path.substr(length)).c_str())) return DOS_ACCESS_DENIED;
   size_t start = path[length] == L'\\' ? length + 1 : length;
   for (size_t i = start; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != L'\\') continue;
     std::wstring component = path.substr(start, i - start);
-    if (component == L"..") return ACCESS_DENIED;
+    if (component == L"..") return DOS_ACCESS_DENIED;
     if (i < path.size() && !component.empty()) {
       // A folder on the way: a link or junction there would lead out of the target.
       uint32_t error = 0;
       uint32_t attributes = w32::Attributes(path.substr(0, i), error);
-      if (attributes != w32::NO_ATTRIBUTES && (attributes & w32::ATTR_REPARSE)) return ACCESS_DENIED;
+      if (attributes != w32::NO_ATTRIBUTES && (attributes & w32::ATTR_REPARSE)) return DOS_ACCESS_DENIED;
     }
     start = i + 1;
   }
