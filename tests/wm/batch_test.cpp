@@ -19,12 +19,12 @@ class BatchTest : public WindowTest {
     WindowTest::SetUp();
     in = std::tmpfile();
     err = std::tmpfile();
-    SetBatchStreams(in, err);
+    SetBatchStreams(fileno(in), fileno(err));
     SetFrontEnd(BatchFrontEnd());
   }
   void TearDown() override {
     SetFrontEnd(nullptr);
-    SetBatchStreams(nullptr, nullptr);
+    SetBatchStreams(-1, -1);
     std::fclose(in);
     std::fclose(err);
     WindowTest::TearDown();
@@ -115,7 +115,7 @@ TEST_F(BatchTest, PasswordDialogTakesOneLineOfInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     std::freopen(nullptr, "w+", in);
-    SetBatchStreams(in, err);
+    SetBatchStreams(fileno(in), fileno(err));
     Input(c.input);
     typed.clear();
     EXPECT_EQ(RunDialog(PasswordDialog(), nullptr, PasswordProc), c.result);

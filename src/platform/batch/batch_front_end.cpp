@@ -12,13 +12,15 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/batch/password_line.h"
 #include "platform/common/screen_text.h"
 
 namespace {
 
-FILE* input = nullptr;   // null: standard input
-FILE* output = nullptr;  // null: standard error
+int input = STDIN_FILENO;
+int output = STDERR_FILENO;
 
 HWND lastWindow = nullptr;  // the window of the last wait, and how often in a row
 int waitsInARow = 0;
@@ -77,21 +79,16 @@ bool Wait(DWORD, HWND active) {
       std::string text = BoxText(active);
       for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-      FILE* out = output ? output : stderr;
-      std::fprintf(out, "%s: %s\n", ScreenSafeText(view.text).c_str(),
-                   ScreenSafeText(text).c_str());
-      std::fflush(out);
+      batch::WriteText(output, ScreenSafeText(view.text) + ": " + ScreenSafeText(text) + "\n");
     }
     WmKeyInput(VK_RETURN, 0, false, false);
     return true;
   }
   if (HWND field = PasswordField(active)) {
     HoldSecrets();
-    FILE* out = output ? output : stderr;
     std::string line;
-    if (!batch::ReadPasswordLine(input ? input : stdin, out, PasswordPrompt(active, view), &line)) {
-      std::fprintf(out, "%s: no password was given (end of input)\n", view.text.c_str());
-      std::fflush(out);
+    if (!batch::ReadPasswordLine(input, output, PasswordPrompt(active, view), &line)) {
+      batch::WriteText(output, view.text + ": no password was given (end of input)\n");
       WmKeyInput(VK_ESCAPE, 0, false, false);
       return true;
     }
@@ -113,9 +110,9 @@ const WmDriver kBatch = {
 
 const WmDriver* BatchFrontEnd() { return &kBatch; }
 
-void SetBatchStreams(FILE* in, FILE* out) {
-  input = in;
-  output = out;
+void SetBatchStreams(int inputFd, int outputFd) {
+  input = inputFd >= 0 ? inputFd : STDIN_FILENO;
+  output = outputFd >= 0 ? outputFd : STDERR_FILENO;
   lastWindow = nullptr;
   waitsInARow = 0;
 }

@@ -7,9 +7,9 @@
 // when it continues; so no way out leaves the user's shell without echo.
 #include "platform/batch/password_line.h"
 
-#include <csignal>
 #include <iterator>
 
+#include <errno.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,15 +31,15 @@ struct sigaction savedStop{};
 void OnEndingSignal(int number) {
   tcsetattr(terminalFd, TCSANOW, &savedMode);
   posix::RemovePrivateTemp();
-  std::signal(number, SIG_DFL);
+  signal(number, SIG_DFL);
   raise(number);
 }
 
 void OnStop(int) {
   tcsetattr(terminalFd, TCSANOW, &savedMode);
-  std::signal(SIGTSTP, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);  // stops here until the program continues
-  std::signal(SIGTSTP, OnStop);
+  signal(SIGTSTP, OnStop);
   tcsetattr(terminalFd, TCSANOW, &hiddenMode);
 }
 
@@ -52,14 +52,17 @@ void Install(int number, void (*handler)(int), struct sigaction* saved) {
   sigaction(number, &action, saved);
 }
 
-bool ReadRawLine(FILE* in, std::string* line) {
+bool ReadRawLine(int in, std::string* line) {
   line->clear();
-  int c;
   bool any = false;
-  while ((c = std::fgetc(in)) != EOF) {
+  for (;;) {
+    char c;
+    ssize_t got = read(in, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
     any = true;
     if (c == '\n') break;
-    *line += static_cast<char>(c);
+    *line += c;
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();
   return any;
@@ -67,30 +70,39 @@ bool ReadRawLine(FILE* in, std::string* line) {
 
 }  // namespace
 
-bool ReadPasswordLine(FILE* in, FILE* out, const std::string& prompt, std::string* line) {
-  int fd = fileno(in);
-  if (fd < 0 || !isatty(fd) || tcgetattr(fd, &savedMode) != 0) return ReadRawLine(in, line);
+void WriteText(int out, const std::string& text) {
+  const char* at = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t put = write(out, at, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    at += put;
+    left -= static_cast<size_t>(put);
+  }
+}
 
-  terminalFd = fd;
+bool ReadPasswordLine(int in, int out, const std::string& prompt, std::string* line) {
+  if (!isatty(in) || tcgetattr(in, &savedMode) != 0) return ReadRawLine(in, line);
+
+  terminalFd = in;
   hiddenMode = savedMode;
   hiddenMode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   // The handlers are in place before the echo goes off, so no signal finds it half done.
   for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
     Install(ENDING_SIGNALS[i], OnEndingSignal, &savedEnding[i]);
   Install(SIGTSTP, OnStop, &savedStop);
-  std::fputs(prompt.c_str(), out);
-  std::fflush(out);
-  tcsetattr(fd, TCSANOW, &hiddenMode);
+  WriteText(out, prompt);
+  tcsetattr(in, TCSANOW, &hiddenMode);
 
   bool got = ReadRawLine(in, line);
 
-  tcsetattr(fd, TCSANOW, &savedMode);
+  tcsetattr(in, TCSANOW, &savedMode);
   for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
     sigaction(ENDING_SIGNALS[i], &savedEnding[i], nullptr);
   sigaction(SIGTSTP, &savedStop, nullptr);
   // The Enter that ended the line was not echoed either.
-  std::fputc('\n', out);
-  std::fflush(out);
+  WriteText(out, "\n");
   return got;
 }
 
