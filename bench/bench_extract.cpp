@@ -10,6 +10,9 @@
 // pass also runs in process (BM_Ferrox) through RunExtraction with the platform's test
 // double answering every question (none is asked: each iteration starts with an empty
 // folder).
+// With FERROX_BENCH_BASELINE_STUB naming another stub (an older build, say), the archives are
+// also packed with it and BM_BaselineStub runs them in the same run: a change to the stub
+// is measured side by side with the stub before it.
 // The counter pass_peak_growth_kb is how far one pass of ours raises the resident size of a
 // process (forked from this one) above what it held before: it does not grow with the
 // archive.
@@ -41,6 +44,7 @@ struct Archive {
   std::string name;
   std::string path;
   std::string packed{};  // the same archive behind the stub
+  std::string baseline{};  // behind the stub that FERROX_BENCH_BASELINE_STUB names
   uint64_t bytes = 0;  // uncompressed size of every entry
 };
 
@@ -102,6 +106,12 @@ std::vector<Archive>& Archives() {
   for (Archive& archive : archives) {
     archive.packed = archive.path + ".sfx";
     if (Shell(SFX_BUILD_DIR "/mksfx -o " + archive.packed + " " + archive.path) != 0) std::abort();
+    if (const char* stub = std::getenv("FERROX_BENCH_BASELINE_STUB")) {
+      archive.baseline = archive.path + ".baseline.sfx";
+      if (Shell(SFX_BUILD_DIR "/mksfx --stub '" + std::string(stub) + "' -o " + archive.baseline +
+                " " + archive.path) != 0)
+        std::abort();
+    }
   }
   return archives;
 }
@@ -197,6 +207,8 @@ void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
     command.replace(at, 3, archive.path);
   for (size_t at; (at = command.find("{s}")) != std::string::npos;)
     command.replace(at, 3, archive.packed);
+  for (size_t at; (at = command.find("{b}")) != std::string::npos;)
+    command.replace(at, 3, archive.baseline);
   for (size_t at; (at = command.find("{o}")) != std::string::npos;)
     command.replace(at, 3, OutputFolder());
   for (auto _ : state) {
@@ -213,6 +225,9 @@ void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
 }
 
 void BM_Stub(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {s} /AUTO {o} < /dev/null"); }
+void BM_BaselineStub(benchmark::State& state) {
+  RunPeer(state, "FERROX_UI=batch {b} /AUTO {o} < /dev/null");
+}
 void BM_Limit(benchmark::State& state) { RunPeer(state, SFX_BUILD_DIR "/bench/unzip_limit {a} {o}"); }
 // The limit with its output in 2048-byte pieces, one write each, as ours must hand it on.
 void BM_LimitPieces(benchmark::State& state) {
@@ -238,6 +253,12 @@ SIDE_BY_SIDE(BM_PythonZipfile);
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("FERROX_BENCH_BASELINE_STUB"))
+    benchmark::RegisterBenchmark("BM_BaselineStub", BM_BaselineStub)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   SideBySideReporter reporter("BM_Stub", "BM_Limit");
   RunSideBySide(argc, argv, reporter, [] { Archives(); });
   fs::remove_all(Scratch());
