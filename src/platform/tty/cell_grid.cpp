@@ -66,11 +66,14 @@ void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr
   *cell = made;
 }
 
-int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int limit) {
-  std::vector<size_t> starts = CharacterStarts(text);
-  for (size_t i = 0; i < starts.size() && column < limit; ++i, ++column) {
-    size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    Put(column, row, text.substr(starts[i], end - starts[i]), attr);
+int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int limit,
+                   int underline) {
+  for (size_t pos = 0; pos < text.size() && column < limit; ++column) {
+    size_t end = pos + std::max<size_t>(1, Utf8SequenceLength(text, pos));
+    bool marked = underline >= 0 && static_cast<size_t>(underline) >= pos &&
+                  static_cast<size_t>(underline) < end;
+    Put(column, row, text.substr(pos, end - pos), attr | (marked ? CELL_UNDERLINE : 0));
+    pos = end;
   }
   return column;
 }
