@@ -7,23 +7,39 @@
 
 namespace {
 
-void AppendNumber(std::string* out, int value) { *out += std::to_string(value); }
-
-void MoveTo(std::string* out, int column, int row) {
-  *out += "\x1b[";
-  AppendNumber(out, row + 1);
-  *out += ';';
-  AppendNumber(out, column + 1);
-  *out += 'H';
+// Row and column numbers of a cursor move: never negative.
+void AppendNumber(std::string* out, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) out->push_back(digits[--count]);
 }
 
+void MoveTo(std::string* out, int column, int row) {
+  out->append("\x1b[");
+  AppendNumber(out, row + 1);
+  out->push_back(';');
+  AppendNumber(out, column + 1);
+  out->push_back('H');
+}
+
+// The SGR code of each cell attribute, in the order they are sent.
+constexpr struct {
+  uint8_t attr;
+  char code;
+} SGR_CODES[] = {{CELL_BOLD, '1'}, {CELL_FAINT, '2'}, {CELL_UNDERLINE, '4'}, {CELL_INVERSE, '7'}};
+
 void SetAttributes(std::string* out, uint8_t attr) {
-  *out += "\x1b[0";
-  if (attr & CELL_BOLD) *out += ";1";
-  if (attr & CELL_FAINT) *out += ";2";
-  if (attr & CELL_UNDERLINE) *out += ";4";
-  if (attr & CELL_INVERSE) *out += ";7";
-  *out += 'm';
+  out->append("\x1b[0");
+  for (const auto& sgr : SGR_CODES) {
+    if (!(attr & sgr.attr)) continue;
+    out->push_back(';');
+    out->push_back(sgr.code);
+  }
+  out->push_back('m');
 }
 
 }  // namespace
@@ -57,8 +73,6 @@ void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr
   if (length == 0 || length > character.size() ||
       IsScreenControl(character.substr(0, length))) {
     made.bytes[0] = '?';  // controls and broken sequences never reach the terminal
-  } else if (length == 1) {
-    made.bytes[0] = static_cast<char>(lead);
   } else {
     std::copy_n(character.data(), length, made.bytes);
     made.length = static_cast<uint8_t>(length);
@@ -115,7 +129,7 @@ std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int curs
                before->rows() != after.rows();
   std::string out;
   uint8_t attr = 0;
-  if (whole) out += "\x1b[0m\x1b[H\x1b[2J";
+  if (whole) out.append("\x1b[0m\x1b[H\x1b[2J");
   // Where the terminal's cursor is; -1 when unknown.
   int atColumn = whole ? 0 : -1, atRow = whole ? 0 : -1;
   bool attrKnown = whole;
@@ -137,7 +151,7 @@ std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int curs
     }
   }
   // Every update leaves the attributes off, so the next one knows where it starts.
-  if (attrKnown && attr != 0) out += "\x1b[0m";
+  if (attrKnown && attr != 0) out.append("\x1b[0m");
   MoveTo(&out, std::clamp(cursorColumn, 0, std::max(0, after.columns() - 1)),
          std::clamp(cursorRow, 0, std::max(0, after.rows() - 1)));
   return out;

@@ -50,14 +50,21 @@ void ApplyModifier(int modifier, TtyEvent* event) {
 // Every event goes out through here: one way of adding it to the list, not two.
 void Emit(std::vector<TtyEvent>* events, const TtyEvent& event) { events->push_back(event); }
 
-// The numbers of a parameter string "a;b;c" (a missing number is 0).
-std::vector<int> Numbers(std::string_view params) {
-  std::vector<int> numbers(1, 0);
+// The numbers of a parameter string "a;b;c" (a missing number is 0): the first three, and
+// how many there are.
+struct Numbers {
+  int value[3] = {0, 0, 0};
+  int count = 1;
+};
+
+Numbers ParseNumbers(std::string_view params) {
+  Numbers n;
   for (char c : params) {
-    if (c == ';') numbers.push_back(0);
-    else if (c >= '0' && c <= '9') numbers.back() = numbers.back() * 10 + (c - '0');
+    if (c == ';') ++n.count;
+    else if (c >= '0' && c <= '9' && n.count <= 3)
+      n.value[n.count - 1] = n.value[n.count - 1] * 10 + (c - '0');
   }
-  return numbers;
+  return n;
 }
 
 // The cursor and editing keys named by a final byte (CSI or SS3 form): 0 for none.
@@ -88,25 +95,25 @@ void CsiEvent(std::string_view params, char final, std::vector<TtyEvent>* events
   if (!params.empty() && params.front() == '<') {
     // SGR mouse report: button ; column ; row, M for a press and m for a release. Only a
     // press of the first button, without motion or wheel bits, is a click.
-    std::vector<int> n = Numbers(params.substr(1));
-    if (final != 'M' || n.size() < 3) return;
-    int button = n[0];
+    Numbers n = ParseNumbers(params.substr(1));
+    if (final != 'M' || n.count < 3) return;
+    int button = n.value[0];
     if ((button & 3) != 0 || (button & (32 | 64 | 128)) != 0) return;
     TtyEvent click;
     click.type = TtyEvent::Type::Click;
     click.shift = (button & 4) != 0;
-    click.column = n[1] - 1;
-    click.row = n[2] - 1;
+    click.column = n.value[1] - 1;
+    click.row = n.value[2] - 1;
     if (click.column >= 0 && click.row >= 0) Emit(events, click);
     return;
   }
-  std::vector<int> n = Numbers(params);
-  int modifier = n.size() > 1 ? n[1] : 0;
+  Numbers n = ParseNumbers(params);
+  int modifier = n.value[1];
   TtyEvent event;
   if (final == 'Z') {
     event = Key(VK_TAB, '\t', false, true);
   } else if (final == '~') {
-    int key = TildeKey(n[0]);
+    int key = TildeKey(n.value[0]);
     if (!key) return;
     event = Key(key, 0);
   } else if (int key = FinalKey(final)) {
