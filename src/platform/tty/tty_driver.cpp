@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,10 @@ constexpr int INPUT_LOOK_MS = 10;
 constexpr int IN_FD = 0;
 
 struct TtyState {
-  std::optional<CellGrid> shown;  // what the terminal shows; none: unknown, draw it whole
+  // What the terminal shows, its hits and view; a grid of no cells while that is unknown,
+  // so that the next screen is drawn whole.
+  tty::PaintedScreen shown;
   bool stale = true;
-  std::vector<tty::HitArea> hits;
-  int originColumn = 0, originRow = 0;
   std::string input;              // bytes read and not yet decoded
   long long pendingSince = 0;     // when the undecoded bytes arrived (ms)
   long long lastLook = -INPUT_LOOK_MS;  // when Poll last asked the terminal (ms)
@@ -58,16 +57,16 @@ void ScreenSize(int* width, int* height) {
 // Ctrl-C during a pass: a click on the dialog that takes the keys, at the corner of its
 // client area, where no control of ours lies; the pass's drain turns it into the question.
 void DeliverInterrupt() {
-  WmWindowView view;
-  if (!WmDescribe(WmActiveWindow(), &view)) return;
-  WmClickInput(view.rect.left + WM_FRAME_X, view.rect.top + WM_FRAME_Y, false);
+  RECT rect;
+  if (!GetWindowRect(WmActiveWindow(), &rect)) return;
+  WmClickInput(rect.left + WM_FRAME_X, rect.top + WM_FRAME_Y, false);
 }
 
 // Signals that arrived since the last look. True when they produced input.
 bool TakeSignals() {
   bool delivered = false;
   if (tty::TakeResize()) {
-    state.shown.reset();
+    state.shown.grid = CellGrid();
     state.stale = true;
     int width, height;
     ScreenSize(&width, &height);
@@ -92,8 +91,9 @@ void Deliver(const TtyEvent& event) {
   }
   POINT pixel{};
   HWND closeBox = nullptr;
-  if (!tty::ClickTarget(state.hits, event.column + state.originColumn, event.row + state.originRow,
-                        &pixel, &closeBox))
+  const tty::PaintedScreen& shown = state.shown;
+  if (!tty::ClickTarget(shown.hits, event.column + shown.grid.originColumn(),
+                        event.row + shown.grid.originRow(), &pixel, &closeBox))
     return;
   if (closeBox) WmCloseInput(closeBox);
   else WmClickInput(pixel.x, pixel.y, event.shift);
@@ -152,14 +152,11 @@ void Present() {
   int columns, rows;
   tty::TerminalSize(&columns, &rows);
   tty::PaintedScreen screen = tty::PaintScreen(columns, rows);
-  std::string bytes = RenderUpdate(state.shown ? &*state.shown : nullptr, screen.grid,
-                                   screen.cursorColumn, screen.cursorRow);
+  std::string bytes =
+      RenderUpdate(&state.shown.grid, screen.grid, screen.cursorColumn, screen.cursorRow);
   tty::WriteTerminal(bytes.data(), bytes.size());
-  state.originColumn = screen.grid.originColumn();
-  state.originRow = screen.grid.originRow();
   if (!screen.hits.empty()) tty::SetDialogShown();
-  state.hits = std::move(screen.hits);
-  state.shown = std::move(screen.grid);
+  state.shown = std::move(screen);
 }
 
 void Poll() {

@@ -63,7 +63,7 @@ size_t CharacterStart(std::string_view text, int index) {
 
 // The caption as the row shows it, from column on: a message box's icon word first, a
 // blank around. Returns the column after it.
-int WriteCaption(CellGrid& grid, int column, int row, const std::string& caption,
+int WriteCaption(CellGrid& grid, int column, int row, std::string_view caption,
                  UINT boxStyle, uint8_t attr, int limit) {
   column = grid.Text(column, row, " ", attr, limit);
   UINT icon = (boxStyle & ICON_MASK) >> 4;
@@ -73,12 +73,15 @@ int WriteCaption(CellGrid& grid, int column, int row, const std::string& caption
   return grid.Text(column, row, " ", attr, limit);
 }
 
+// The window being placed or drawn: one view, described again for each window, so that
+// its strings keep their room from one window and one screen to the next.
+WmWindowView view;
+
 class Painter {
  public:
-  Painter(int columns, int rows, PaintedScreen* screen)
-      : columns_(columns), rows_(rows), screen_(*screen), grid_(screen->grid) {
-    grid_ = CellGrid(columns, rows);
-  }
+  explicit Painter(PaintedScreen* screen)
+      : columns_(screen->grid.columns()), rows_(screen->grid.rows()), screen_(*screen),
+        grid_(screen->grid) {}
   void Paint();
 
  private:
@@ -91,21 +94,19 @@ class Painter {
   void DrawEdit(const CellRect& c, bool focused, uint8_t attr);
   void DrawCustom(const CellRect& c, uint8_t attr);
   void DrawClipMarks(const CellRect& window);
-  void SetCursor(int column, int row) {
-    cursorColumn_ = column;
-    cursorRow_ = row;
+  void SetCursor(int column, int row) {  // in virtual cells until the view is known
+    screen_.cursorColumn = column;
+    screen_.cursorRow = row;
   }
 
   int columns_, rows_;
   PaintedScreen& screen_;
   CellGrid& grid_;
-  WmWindowView view_;       // the window being placed or drawn
   HWND active_ = nullptr;   // the window that takes the keys
   size_t frontmost_ = 0;    // the hit of the frontmost window
   CellRect followed_;       // the window that the view follows, and in it the focus
   CellRect focus_;
   bool followsActive_ = false;
-  int cursorColumn_ = 0, cursorRow_ = 0;
 };
 
 // Places the windows, back to front: each top-level window, its close box, its controls.
@@ -117,26 +118,26 @@ void Painter::Place() {
   std::vector<ControlBox> boxes;
   bool placed = false;
   for (HWND hwnd : WmTopLevelWindows()) {
-    if (!WmDescribe(hwnd, &view_) || !view_.visible) continue;
-    CellRect w = WindowCells(view_.rect);
-    bool active = hwnd == active_ && view_.enabled;
+    if (!WmDescribe(hwnd, &view) || !view.visible) continue;
+    CellRect w = WindowCells(view.rect);
+    bool active = hwnd == active_ && view.enabled;
     frontmost_ = hits.size();
-    hits.push_back({w, hwnd, view_.rect, false});
-    if ((view_.style & WS_SYSMENU) && w.Width() >= 8)
+    hits.push_back({w, hwnd, view.rect, false});
+    if ((view.style & WS_SYSMENU) && w.Width() >= 8)
       hits.push_back({{w.right - 1 - kCloseBoxCells, w.top, w.right - 1, w.top + 1}, hwnd,
-                      view_.rect, true});
-    int clientLeft = view_.rect.left + WM_FRAME_X;
-    int clientTop = view_.rect.top + WM_FRAME_Y;
+                      view.rect, true});
+    int clientLeft = view.rect.left + WM_FRAME_X;
+    int clientTop = view.rect.top + WM_FRAME_Y;
     size_t first = hits.size();
     size_t focused = 0;  // the focused control's hit, 0 for none
     boxes.clear();
     for (HWND child : WmChildWindows(hwnd)) {
-      if (!WmDescribe(child, &view_) || !view_.visible) continue;
-      const RECT& r = view_.rect;
+      if (!WmDescribe(child, &view) || !view.visible) continue;
+      const RECT& r = view.rect;
       boxes.push_back({{r.left - clientLeft, r.top - clientTop, r.right - clientLeft,
                         r.bottom - clientTop},
-                       view_.kind == WmKind::Static});
-      if (view_.focused) focused = hits.size();
+                       view.kind == WmKind::Static});
+      if (view.focused) focused = hits.size();
       hits.push_back({{}, child, r, false});
     }
     std::vector<CellRect> cells = LayoutControls(boxes, w.Width() - 2, w.Height() - 2);
@@ -177,7 +178,7 @@ void Painter::DrawFrame(const CellRect& w, bool active, bool frontmost) {
   }
   // The caption row: icon word, caption, busy mark, close box (CaptionCells counts them).
   int end = w.right - 1;
-  if ((view_.style & WS_SYSMENU) && w.Width() >= 8) {
+  if ((view.style & WS_SYSMENU) && w.Width() >= 8) {
     end -= kCloseBoxCells;
     grid_.Text(end, w.top, kCloseBox, frameAttr, w.right - 1);
   }
@@ -185,13 +186,13 @@ void Painter::DrawFrame(const CellRect& w, bool active, bool frontmost) {
     end = std::max(w.left + 1, end - kBusyCells);
     grid_.Text(end, w.top, kBusyMark, CELL_BOLD, w.right - 1);
   }
-  WriteCaption(grid_, w.left + 1, w.top, view_.text, view_.isMessageBox ? view_.boxStyle : 0,
+  WriteCaption(grid_, w.left + 1, w.top, view.text, view.isMessageBox ? view.boxStyle : 0,
                active ? CELL_INVERSE : CELL_FAINT, end);
   if (active) SetCursor(w.left + 2, w.top);
 }
 
 void Painter::DrawStatic(const CellRect& c, uint8_t attr) {
-  const std::string& label = view_.label;
+  const std::string& label = view.label;
   std::vector<std::string> lines = WmWrapText(label, c.Width());
   size_t searchFrom = 0;
   int shown = std::min(static_cast<int>(lines.size()), c.Height());
@@ -201,46 +202,46 @@ void Painter::DrawStatic(const CellRect& c, uint8_t attr) {
     if (offset == std::string::npos) offset = searchFrom;
     searchFrom = offset + line.size();
     int free = c.Width() - CharacterAt(line, INT_MAX);
-    DWORD align = view_.style & SS_ALIGN_MASK;
+    DWORD align = view.style & SS_ALIGN_MASK;
     int column = c.left;
     if (align == SS_CENTER) column += std::max(0, free / 2);
     else if (align == SS_RIGHT) column += std::max(0, free);
     grid_.Text(column, c.top + i, line, attr, c.right,
-               view_.underline - static_cast<int>(offset));
+               view.underline - static_cast<int>(offset));
   }
 }
 
 void Painter::DrawButton(const CellRect& c, bool focused, uint8_t attr) {
-  const char* edges = BUTTON_EDGES[!view_.enabled ? 0 : view_.isDefault ? 1 : 2];
-  attr |= (view_.enabled ? 0 : CELL_FAINT) | (view_.isDefault ? CELL_BOLD : 0);
+  const char* edges = BUTTON_EDGES[!view.enabled ? 0 : view.isDefault ? 1 : 2];
+  attr |= (view.enabled ? 0 : CELL_FAINT) | (view.isDefault ? CELL_BOLD : 0);
   grid_.Put(c.left, c.top, {edges, 1}, attr);
   if (c.Width() > 1) grid_.Put(c.right - 1, c.top, {edges + 1, 1}, attr);
   int inner = std::max(0, c.Width() - 2);
-  int column = c.left + 1 + std::max(0, (inner - CharacterAt(view_.label, INT_MAX)) / 2);
-  grid_.Text(column, c.top, view_.label, attr | (focused ? CELL_INVERSE : 0), c.right - 1,
-             view_.enabled ? view_.underline : -1);
-  if (view_.pressed) grid_.AddAttribute(c, CELL_INVERSE);
+  int column = c.left + 1 + std::max(0, (inner - CharacterAt(view.label, INT_MAX)) / 2);
+  grid_.Text(column, c.top, view.label, attr | (focused ? CELL_INVERSE : 0), c.right - 1,
+             view.enabled ? view.underline : -1);
+  if (view.pressed) grid_.AddAttribute(c, CELL_INVERSE);
   if (focused) SetCursor(column, c.top);
 }
 
 void Painter::DrawCheckBox(const CellRect& c, bool focused, uint8_t attr) {
-  attr |= view_.enabled ? 0 : CELL_FAINT;
-  grid_.Text(c.left, c.top, view_.checked ? "[x]" : "[ ]",
-             attr | (view_.pressed ? CELL_INVERSE : 0), c.right);
-  grid_.Text(c.left + 4, c.top, view_.label, attr | (focused ? CELL_INVERSE : 0), c.right,
-             view_.enabled ? view_.underline : -1);
+  attr |= view.enabled ? 0 : CELL_FAINT;
+  grid_.Text(c.left, c.top, view.checked ? "[x]" : "[ ]",
+             attr | (view.pressed ? CELL_INVERSE : 0), c.right);
+  grid_.Text(c.left + 4, c.top, view.label, attr | (focused ? CELL_INVERSE : 0), c.right,
+             view.enabled ? view.underline : -1);
   if (focused) SetCursor(c.left + 1, c.top);
 }
 
 // The field between its two edge cells; an edge shows '<' or '>' where text goes on
 // beyond it, so a long folder can be read by moving through it.
 void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
-  const std::string& text = view_.text;
-  attr |= view_.enabled ? 0 : CELL_FAINT;
+  const std::string& text = view.text;
+  attr |= view.enabled ? 0 : CELL_FAINT;
   int inner = std::max(1, c.Width() - 2);
   int length = CharacterAt(text, INT_MAX);
-  int caret = CharacterAt(text, view_.caret);
-  int first = std::clamp(CharacterAt(text, view_.scroll), 0, length);
+  int caret = CharacterAt(text, view.caret);
+  int first = std::clamp(CharacterAt(text, view.scroll), 0, length);
   if (caret < first) first = caret;
   if (caret - first >= inner) first = caret - inner + 1;
   grid_.Put(c.left, c.top, first > 0 ? "<" : "[", attr);
@@ -250,8 +251,8 @@ void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
              c.left + 1 + inner);
   if (!focused) return;
   // The selection, as far as it is shown.
-  int from = std::max(first, CharacterAt(text, std::min(view_.selStart, view_.selEnd)));
-  int to = std::min({CharacterAt(text, std::max(view_.selStart, view_.selEnd)), length,
+  int from = std::max(first, CharacterAt(text, std::min(view.selStart, view.selEnd)));
+  int to = std::min({CharacterAt(text, std::max(view.selStart, view.selEnd)), length,
                      first + inner});
   grid_.AddAttribute({column + from, c.top, column + to, c.top + 1}, CELL_INVERSE);
   SetCursor(column + caret, c.top);
@@ -262,19 +263,19 @@ void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
 // rectangles show as a bar with the text running across it.
 void Painter::DrawCustom(const CellRect& c, uint8_t attr) {
   CellRect inner = c;
-  if ((view_.style & WS_BORDER) && c.Width() > 2) {
+  if ((view.style & WS_BORDER) && c.Width() > 2) {
     grid_.Put(c.left, c.top, "[", attr);
     grid_.Put(c.right - 1, c.top, "]", attr);
     ++inner.left;
     --inner.right;
   }
   int width = 1;
-  for (const WmTextOut& out : view_.drawing) width = std::max(width, out.rect.right);
+  for (const WmTextOut& out : view.drawing) width = std::max(width, out.rect.right);
   auto column = [&](int x) {
     return inner.left + PixelToColumn(x * inner.Width() * WM_CHAR_WIDTH / width);
   };
   COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  for (const WmTextOut& out : view_.drawing) {
+  for (const WmTextOut& out : view.drawing) {
     uint8_t outAttr = attr | (out.backColour == highlight ? CELL_INVERSE : 0);
     int left = std::max(inner.left, column(out.rect.left));
     int right = std::min(inner.right, column(out.rect.right));
@@ -290,9 +291,9 @@ void Painter::DrawCustom(const CellRect& c, uint8_t attr) {
 
 void Painter::DrawControl(const CellRect& c, bool active) {
   uint8_t attr = active ? 0 : CELL_FAINT;
-  bool focused = view_.focused && active;
-  switch (view_.kind) {
-    case WmKind::Static: DrawStatic(c, attr | (view_.enabled ? 0 : CELL_FAINT)); break;
+  bool focused = view.focused && active;
+  switch (view.kind) {
+    case WmKind::Static: DrawStatic(c, attr | (view.enabled ? 0 : CELL_FAINT)); break;
     case WmKind::PushButton: DrawButton(c, focused, attr); break;
     case WmKind::CheckBox: DrawCheckBox(c, focused, attr); break;
     case WmKind::Edit: DrawEdit(c, focused, attr); break;
@@ -325,30 +326,30 @@ void Painter::Paint() {
   bool active = false;  // of the top-level window whose controls are being drawn
   for (size_t i = 0; i < hits.size(); ++i) {
     const HitArea& hit = hits[i];
-    if (hit.closeBox || !WmDescribe(hit.hwnd, &view_)) continue;
-    if (view_.parent) {
+    if (hit.closeBox || !WmDescribe(hit.hwnd, &view)) continue;
+    if (view.parent) {
       DrawControl(hit.cells, active);
       continue;
     }
-    active = hit.hwnd == active_ && view_.enabled;
+    active = hit.hwnd == active_ && view.enabled;
     DrawFrame(hit.cells, active, i == frontmost_);
   }
   if (followsActive_) DrawClipMarks(followed_);
   // Front to back, for the clicks: a control before its close box before its window.
   std::reverse(hits.begin(), hits.end());
-  screen_.cursorColumn = cursorColumn_ - grid_.originColumn();
-  screen_.cursorRow = cursorRow_ - grid_.originRow();
+  screen_.cursorColumn -= grid_.originColumn();
+  screen_.cursorRow -= grid_.originRow();
 }
 
 }  // namespace
 
 PaintedScreen PaintScreen(int columns, int rows) {
-  PaintedScreen screen;
-  Painter(columns, rows, &screen).Paint();
+  PaintedScreen screen{CellGrid(columns, rows), 0, 0, {}};
+  Painter(&screen).Paint();
   return screen;
 }
 
-int CaptionCells(const std::string& caption, DWORD style, UINT boxStyle) {
+int CaptionCells(std::string_view caption, DWORD style, UINT boxStyle) {
   // The caption measured by writing it into a grid of no cells; then the corners and the
   // busy mark.
   CellGrid none;
