@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,12 @@ bool ReadAvailable() {
 
 bool Usable() { return tty::TerminalUsable(); }
 
-// Each start and stop begins the state anew: nothing of a terminal left is trusted.
-void ForgetTerminal() { state = TtyState{}; }
+// Each start and stop begins the state anew: nothing of a terminal left is trusted. It is
+// made again in place, which takes no second state to move from.
+void ForgetTerminal() {
+  std::destroy_at(&state);
+  std::construct_at(&state);
+}
 
 bool Start() {
   ForgetTerminal();
