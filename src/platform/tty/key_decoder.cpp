@@ -12,35 +12,35 @@ constexpr char ESC = 0x1B;
 constexpr size_t MAX_SEQUENCE = 32;
 
 // Every event goes out through these: one way of adding it to the list, not several.
-void EmitKey(std::vector<TtyEvent>* events, int virtualKey, char character, bool alt = false,
+void EmitKey(const TtyEventSink& sink, int virtualKey, char character, bool alt = false,
              bool shift = false) {
   TtyEvent event;
   event.virtualKey = virtualKey;
   event.character = character;
   event.alt = alt;
   event.shift = shift;
-  events->push_back(event);
+  sink.deliver(event, sink.context);
 }
 
 // A mouse report: only a press of the first button, without the bits of ignored (motion,
 // wheel), is a click.
-void EmitClick(std::vector<TtyEvent>* events, int button, int ignored, int column, int row) {
+void EmitClick(const TtyEventSink& sink, int button, int ignored, int column, int row) {
   if ((button & (3 | ignored)) != 0 || column < 0 || row < 0) return;
   TtyEvent click;
   click.type = TtyEvent::Type::Click;
   click.shift = (button & 4) != 0;
   click.column = column;
   click.row = row;
-  events->push_back(click);
+  sink.deliver(click, sink.context);
 }
 
 // One byte typed on its own (alt: it came after an ESC).
-void PlainByte(std::vector<TtyEvent>* events, unsigned char byte, bool alt) {
+void PlainByte(const TtyEventSink& sink, unsigned char byte, bool alt) {
   switch (byte) {
-    case '\r': case '\n': EmitKey(events, VK_RETURN, '\r', alt); return;
-    case '\t': EmitKey(events, VK_TAB, '\t', alt); return;
-    case 0x7F: case 0x08: EmitKey(events, VK_BACK, 0x08, alt); return;
-    case ' ': EmitKey(events, VK_SPACE, ' ', alt); return;
+    case '\r': case '\n': EmitKey(sink, VK_RETURN, '\r', alt); return;
+    case '\t': EmitKey(sink, VK_TAB, '\t', alt); return;
+    case 0x7F: case 0x08: EmitKey(sink, VK_BACK, 0x08, alt); return;
+    case ' ': EmitKey(sink, VK_SPACE, ' ', alt); return;
     default: break;
   }
   if (byte < 0x20) return;  // other control keys mean nothing to a dialog
@@ -48,7 +48,7 @@ void PlainByte(std::vector<TtyEvent>* events, unsigned char byte, bool alt) {
   int key = 0;
   if (byte >= 'a' && byte <= 'z') key = byte - 'a' + 'A';
   else if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) key = byte;
-  EmitKey(events, key, character, alt, byte >= 'A' && byte <= 'Z');
+  EmitKey(sink, key, character, alt, byte >= 'A' && byte <= 'Z');
 }
 
 // The numbers of a parameter string "a;b;c" (a missing number is 0): the first three, and
@@ -92,12 +92,12 @@ int TildeKey(int number) {
 }
 
 // A CSI sequence: params holds the bytes between "ESC [" and the final byte.
-void CsiEvent(std::string_view params, char final, std::vector<TtyEvent>* events) {
+void CsiEvent(std::string_view params, char final, const TtyEventSink& sink) {
   if (!params.empty() && params.front() == '<') {
     // SGR mouse report: button ; column ; row, M for a press and m for a release.
     Numbers n = ParseNumbers(params.substr(1));
     if (final == 'M' && n.count >= 3)
-      EmitClick(events, n.value[0], 32 | 64 | 128, n.value[1] - 1, n.value[2] - 1);
+      EmitClick(sink, n.value[0], 32 | 64 | 128, n.value[1] - 1, n.value[2] - 1);
     return;
   }
   Numbers n = ParseNumbers(params);
@@ -106,7 +106,7 @@ void CsiEvent(std::string_view params, char final, std::vector<TtyEvent>* events
   // The modifier parameter ("1;2A", "3;5~"): 1 + shift(1) + alt(2) + ...; Shift-Tab is
   // shifted whatever it says.
   int bits = n.value[1] >= 2 ? n.value[1] - 1 : 0;
-  EmitKey(events, key, final == 'Z' ? '\t' : 0, (bits & 2) != 0, (bits & 1) != 0 || final == 'Z');
+  EmitKey(sink, key, final == 'Z' ? '\t' : 0, (bits & 2) != 0, (bits & 1) != 0 || final == 'Z');
 }
 
 bool IsParameterByte(char byte) {
@@ -115,12 +115,12 @@ bool IsParameterByte(char byte) {
 
 }  // namespace
 
-size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEvent>* events) {
+size_t DecodeTerminalInput(std::string_view data, bool atEnd, const TtyEventSink& sink) {
   size_t pos = 0;
   while (pos < data.size()) {
     unsigned char byte = static_cast<unsigned char>(data[pos]);
     if (byte != ESC) {
-      PlainByte(events, byte, false);
+      PlainByte(sink, byte, false);
       ++pos;
       continue;
     }
@@ -130,12 +130,12 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
     if (second == ESC) {
       // A lone ESC at the end, or ESC ESC: the first is the Escape key; the second starts
       // afresh.
-      EmitKey(events, VK_ESCAPE, ESC);
+      EmitKey(sink, VK_ESCAPE, ESC);
       ++pos;
       continue;
     }
     if (second != '[' && second != 'O') {
-      PlainByte(events, static_cast<unsigned char>(second), true);
+      PlainByte(sink, static_cast<unsigned char>(second), true);
       pos += 2;
       continue;
     }
@@ -145,7 +145,7 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
     if (end >= data.size()) {
       if (!atEnd) break;
       // Cut short for good: an ESC followed by '[' or 'O' was Alt with that key.
-      if (end == pos + 2) PlainByte(events, static_cast<unsigned char>(second), true);
+      if (end == pos + 2) PlainByte(sink, static_cast<unsigned char>(second), true);
       pos = end;
       continue;
     }
@@ -158,8 +158,8 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
     char final = data[end];
     std::string_view params = data.substr(pos + 2, end - pos - 2);
     if (second == 'O') {
-      if (final == 'M') EmitKey(events, VK_RETURN, '\r');
-      else if (int key = FinalKey(final)) EmitKey(events, key, 0);
+      if (final == 'M') EmitKey(sink, VK_RETURN, '\r');
+      else if (int key = FinalKey(final)) EmitKey(sink, key, 0);
     } else if (final == 'M' && params.empty()) {
       // The classic mouse report: three bytes follow, each 32 more than its value.
       if (end + 3 >= data.size()) {
@@ -170,10 +170,10 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEve
       auto value = [&](size_t at, int offset) {
         return static_cast<unsigned char>(data[at]) - offset;
       };
-      EmitClick(events, value(end + 1, 32), 32 | 64, value(end + 2, 33), value(end + 3, 33));
+      EmitClick(sink, value(end + 1, 32), 32 | 64, value(end + 2, 33), value(end + 3, 33));
       end += 3;
     } else {
-      CsiEvent(params, final, events);
+      CsiEvent(params, final, sink);
     }
     pos = end + 1;
   }

@@ -85,7 +85,10 @@ bool TakeSignals() {
   return delivered;
 }
 
-void Deliver(const TtyEvent& event) {
+// An event as the decoder hands it on; delivered counts them. The window manager only
+// queues what it is given, so nothing here comes back to the input being decoded.
+void Deliver(const TtyEvent& event, void* delivered) {
+  ++*static_cast<int*>(delivered);
   if (event.type == TtyEvent::Type::Key) {
     WmKeyInput(event.virtualKey, event.character, event.alt, event.shift);
     return;
@@ -105,12 +108,11 @@ void Deliver(const TtyEvent& event) {
 bool DecodeInput(bool forceEnd) {
   if (state.input.empty()) return false;
   bool atEnd = forceEnd || NowMs() - state.pendingSince >= ESCAPE_DELAY_MS;
-  std::vector<TtyEvent> events;
-  size_t used = DecodeTerminalInput(state.input, atEnd, &events);
+  int delivered = 0;
+  size_t used = DecodeTerminalInput(state.input, atEnd, TtyEventSink{Deliver, &delivered});
   state.input.erase(0, used);
   if (!state.input.empty() && used > 0) state.pendingSince = NowMs();
-  for (const TtyEvent& event : events) Deliver(event);
-  return !events.empty();
+  return delivered > 0;
 }
 
 // Reads what the terminal has sent. False at the end of input (the terminal is gone).
