@@ -80,6 +80,10 @@ void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr
   *cell = made;
 }
 
+void CellGrid::Put(int column, int row, char character, uint8_t attr) {
+  Put(column, row, std::string_view(&character, 1), attr);
+}
+
 int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int limit,
                    int underline) {
   for (size_t pos = 0; pos < text.size() && column < limit; ++column) {
@@ -95,7 +99,7 @@ int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int
 void CellGrid::Fill(const CellRect& rect, char character, uint8_t attr) {
   for (int row = rect.top; row < rect.bottom; ++row)
     for (int column = rect.left; column < rect.right; ++column)
-      Put(column, row, std::string_view(&character, 1), attr);
+      Put(column, row, character, attr);
 }
 
 void CellGrid::AddAttribute(const CellRect& rect, uint8_t attr) {
@@ -111,7 +115,7 @@ const Cell& CellGrid::At(int column, int row) const {
 }
 
 void CellGrid::PutOnScreen(int column, int row, char character, uint8_t attr) {
-  Put(column + originColumn_, row + originRow_, std::string_view(&character, 1), attr);
+  Put(column + originColumn_, row + originRow_, character, attr);
 }
 
 std::string CellGrid::RowText(int row) const {

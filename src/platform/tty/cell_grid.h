@@ -48,6 +48,7 @@ class CellGrid {
 
   // Drawing in virtual coordinates, clipped to the grid.
   void Put(int column, int row, std::string_view character, uint8_t attr);
+  void Put(int column, int row, char character, uint8_t attr);
   // Writes text from column on, one cell per character, stopping before limit (a virtual
   // column, exclusive); the character that holds byte offset underline (-1: none) is
   // underlined. Returns the column after the last character written.

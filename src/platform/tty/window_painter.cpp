@@ -55,7 +55,8 @@ int CharacterAt(std::string_view text, int offset) {
 }
 
 // The byte offset at which character index of text starts; the text's size past its end.
-size_t CharacterStart(std::string_view text, int index) {
+// Out of line: its two callers would each take a copy of the walk.
+[[gnu::noinline]] size_t CharacterStart(std::string_view text, int index) {
   size_t pos = 0;
   for (; index > 0 && pos < text.size(); --index) pos = CharacterEnd(text, pos);
   return pos;
@@ -172,7 +173,7 @@ void Painter::DrawFrame(const CellRect& w, bool active, bool frontmost) {
     bool edgeRow = row == w.top || row == w.bottom - 1;
     for (int column = w.left; column < w.right; ++column) {
       bool edgeColumn = column == w.left || column == w.right - 1;
-      grid_.Put(column, row, {&FRAME[edgeRow][edgeColumn], 1},
+      grid_.Put(column, row, FRAME[edgeRow][edgeColumn],
                 edgeRow || edgeColumn ? frameAttr : 0);
     }
   }
@@ -214,8 +215,8 @@ void Painter::DrawStatic(const CellRect& c, uint8_t attr) {
 void Painter::DrawButton(const CellRect& c, bool focused, uint8_t attr) {
   const char* edges = BUTTON_EDGES[!view.enabled ? 0 : view.isDefault ? 1 : 2];
   attr |= (view.enabled ? 0 : CELL_FAINT) | (view.isDefault ? CELL_BOLD : 0);
-  grid_.Put(c.left, c.top, {edges, 1}, attr);
-  if (c.Width() > 1) grid_.Put(c.right - 1, c.top, {edges + 1, 1}, attr);
+  grid_.Put(c.left, c.top, edges[0], attr);
+  if (c.Width() > 1) grid_.Put(c.right - 1, c.top, edges[1], attr);
   int inner = std::max(0, c.Width() - 2);
   int column = c.left + 1 + std::max(0, (inner - CharacterAt(view.label, INT_MAX)) / 2);
   grid_.Text(column, c.top, view.label, attr | (focused ? CELL_INVERSE : 0), c.right - 1,
@@ -244,8 +245,8 @@ void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
   int first = std::clamp(CharacterAt(text, view.scroll), 0, length);
   if (caret < first) first = caret;
   if (caret - first >= inner) first = caret - inner + 1;
-  grid_.Put(c.left, c.top, first > 0 ? "<" : "[", attr);
-  grid_.Put(c.right - 1, c.top, length - first > inner ? ">" : "]", attr);
+  grid_.Put(c.left, c.top, first > 0 ? '<' : '[', attr);
+  grid_.Put(c.right - 1, c.top, length - first > inner ? '>' : ']', attr);
   int column = c.left + 1 - first;  // where the text's first character would stand
   grid_.Text(c.left + 1, c.top, std::string_view(text).substr(CharacterStart(text, first)), attr,
              c.left + 1 + inner);
@@ -264,8 +265,8 @@ void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
 void Painter::DrawCustom(const CellRect& c, uint8_t attr) {
   CellRect inner = c;
   if ((view.style & WS_BORDER) && c.Width() > 2) {
-    grid_.Put(c.left, c.top, "[", attr);
-    grid_.Put(c.right - 1, c.top, "]", attr);
+    grid_.Put(c.left, c.top, '[', attr);
+    grid_.Put(c.right - 1, c.top, ']', attr);
     ++inner.left;
     --inner.right;
   }
