@@ -132,30 +132,27 @@ std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int curs
   bool whole = !before || before->columns() != after.columns() ||
                before->rows() != after.rows();
   std::string out;
-  uint8_t attr = 0;
   if (whole) out.append("\x1b[0m\x1b[H\x1b[2J");
-  // Where the terminal's cursor is; -1 when unknown.
+  // Where the terminal's cursor is, and the attributes it writes with; -1 when unknown.
   int atColumn = whole ? 0 : -1, atRow = whole ? 0 : -1;
-  bool attrKnown = whole;
+  int attr = whole ? 0 : -1;
   for (int row = 0; row < after.rows(); ++row) {
     for (int column = 0; column < after.columns(); ++column) {
       const Cell& cell = after.At(column, row);
       if (whole ? cell == Cell{} : cell == before->At(column, row)) continue;
       if (atColumn != column || atRow != row) MoveTo(&out, column, row);
-      if (!attrKnown || cell.attr != attr) {
+      if (cell.attr != attr) {
         SetAttributes(&out, cell.attr);
         attr = cell.attr;
-        attrKnown = true;
       }
       out.append(cell.bytes, cell.length);
       // Autowrap is off, so the cursor stays in the last column once it gets there.
-      atColumn = std::min(column + 1, after.columns() - 1);
+      atColumn = column + 1 < after.columns() ? column + 1 : -1;
       atRow = row;
-      if (column + 1 >= after.columns()) atColumn = -1;
     }
   }
   // Every update leaves the attributes off, so the next one knows where it starts.
-  if (attrKnown && attr != 0) out.append("\x1b[0m");
+  if (attr > 0) out.append("\x1b[0m");
   MoveTo(&out, std::clamp(cursorColumn, 0, std::max(0, after.columns() - 1)),
          std::clamp(cursorRow, 0, std::max(0, after.rows() - 1)));
   return out;

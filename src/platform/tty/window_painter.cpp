@@ -90,6 +90,7 @@ class Painter {
   void DrawFrame(const CellRect& w, bool active, bool frontmost);
   void DrawControl(const CellRect& c, bool active);
   void DrawStatic(const CellRect& c, uint8_t attr);
+  void DrawLabel(int column, int row, int limit, bool focused, uint8_t attr);
   void DrawButton(const CellRect& c, bool focused, uint8_t attr);
   void DrawCheckBox(const CellRect& c, bool focused, uint8_t attr);
   void DrawEdit(const CellRect& c, bool focused, uint8_t attr);
@@ -212,6 +213,13 @@ void Painter::DrawStatic(const CellRect& c, uint8_t attr) {
   }
 }
 
+// A button's or check box's label: inverse while it has the focus, its mnemonic underlined
+// while it can be chosen.
+void Painter::DrawLabel(int column, int row, int limit, bool focused, uint8_t attr) {
+  grid_.Text(column, row, view.label, attr | (focused ? CELL_INVERSE : 0), limit,
+             view.enabled ? view.underline : -1);
+}
+
 void Painter::DrawButton(const CellRect& c, bool focused, uint8_t attr) {
   const char* edges = BUTTON_EDGES[!view.enabled ? 0 : view.isDefault ? 1 : 2];
   attr |= (view.enabled ? 0 : CELL_FAINT) | (view.isDefault ? CELL_BOLD : 0);
@@ -219,8 +227,7 @@ void Painter::DrawButton(const CellRect& c, bool focused, uint8_t attr) {
   if (c.Width() > 1) grid_.Put(c.right - 1, c.top, edges[1], attr);
   int inner = std::max(0, c.Width() - 2);
   int column = c.left + 1 + std::max(0, (inner - CharacterAt(view.label, INT_MAX)) / 2);
-  grid_.Text(column, c.top, view.label, attr | (focused ? CELL_INVERSE : 0), c.right - 1,
-             view.enabled ? view.underline : -1);
+  DrawLabel(column, c.top, c.right - 1, focused, attr);
   if (view.pressed) grid_.AddAttribute(c, CELL_INVERSE);
   if (focused) SetCursor(column, c.top);
 }
@@ -229,8 +236,7 @@ void Painter::DrawCheckBox(const CellRect& c, bool focused, uint8_t attr) {
   attr |= view.enabled ? 0 : CELL_FAINT;
   grid_.Text(c.left, c.top, view.checked ? "[x]" : "[ ]",
              attr | (view.pressed ? CELL_INVERSE : 0), c.right);
-  grid_.Text(c.left + 4, c.top, view.label, attr | (focused ? CELL_INVERSE : 0), c.right,
-             view.enabled ? view.underline : -1);
+  DrawLabel(c.left + 4, c.top, c.right, focused, attr);
   if (focused) SetCursor(c.left + 1, c.top);
 }
 
