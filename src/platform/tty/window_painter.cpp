@@ -23,11 +23,11 @@ constexpr UINT ICON_MASK = 0x00F0;
 constexpr DWORD SS_ALIGN_MASK = 0x0003;
 constexpr DWORD SS_RIGHT = 0x0002;
 
-// What the caption row holds besides the caption's own text: the word that a message box
-// shows for its icon (by MB_ICON* >> 4; none for the others), the busy mark and the close
-// box.
-const char* const ICON_WORDS[] = {nullptr, "[Stop] ", "[Question] ", "[Warning] ",
-                                  "[Information] "};
+// What the caption row holds besides the caption's own text: the blank before it, with
+// the word that a message box shows for its icon (by MB_ICON* >> 4; none for the others),
+// the busy mark and the close box.
+const char* const CAPTION_STARTS[] = {" ", " [Stop] ", " [Question] ", " [Warning] ",
+                                      " [Information] "};
 constexpr char kBusyMark[] = " (busy) ";
 constexpr char kCloseBox[] = "[X]";
 constexpr int kBusyCells = sizeof kBusyMark - 1;
@@ -66,10 +66,9 @@ int CharacterAt(std::string_view text, int offset) {
 // blank around. Returns the column after it.
 int WriteCaption(CellGrid& grid, int column, int row, std::string_view caption,
                  UINT boxStyle, uint8_t attr, int limit) {
-  column = grid.Text(column, row, " ", attr, limit);
   UINT icon = (boxStyle & ICON_MASK) >> 4;
-  if (icon < std::size(ICON_WORDS) && ICON_WORDS[icon])
-    column = grid.Text(column, row, ICON_WORDS[icon], attr, limit);
+  column = grid.Text(column, row, CAPTION_STARTS[icon < std::size(CAPTION_STARTS) ? icon : 0],
+                     attr, limit);
   column = grid.Text(column, row, caption, attr, limit);
   return grid.Text(column, row, " ", attr, limit);
 }
@@ -77,6 +76,17 @@ int WriteCaption(CellGrid& grid, int column, int row, std::string_view caption,
 // The window being placed or drawn: one view, described again for each window, so that
 // its strings keep their room from one window and one screen to the next.
 WmWindowView view;
+
+// Where the view of size cells starts along one axis: the window from start to end whole
+// where it fits, else its start, moved on as far as the focus needs.
+int ViewOrigin(int start, int end, int focusStart, int focusEnd, int size) {
+  int origin = 0;
+  if (end > size) origin = end - size;
+  if (start < origin) origin = start;
+  if (focusEnd > origin + size) origin = focusEnd - size;
+  if (focusStart < origin) origin = focusStart;
+  return origin;
+}
 
 class Painter {
  public:
@@ -118,7 +128,6 @@ class Painter {
 void Painter::Place() {
   std::vector<HitArea>& hits = screen_.hits;
   std::vector<ControlBox> boxes;
-  bool placed = false;
   for (HWND hwnd : WmTopLevelWindows()) {
     if (!WmDescribe(hwnd, &view) || !view.visible) continue;
     CellRect w = WindowCells(view.rect);
@@ -153,19 +162,11 @@ void Painter::Place() {
       focus_ = focused ? hits[focused].cells : w;
       followsActive_ = active;
     }
-    placed = true;
   }
-  auto fit = [](int start, int end, int focusStart, int focusEnd, int size) {
-    int origin = 0;
-    if (end > size) origin = end - size;
-    if (start < origin) origin = start;
-    if (focusEnd > origin + size) origin = focusEnd - size;
-    if (focusStart < origin) origin = focusStart;
-    return origin;
-  };
-  if (placed)
-    grid_.SetOrigin(fit(followed_.left, followed_.right, focus_.left, focus_.right, columns_),
-                    fit(followed_.top, followed_.bottom, focus_.top, focus_.bottom, rows_));
+  if (!hits.empty())
+    grid_.SetOrigin(
+        ViewOrigin(followed_.left, followed_.right, focus_.left, focus_.right, columns_),
+        ViewOrigin(followed_.top, followed_.bottom, focus_.top, focus_.bottom, rows_));
 }
 
 void Painter::DrawFrame(const CellRect& w, bool active, bool frontmost) {
@@ -248,7 +249,7 @@ void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
   int inner = std::max(1, c.Width() - 2);
   int length = CharacterAt(text, INT_MAX);
   int caret = CharacterAt(text, view.caret);
-  int first = std::clamp(CharacterAt(text, view.scroll), 0, length);
+  int first = CharacterAt(text, view.scroll);
   if (caret < first) first = caret;
   if (caret - first >= inner) first = caret - inner + 1;
   grid_.Put(c.left, c.top, first > 0 ? '<' : '[', attr);
@@ -259,8 +260,7 @@ void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
   if (!focused) return;
   // The selection, as far as it is shown.
   int from = std::max(first, CharacterAt(text, std::min(view.selStart, view.selEnd)));
-  int to = std::min({CharacterAt(text, std::max(view.selStart, view.selEnd)), length,
-                     first + inner});
+  int to = std::min(CharacterAt(text, std::max(view.selStart, view.selEnd)), first + inner);
   grid_.AddAttribute({column + from, c.top, column + to, c.top + 1}, CELL_INVERSE);
   SetCursor(column + caret, c.top);
 }
