@@ -342,8 +342,6 @@ void Painter::Paint() {
     DrawFrame(hit.cells, active, i == frontmost_);
   }
   if (followsActive_) DrawClipMarks(followed_);
-  // Front to back, for the clicks: a control before its close box before its window.
-  std::reverse(hits.begin(), hits.end());
   screen_.cursorColumn -= grid_.originColumn();
   screen_.cursorRow -= grid_.originRow();
 }
@@ -368,7 +366,9 @@ int CaptionCells(std::string_view caption, DWORD style, UINT boxStyle) {
 bool ClickTarget(const std::vector<HitArea>& hits, int column, int row, POINT* pixel,
                  HWND* closeBox) {
   *closeBox = nullptr;
-  for (const HitArea& hit : hits) {
+  // From the front: a control before its close box before its window.
+  for (auto at = hits.rbegin(); at != hits.rend(); ++at) {
+    const HitArea& hit = *at;
     if (!hit.cells.Contains(column, row)) continue;
     if (hit.closeBox) {
       *closeBox = hit.hwnd;

@@ -17,7 +17,8 @@
 
 namespace tty {
 
-// A place on the screen that a click can hit, in virtual cells, the frontmost first.
+// A place on the screen that a click can hit, in virtual cells. A screen's hits are in the
+// order of drawing: each window, its close box, its controls, the frontmost window last.
 struct HitArea {
   CellRect cells;
   HWND hwnd = nullptr;
