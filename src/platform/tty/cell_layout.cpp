@@ -38,11 +38,12 @@ CellRect WindowCells(const RECT& window) {
 std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, int columns,
                                      int rows) {
   // A control not placed yet has no rows (top and bottom 0), so it meets no other.
-  std::vector<CellRect> cells(controls.size());
+  const size_t count = controls.size();
+  std::vector<CellRect> cells(count);
   int lastRow = std::max(0, rows - 1);
 
   // Columns first; they are the same for both kinds of control.
-  for (size_t i = 0; i < controls.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const RECT& rect = controls[i].rect;
     cells[i].left = std::clamp(PixelToColumn(rect.left), 0, std::max(0, columns - 1));
     cells[i].right = std::clamp(PixelToColumn(rect.right), cells[i].left + 1,
@@ -50,7 +51,7 @@ std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, in
   }
 
   auto meetsPlaced = [&](size_t i) {
-    for (size_t j = 0; j < controls.size(); ++j)
+    for (size_t j = 0; j < count; ++j)
       if (j != i && cells[j].Intersects(cells[i])) return true;
     return false;
   };
@@ -61,7 +62,7 @@ std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, in
 
   // One-row controls sit on the row of their middle; one that would land on a row a
   // neighbour already holds moves down while there is room.
-  for (size_t i = 0; i < controls.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (tall(i)) continue;
     const RECT& rect = controls[i].rect;
     int row = std::clamp(FloorDiv(rect.top + rect.bottom, 2 * WM_CHAR_HEIGHT), 0, lastRow);
@@ -74,7 +75,7 @@ std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, in
   }
 
   // Taller texts take every row they touch, then give back rows to whoever is placed.
-  for (size_t i = 0; i < controls.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (!tall(i)) continue;
     const RECT& rect = controls[i].rect;
     CellRect& mine = cells[i];
@@ -82,7 +83,7 @@ std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, in
     mine.bottom = std::clamp(-FloorDiv(-rect.bottom, WM_CHAR_HEIGHT), mine.top + 1,
                              std::max(mine.top + 1, rows));
     int firstTop = mine.top;
-    for (size_t j = 0; j < controls.size(); ++j) {
+    for (size_t j = 0; j < count; ++j) {
       if (j == i || !ColumnsMeet(cells[j], mine)) continue;
       const CellRect& other = cells[j];
       if (other.bottom <= mine.top || other.top >= mine.bottom) continue;

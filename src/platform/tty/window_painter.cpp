@@ -329,17 +329,16 @@ void Painter::DrawClipMarks(const CellRect& w) {
 void Painter::Paint() {
   active_ = WmActiveWindow();
   Place();
-  std::vector<HitArea>& hits = screen_.hits;
+  const HitArea* frontmost = screen_.hits.empty() ? nullptr : &screen_.hits[frontmost_];
   bool active = false;  // of the top-level window whose controls are being drawn
-  for (size_t i = 0; i < hits.size(); ++i) {
-    const HitArea& hit = hits[i];
+  for (const HitArea& hit : screen_.hits) {
     if (hit.closeBox || !WmDescribe(hit.hwnd, &view)) continue;
     if (view.parent) {
       DrawControl(hit.cells, active);
       continue;
     }
     active = hit.hwnd == active_ && view.enabled;
-    DrawFrame(hit.cells, active, i == frontmost_);
+    DrawFrame(hit.cells, active, &hit == frontmost);
   }
   if (followsActive_) DrawClipMarks(followed_);
   screen_.cursorColumn -= grid_.originColumn();
