@@ -26,8 +26,8 @@ constexpr DWORD SS_RIGHT = 0x0002;
 // What the caption row holds besides the caption's own text: the blank before it, with
 // the word that a message box shows for its icon (by MB_ICON* >> 4; none for the others),
 // the busy mark and the close box.
-const char* const CAPTION_STARTS[] = {" ", " [Stop] ", " [Question] ", " [Warning] ",
-                                      " [Information] "};
+constexpr char CAPTION_STARTS[][16] = {" ", " [Stop] ", " [Question] ", " [Warning] ",
+                                       " [Information] "};
 constexpr char kBusyMark[] = " (busy) ";
 constexpr char kCloseBox[] = "[X]";
 constexpr int kBusyCells = sizeof kBusyMark - 1;
