@@ -1,6 +1,7 @@
 // The terminal's picture of message boxes (the whole caption row as the painter draws it:
-// icon word, caption, busy mark, close box; a box that fits a narrow terminal) and a click
-// on a character of an edit field, which puts the caret right before that character.
+// icon word, caption, busy mark, close box; a box that fits a narrow terminal), a click on
+// a character of an edit field, which puts the caret right before that character, and the
+// attributes of the cells of a dialog's controls.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -186,6 +187,103 @@ TEST_F(PainterTest, ClickOnACharacterOfAFieldPutsTheCaretBeforeIt) {
     RunDialog(dialog, nullptr, FieldProc);
     EXPECT_EQ(caret, static_cast<int>(wanted));
   }
+}
+
+// The attributes that tell the user what a cell is: the mnemonic underlined (not on a
+// disabled button), the default button bold, the focus inverse, a disabled button faint,
+// the selection of a field inverse only while it has the focus, and everything of a
+// dialog faint while a box covers it.
+TEST_F(PainterTest, CellAttributesShowMnemonicsFocusDefaultsAndDisabledControls) {
+  constexpr int kCheck = 30, kField = 40;
+  const std::vector<uint8_t> dialog =
+      DialogBytes(WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 0, 220, 80, "Attributes")
+          .Control(10, 0x82, WS_CHILD | WS_VISIBLE | SS_LEFT, 6, 4, 100, 8, "&Left static")
+          .Control(11, 0x82, WS_CHILD | WS_VISIBLE | SS_CENTER, 110, 4, 100, 8, "Cen&ter && x")
+          .Control(20, 0x80, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 6, 20, 40, 14,
+                   "&Unzip")
+          .Control(21, 0x80, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 50, 20, 40, 14, "&Close")
+          .Control(22, 0x80, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_DISABLED, 94, 20, 40, 14,
+                   "&Help")
+          .Control(kCheck, 0x80, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 6, 40, 90,
+                   10, "&Overwrite files")
+          .Control(kField, 0x81, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 6, 56, 100, 12,
+                   "")
+          .Bytes();
+  enum State { kStart, kCheckFocused, kFieldFocused, kCovered };
+  struct Case {
+    State state;
+    const char* name;
+    std::string text;  // found on the screen; index counts its characters
+    int index;
+    uint8_t attr;
+  };
+  const std::vector<Case> cases = {
+      {kStart, "active caption", "Attributes", 0, CELL_INVERSE},
+      {kStart, "mnemonic of a text", "Left static", 0, CELL_UNDERLINE},
+      {kStart, "rest of a text", "Left static", 1, 0},
+      {kStart, "mnemonic inside a centred text", "Center & x", 3, CELL_UNDERLINE},
+      {kStart, "focused default button's mnemonic", "Unzip", 0,
+       CELL_BOLD | CELL_INVERSE | CELL_UNDERLINE},
+      {kStart, "focused default button's label", "Unzip", 1, CELL_BOLD | CELL_INVERSE},
+      {kStart, "default button's edge", "< Unzip", 0, CELL_BOLD},
+      {kStart, "plain button's mnemonic", "Close", 0, CELL_UNDERLINE},
+      {kStart, "plain button's edge", "[ Close", 0, 0},
+      {kStart, "disabled button, no mnemonic", "Help", 0, CELL_FAINT},
+      {kStart, "disabled button's edge", "-  Help", 0, CELL_FAINT},
+      {kStart, "check box's mnemonic", "Overwrite", 0, CELL_UNDERLINE},
+      {kStart, "check box's box", "[ ] Overwrite", 0, 0},
+      {kStart, "field's selection without the focus", "abcdef", 1, 0},
+      {kCheckFocused, "focused check box's mnemonic", "Overwrite", 0,
+       CELL_INVERSE | CELL_UNDERLINE},
+      {kCheckFocused, "focused check box's label", "Overwrite", 1, CELL_INVERSE},
+      {kCheckFocused, "default button without the focus", "Unzip", 0, CELL_BOLD | CELL_UNDERLINE},
+      {kFieldFocused, "before the selection", "abcdef", 0, 0},
+      {kFieldFocused, "selected", "abcdef", 1, CELL_INVERSE},
+      {kFieldFocused, "selected, last", "abcdef", 2, CELL_INVERSE},
+      {kFieldFocused, "after the selection", "abcdef", 3, 0},
+      {kCovered, "covered dialog's caption", "Attributes", 0, CELL_FAINT},
+      {kCovered, "covered dialog's text", "Left static", 1, CELL_FAINT},
+      {kCovered, "covered dialog's mnemonic", "Close", 0, CELL_FAINT | CELL_UNDERLINE},
+  };
+  auto check = [&](State state) {
+    tty::PaintedScreen screen = tty::PaintScreen(TestTerminal::columns, TestTerminal::rows);
+    for (const Case& c : cases) {
+      if (c.state != state) continue;
+      SCOPED_TRACE(c.name);
+      int found = -1;
+      for (int row = 0; row < TestTerminal::rows && found < 0; ++row) {
+        std::string line = screen.grid.RowText(row);
+        size_t at = line.find(c.text);
+        if (at == std::string::npos) continue;
+        found = row;
+        int column = static_cast<int>(Utf8Cells(line.substr(0, at))) + c.index;
+        EXPECT_EQ(screen.grid.At(column, row).attr, c.attr) << line;
+      }
+      EXPECT_GE(found, 0) << c.text;
+    }
+  };
+  ScriptedUser user(seam);
+  user.Then([&](HWND box) {
+        SetDlgItemText(box, kField, "abcdef");
+        SendMessage(GetDlgItem(box, kField), EM_SETSEL, 0, 1 | (3 << 16));
+        check(kStart);
+        SetFocus(GetDlgItem(box, kCheck));
+      })
+      .Then([&](HWND box) {
+        check(kCheckFocused);
+        SetFocus(GetDlgItem(box, kField));
+        SendMessage(GetDlgItem(box, kField), EM_SETSEL, 0, 1 | (3 << 16));
+      })
+      .Then([&](HWND box) {
+        check(kFieldFocused);
+        MessageBox(box, "Over the dialog", "Question", MB_YESNO);
+      })
+      .Then([&](HWND) {
+        check(kCovered);
+        SendKey(VK_RETURN);
+      });
+  RunDialog(dialog, nullptr, FieldProc);
+  EXPECT_EQ(user.StepsLeft(), 0u);
 }
 
 }  // namespace

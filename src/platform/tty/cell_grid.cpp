@@ -7,23 +7,39 @@
 
 namespace {
 
-void AppendNumber(std::string* out, int value) { *out += std::to_string(value); }
-
-void MoveTo(std::string* out, int column, int row) {
-  *out += "\x1b[";
-  AppendNumber(out, row + 1);
-  *out += ';';
-  AppendNumber(out, column + 1);
-  *out += 'H';
+// Row and column numbers of a cursor move: never negative.
+void AppendNumber(std::string* out, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) out->push_back(digits[--count]);
 }
 
+void MoveTo(std::string* out, int column, int row) {
+  out->append("\x1b[");
+  AppendNumber(out, row + 1);
+  out->push_back(';');
+  AppendNumber(out, column + 1);
+  out->push_back('H');
+}
+
+// The SGR code of each cell attribute, in the order they are sent.
+constexpr struct {
+  uint8_t attr;
+  char code;
+} SGR_CODES[] = {{CELL_BOLD, '1'}, {CELL_FAINT, '2'}, {CELL_UNDERLINE, '4'}, {CELL_INVERSE, '7'}};
+
 void SetAttributes(std::string* out, uint8_t attr) {
-  *out += "\x1b[0";
-  if (attr & CELL_BOLD) *out += ";1";
-  if (attr & CELL_FAINT) *out += ";2";
-  if (attr & CELL_UNDERLINE) *out += ";4";
-  if (attr & CELL_INVERSE) *out += ";7";
-  *out += 'm';
+  out->append("\x1b[0");
+  for (const auto& sgr : SGR_CODES) {
+    if (!(attr & sgr.attr)) continue;
+    out->push_back(';');
+    out->push_back(sgr.code);
+  }
+  out->push_back('m');
 }
 
 }  // namespace
@@ -57,8 +73,6 @@ void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr
   if (length == 0 || length > character.size() ||
       IsScreenControl(character.substr(0, length))) {
     made.bytes[0] = '?';  // controls and broken sequences never reach the terminal
-  } else if (length == 1) {
-    made.bytes[0] = static_cast<char>(lead);
   } else {
     std::copy_n(character.data(), length, made.bytes);
     made.length = static_cast<uint8_t>(length);
@@ -66,11 +80,18 @@ void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr
   *cell = made;
 }
 
-int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int limit) {
-  std::vector<size_t> starts = CharacterStarts(text);
-  for (size_t i = 0; i < starts.size() && column < limit; ++i, ++column) {
-    size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    Put(column, row, text.substr(starts[i], end - starts[i]), attr);
+void CellGrid::Put(int column, int row, char character, uint8_t attr) {
+  Put(column, row, std::string_view(&character, 1), attr);
+}
+
+int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int limit,
+                   int underline) {
+  for (size_t pos = 0; pos < text.size() && column < limit; ++column) {
+    size_t end = pos + std::max<size_t>(1, Utf8SequenceLength(text, pos));
+    bool marked = underline >= 0 && static_cast<size_t>(underline) >= pos &&
+                  static_cast<size_t>(underline) < end;
+    Put(column, row, text.substr(pos, end - pos), attr | (marked ? CELL_UNDERLINE : 0));
+    pos = end;
   }
   return column;
 }
@@ -78,7 +99,7 @@ int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int
 void CellGrid::Fill(const CellRect& rect, char character, uint8_t attr) {
   for (int row = rect.top; row < rect.bottom; ++row)
     for (int column = rect.left; column < rect.right; ++column)
-      Put(column, row, std::string_view(&character, 1), attr);
+      Put(column, row, character, attr);
 }
 
 void CellGrid::AddAttribute(const CellRect& rect, uint8_t attr) {
@@ -94,7 +115,7 @@ const Cell& CellGrid::At(int column, int row) const {
 }
 
 void CellGrid::PutOnScreen(int column, int row, char character, uint8_t attr) {
-  Put(column + originColumn_, row + originRow_, std::string_view(&character, 1), attr);
+  Put(column + originColumn_, row + originRow_, character, attr);
 }
 
 std::string CellGrid::RowText(int row) const {
@@ -111,30 +132,27 @@ std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int curs
   bool whole = !before || before->columns() != after.columns() ||
                before->rows() != after.rows();
   std::string out;
-  uint8_t attr = 0;
-  if (whole) out += "\x1b[0m\x1b[H\x1b[2J";
-  // Where the terminal's cursor is; -1 when unknown.
+  if (whole) out.append("\x1b[0m\x1b[H\x1b[2J");
+  // Where the terminal's cursor is, and the attributes it writes with; -1 when unknown.
   int atColumn = whole ? 0 : -1, atRow = whole ? 0 : -1;
-  bool attrKnown = whole;
+  int attr = whole ? 0 : -1;
   for (int row = 0; row < after.rows(); ++row) {
     for (int column = 0; column < after.columns(); ++column) {
       const Cell& cell = after.At(column, row);
       if (whole ? cell == Cell{} : cell == before->At(column, row)) continue;
       if (atColumn != column || atRow != row) MoveTo(&out, column, row);
-      if (!attrKnown || cell.attr != attr) {
+      if (cell.attr != attr) {
         SetAttributes(&out, cell.attr);
         attr = cell.attr;
-        attrKnown = true;
       }
       out.append(cell.bytes, cell.length);
       // Autowrap is off, so the cursor stays in the last column once it gets there.
-      atColumn = std::min(column + 1, after.columns() - 1);
+      atColumn = column + 1 < after.columns() ? column + 1 : -1;
       atRow = row;
-      if (column + 1 >= after.columns()) atColumn = -1;
     }
   }
   // Every update leaves the attributes off, so the next one knows where it starts.
-  if (attrKnown && attr != 0) out += "\x1b[0m";
+  if (attr > 0) out.append("\x1b[0m");
   MoveTo(&out, std::clamp(cursorColumn, 0, std::max(0, after.columns() - 1)),
          std::clamp(cursorRow, 0, std::max(0, after.rows() - 1)));
   return out;

@@ -48,9 +48,12 @@ class CellGrid {
 
   // Drawing in virtual coordinates, clipped to the grid.
   void Put(int column, int row, std::string_view character, uint8_t attr);
+  void Put(int column, int row, char character, uint8_t attr);
   // Writes text from column on, one cell per character, stopping before limit (a virtual
-  // column, exclusive). Returns the column after the last character written.
-  int Text(int column, int row, std::string_view text, uint8_t attr, int limit);
+  // column, exclusive); the character that holds byte offset underline (-1: none) is
+  // underlined. Returns the column after the last character written.
+  int Text(int column, int row, std::string_view text, uint8_t attr, int limit,
+           int underline = -1);
   void Fill(const CellRect& rect, char character, uint8_t attr);
   // Sets attr on the cells of rect, keeping their characters.
   void AddAttribute(const CellRect& rect, uint8_t attr);

@@ -37,12 +37,13 @@ CellRect WindowCells(const RECT& window) {
 
 std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, int columns,
                                      int rows) {
-  std::vector<CellRect> cells(controls.size());
-  std::vector<bool> placed(controls.size(), false);
+  // A control not placed yet has no rows (top and bottom 0), so it meets no other.
+  const size_t count = controls.size();
+  std::vector<CellRect> cells(count);
   int lastRow = std::max(0, rows - 1);
 
   // Columns first; they are the same for both kinds of control.
-  for (size_t i = 0; i < controls.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const RECT& rect = controls[i].rect;
     cells[i].left = std::clamp(PixelToColumn(rect.left), 0, std::max(0, columns - 1));
     cells[i].right = std::clamp(PixelToColumn(rect.right), cells[i].left + 1,
@@ -50,17 +51,20 @@ std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, in
   }
 
   auto meetsPlaced = [&](size_t i) {
-    for (size_t j = 0; j < controls.size(); ++j)
-      if (j != i && placed[j] && cells[j].Intersects(cells[i])) return true;
+    for (size_t j = 0; j < count; ++j)
+      if (j != i && cells[j].Intersects(cells[i])) return true;
     return false;
+  };
+  auto tall = [&](size_t i) {
+    const RECT& rect = controls[i].rect;
+    return controls[i].mayWrap && rect.bottom - rect.top >= 2 * WM_CHAR_HEIGHT;
   };
 
   // One-row controls sit on the row of their middle; one that would land on a row a
   // neighbour already holds moves down while there is room.
-  for (size_t i = 0; i < controls.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
+    if (tall(i)) continue;
     const RECT& rect = controls[i].rect;
-    bool tall = controls[i].mayWrap && rect.bottom - rect.top >= 2 * WM_CHAR_HEIGHT;
-    if (tall) continue;
     int row = std::clamp(FloorDiv(rect.top + rect.bottom, 2 * WM_CHAR_HEIGHT), 0, lastRow);
     cells[i].top = row;
     cells[i].bottom = row + 1;
@@ -68,20 +72,19 @@ std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, in
       ++cells[i].top;
       ++cells[i].bottom;
     }
-    placed[i] = true;
   }
 
   // Taller texts take every row they touch, then give back rows to whoever is placed.
-  for (size_t i = 0; i < controls.size(); ++i) {
-    if (placed[i]) continue;
+  for (size_t i = 0; i < count; ++i) {
+    if (!tall(i)) continue;
     const RECT& rect = controls[i].rect;
     CellRect& mine = cells[i];
     mine.top = std::clamp(FloorDiv(rect.top, WM_CHAR_HEIGHT), 0, lastRow);
     mine.bottom = std::clamp(-FloorDiv(-rect.bottom, WM_CHAR_HEIGHT), mine.top + 1,
                              std::max(mine.top + 1, rows));
     int firstTop = mine.top;
-    for (size_t j = 0; j < controls.size(); ++j) {
-      if (j == i || !placed[j] || !ColumnsMeet(cells[j], mine)) continue;
+    for (size_t j = 0; j < count; ++j) {
+      if (j == i || !ColumnsMeet(cells[j], mine)) continue;
       const CellRect& other = cells[j];
       if (other.bottom <= mine.top || other.top >= mine.bottom) continue;
       if (other.top > mine.top) mine.bottom = other.top;
@@ -91,7 +94,6 @@ std::vector<CellRect> LayoutControls(const std::vector<ControlBox>& controls, in
       mine.top = firstTop;
       mine.bottom = firstTop + 1;
     }
-    placed[i] = true;
   }
   return cells;
 }

@@ -1,7 +1,6 @@
 // Decoding of terminal key and mouse sequences into input events.
 #include "platform/tty/key_decoder.h"
 
-#include <cctype>
 #include <string>
 
 #include "platform/user.h"
@@ -12,52 +11,61 @@ constexpr char ESC = 0x1B;
 // A control sequence longer than this is noise and is dropped.
 constexpr size_t MAX_SEQUENCE = 32;
 
-TtyEvent Key(int virtualKey, char character, bool alt = false, bool shift = false) {
+// Every event goes out through these: one way of adding it to the list, not several.
+void EmitKey(const TtyEventSink& sink, int virtualKey, char character, bool alt = false,
+             bool shift = false) {
   TtyEvent event;
   event.virtualKey = virtualKey;
   event.character = character;
   event.alt = alt;
   event.shift = shift;
-  return event;
+  sink.deliver(event, sink.context);
 }
 
-// The event for one byte typed on its own (alt: it came after an ESC).
-bool PlainByte(unsigned char byte, bool alt, TtyEvent* event) {
+// A mouse report: only a press of the first button, without the bits of ignored (motion,
+// wheel), is a click.
+void EmitClick(const TtyEventSink& sink, int button, int ignored, int column, int row) {
+  if ((button & (3 | ignored)) != 0 || column < 0 || row < 0) return;
+  TtyEvent click;
+  click.type = TtyEvent::Type::Click;
+  click.shift = (button & 4) != 0;
+  click.column = column;
+  click.row = row;
+  sink.deliver(click, sink.context);
+}
+
+// One byte typed on its own (alt: it came after an ESC).
+void PlainByte(const TtyEventSink& sink, unsigned char byte, bool alt) {
   switch (byte) {
-    case '\r': case '\n': *event = Key(VK_RETURN, '\r', alt); return true;
-    case '\t': *event = Key(VK_TAB, '\t', alt); return true;
-    case 0x7F: case 0x08: *event = Key(VK_BACK, 0x08, alt); return true;
-    case ' ': *event = Key(VK_SPACE, ' ', alt); return true;
+    case '\r': case '\n': EmitKey(sink, VK_RETURN, '\r', alt); return;
+    case '\t': EmitKey(sink, VK_TAB, '\t', alt); return;
+    case 0x7F: case 0x08: EmitKey(sink, VK_BACK, 0x08, alt); return;
+    case ' ': EmitKey(sink, VK_SPACE, ' ', alt); return;
     default: break;
   }
-  if (byte < 0x20) return false;  // other control keys mean nothing to a dialog
+  if (byte < 0x20) return;  // other control keys mean nothing to a dialog
   char character = static_cast<char>(byte);
-  if (byte >= 'a' && byte <= 'z') *event = Key(byte - 'a' + 'A', character, alt);
-  else if (byte >= 'A' && byte <= 'Z') *event = Key(byte, character, alt, true);
-  else if (byte >= '0' && byte <= '9') *event = Key(byte, character, alt);
-  else *event = Key(0, character, alt);
-  return true;
+  int key = 0;
+  if (byte >= 'a' && byte <= 'z') key = byte - 'a' + 'A';
+  else if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) key = byte;
+  EmitKey(sink, key, character, alt, byte >= 'A' && byte <= 'Z');
 }
 
-// The modifier parameter of a key sequence ("1;2A", "3;5~"): 1 + shift(1) + alt(2) + ...
-void ApplyModifier(int modifier, TtyEvent* event) {
-  if (modifier < 2) return;
-  int bits = modifier - 1;
-  event->shift = (bits & 1) != 0;
-  event->alt = (bits & 2) != 0;
-}
+// The numbers of a parameter string "a;b;c" (a missing number is 0): the first three, and
+// how many there are.
+struct Numbers {
+  int value[3] = {0, 0, 0};
+  int count = 1;
+};
 
-// Every event goes out through here: one way of adding it to the list, not two.
-void Emit(std::vector<TtyEvent>* events, const TtyEvent& event) { events->push_back(event); }
-
-// The numbers of a parameter string "a;b;c" (a missing number is 0).
-std::vector<int> Numbers(std::string_view params) {
-  std::vector<int> numbers(1, 0);
+Numbers ParseNumbers(std::string_view params) {
+  Numbers n;
   for (char c : params) {
-    if (c == ';') numbers.push_back(0);
-    else if (c >= '0' && c <= '9') numbers.back() = numbers.back() * 10 + (c - '0');
+    if (c == ';') ++n.count;
+    else if (c >= '0' && c <= '9' && n.count <= 3)
+      n.value[n.count - 1] = n.value[n.count - 1] * 10 + (c - '0');
   }
-  return numbers;
+  return n;
 }
 
 // The cursor and editing keys named by a final byte (CSI or SS3 form): 0 for none.
@@ -84,129 +92,90 @@ int TildeKey(int number) {
 }
 
 // A CSI sequence: params holds the bytes between "ESC [" and the final byte.
-void CsiEvent(std::string_view params, char final, std::vector<TtyEvent>* events) {
+void CsiEvent(std::string_view params, char final, const TtyEventSink& sink) {
   if (!params.empty() && params.front() == '<') {
-    // SGR mouse report: button ; column ; row, M for a press and m for a release. Only a
-    // press of the first button, without motion or wheel bits, is a click.
-    std::vector<int> n = Numbers(params.substr(1));
-    if (final != 'M' || n.size() < 3) return;
-    int button = n[0];
-    if ((button & 3) != 0 || (button & (32 | 64 | 128)) != 0) return;
-    TtyEvent click;
-    click.type = TtyEvent::Type::Click;
-    click.shift = (button & 4) != 0;
-    click.column = n[1] - 1;
-    click.row = n[2] - 1;
-    if (click.column >= 0 && click.row >= 0) Emit(events, click);
+    // SGR mouse report: button ; column ; row, M for a press and m for a release.
+    Numbers n = ParseNumbers(params.substr(1));
+    if (final == 'M' && n.count >= 3)
+      EmitClick(sink, n.value[0], 32 | 64 | 128, n.value[1] - 1, n.value[2] - 1);
     return;
   }
-  std::vector<int> n = Numbers(params);
-  int modifier = n.size() > 1 ? n[1] : 0;
-  TtyEvent event;
-  if (final == 'Z') {
-    event = Key(VK_TAB, '\t', false, true);
-  } else if (final == '~') {
-    int key = TildeKey(n[0]);
-    if (!key) return;
-    event = Key(key, 0);
-  } else if (int key = FinalKey(final)) {
-    event = Key(key, 0);
-  } else {
-    return;
-  }
-  ApplyModifier(modifier, &event);
-  if (final == 'Z') event.shift = true;
-  Emit(events, event);
+  Numbers n = ParseNumbers(params);
+  int key = final == 'Z' ? VK_TAB : final == '~' ? TildeKey(n.value[0]) : FinalKey(final);
+  if (!key) return;
+  // The modifier parameter ("1;2A", "3;5~"): 1 + shift(1) + alt(2) + ...; Shift-Tab is
+  // shifted whatever it says.
+  int bits = n.value[1] >= 2 ? n.value[1] - 1 : 0;
+  EmitKey(sink, key, final == 'Z' ? '\t' : 0, (bits & 2) != 0, (bits & 1) != 0 || final == 'Z');
+}
+
+bool IsParameterByte(char byte) {
+  return static_cast<unsigned char>(byte) >= 0x20 && static_cast<unsigned char>(byte) <= 0x3F;
 }
 
 }  // namespace
 
-size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEvent>* events) {
+size_t DecodeTerminalInput(std::string_view data, bool atEnd, const TtyEventSink& sink) {
   size_t pos = 0;
   while (pos < data.size()) {
     unsigned char byte = static_cast<unsigned char>(data[pos]);
     if (byte != ESC) {
-      TtyEvent event;
-      if (PlainByte(byte, false, &event)) Emit(events, event);
+      PlainByte(sink, byte, false);
       ++pos;
       continue;
     }
     // An escape sequence, or the Escape key, or Alt with a key.
-    if (pos + 1 >= data.size()) {
-      if (!atEnd) break;
-      Emit(events, Key(VK_ESCAPE, ESC));
-      ++pos;
-      continue;
-    }
-    char second = data[pos + 1];
-    if (second == '[' || second == 'O') {
-      // Parameter bytes 0x30-0x3F, intermediates 0x20-0x2F, then one final byte.
-      size_t end = pos + 2;
-      while (end < data.size() && end - pos < MAX_SEQUENCE &&
-             static_cast<unsigned char>(data[end]) >= 0x20 &&
-             static_cast<unsigned char>(data[end]) <= 0x3F)
-        ++end;
-      if (end >= data.size()) {
-        if (!atEnd) break;
-        // Cut short for good: an ESC followed by '[' or 'O' was Alt with that key.
-        if (end == pos + 2) {
-          TtyEvent event;
-          PlainByte(static_cast<unsigned char>(second), true, &event);
-          Emit(events, event);
-        }
-        pos = end;
-        continue;
-      }
-      if (end - pos >= MAX_SEQUENCE) {
-        // Noise: dropped up to and with its final byte, or whole when that is not here.
-        while (end < data.size() && static_cast<unsigned char>(data[end]) >= 0x20 &&
-               static_cast<unsigned char>(data[end]) <= 0x3F)
-          ++end;
-        pos = end < data.size() ? end + 1 : end;
-        continue;
-      }
-      char final = data[end];
-      std::string_view params = data.substr(pos + 2, end - pos - 2);
-      if (second == 'O') {
-        if (final == 'M') Emit(events, Key(VK_RETURN, '\r'));
-        else if (int key = FinalKey(final)) Emit(events, Key(key, 0));
-        pos = end + 1;
-        continue;
-      }
-      if (final == 'M' && params.empty()) {
-        // The classic mouse report: three bytes follow, each 32 more than its value.
-        if (end + 3 >= data.size()) {
-          if (!atEnd) break;
-          pos = data.size();
-          continue;
-        }
-        int button = static_cast<unsigned char>(data[end + 1]) - 32;
-        int column = static_cast<unsigned char>(data[end + 2]) - 33;
-        int row = static_cast<unsigned char>(data[end + 3]) - 33;
-        if ((button & 3) == 0 && (button & (32 | 64)) == 0 && column >= 0 && row >= 0) {
-          TtyEvent click;
-          click.type = TtyEvent::Type::Click;
-          click.shift = (button & 4) != 0;
-          click.column = column;
-          click.row = row;
-          Emit(events, click);
-        }
-        pos = end + 4;
-        continue;
-      }
-      CsiEvent(params, final, events);
-      pos = end + 1;
-      continue;
-    }
+    if (pos + 1 >= data.size() && !atEnd) break;
+    char second = pos + 1 < data.size() ? data[pos + 1] : ESC;
     if (second == ESC) {
-      // ESC ESC: the first is the Escape key; the second starts afresh.
-      Emit(events, Key(VK_ESCAPE, ESC));
+      // A lone ESC at the end, or ESC ESC: the first is the Escape key; the second starts
+      // afresh.
+      EmitKey(sink, VK_ESCAPE, ESC);
       ++pos;
       continue;
     }
-    TtyEvent event;
-    if (PlainByte(static_cast<unsigned char>(second), true, &event)) Emit(events, event);
-    pos += 2;
+    if (second != '[' && second != 'O') {
+      PlainByte(sink, static_cast<unsigned char>(second), true);
+      pos += 2;
+      continue;
+    }
+    // Parameter bytes 0x30-0x3F, intermediates 0x20-0x2F, then one final byte.
+    size_t end = pos + 2;
+    while (end < data.size() && end - pos < MAX_SEQUENCE && IsParameterByte(data[end])) ++end;
+    if (end >= data.size()) {
+      if (!atEnd) break;
+      // Cut short for good: an ESC followed by '[' or 'O' was Alt with that key.
+      if (end == pos + 2) PlainByte(sink, static_cast<unsigned char>(second), true);
+      pos = end;
+      continue;
+    }
+    if (end - pos >= MAX_SEQUENCE) {
+      // Noise: dropped up to and with its final byte, or whole when that is not here.
+      while (end < data.size() && IsParameterByte(data[end])) ++end;
+      pos = end < data.size() ? end + 1 : end;
+      continue;
+    }
+    char final = data[end];
+    std::string_view params = data.substr(pos + 2, end - pos - 2);
+    if (second == 'O') {
+      if (final == 'M') EmitKey(sink, VK_RETURN, '\r');
+      else if (int key = FinalKey(final)) EmitKey(sink, key, 0);
+    } else if (final == 'M' && params.empty()) {
+      // The classic mouse report: three bytes follow, each 32 more than its value.
+      if (end + 3 >= data.size()) {
+        if (!atEnd) break;
+        pos = data.size();
+        continue;
+      }
+      auto value = [&](size_t at, int offset) {
+        return static_cast<unsigned char>(data[at]) - offset;
+      };
+      EmitClick(sink, value(end + 1, 32), 32 | 64, value(end + 2, 33), value(end + 3, 33));
+      end += 3;
+    } else {
+      CsiEvent(params, final, sink);
+    }
+    pos = end + 1;
   }
   return pos;
 }

@@ -28,8 +28,23 @@ struct TtyEvent {
   bool operator==(const TtyEvent&) const = default;
 };
 
-// Decodes the complete events at the front of data into events and returns how many bytes
-// they took. An unfinished escape sequence at the end stays unread unless atEnd, when a
-// lone ESC is the Escape key and any other unfinished sequence is dropped. Sequences of
-// keys the dialogs do not use are consumed and produce nothing.
-size_t DecodeTerminalInput(std::string_view data, bool atEnd, std::vector<TtyEvent>* events);
+// Where decoded events go, one at a time and in order.
+struct TtyEventSink {
+  void (*deliver)(const TtyEvent& event, void* context);
+  void* context;
+};
+
+// Decodes the complete events at the front of data, hands each to sink as it is decoded and
+// returns how many bytes they took. An unfinished escape sequence at the end stays unread
+// unless atEnd, when a lone ESC is the Escape key and any other unfinished sequence is
+// dropped. Sequences of keys the dialogs do not use are consumed and produce nothing.
+size_t DecodeTerminalInput(std::string_view data, bool atEnd, const TtyEventSink& sink);
+
+// The same, adding the events to a list.
+inline size_t DecodeTerminalInput(std::string_view data, bool atEnd,
+                                  std::vector<TtyEvent>* events) {
+  auto add = [](const TtyEvent& event, void* list) {
+    static_cast<std::vector<TtyEvent>*>(list)->push_back(event);
+  };
+  return DecodeTerminalInput(data, atEnd, TtyEventSink{add, events});
+}

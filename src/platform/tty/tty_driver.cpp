@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +31,10 @@ constexpr int INPUT_LOOK_MS = 10;
 constexpr int IN_FD = 0;
 
 struct TtyState {
-  std::optional<CellGrid> shown;  // what the terminal shows; none: unknown, draw it whole
+  // What the terminal shows, its hits and view; a grid of no cells while that is unknown,
+  // so that the next screen is drawn whole.
+  tty::PaintedScreen shown;
   bool stale = true;
-  std::vector<tty::HitArea> hits;
-  int originColumn = 0, originRow = 0;
   std::string input;              // bytes read and not yet decoded
   long long pendingSince = 0;     // when the undecoded bytes arrived (ms)
   long long lastLook = -INPUT_LOOK_MS;  // when Poll last asked the terminal (ms)
@@ -58,16 +58,16 @@ void ScreenSize(int* width, int* height) {
 // Ctrl-C during a pass: a click on the dialog that takes the keys, at the corner of its
 // client area, where no control of ours lies; the pass's drain turns it into the question.
 void DeliverInterrupt() {
-  WmWindowView view;
-  if (!WmDescribe(WmActiveWindow(), &view)) return;
-  WmClickInput(view.rect.left + WM_FRAME_X, view.rect.top + WM_FRAME_Y, false);
+  RECT rect;
+  if (!GetWindowRect(WmActiveWindow(), &rect)) return;
+  WmClickInput(rect.left + WM_FRAME_X, rect.top + WM_FRAME_Y, false);
 }
 
 // Signals that arrived since the last look. True when they produced input.
 bool TakeSignals() {
   bool delivered = false;
   if (tty::TakeResize()) {
-    state.shown.reset();
+    state.shown.grid = CellGrid();
     state.stale = true;
     int width, height;
     ScreenSize(&width, &height);
@@ -85,15 +85,19 @@ bool TakeSignals() {
   return delivered;
 }
 
-void Deliver(const TtyEvent& event) {
+// An event as the decoder hands it on; delivered counts them. The window manager only
+// queues what it is given, so nothing here comes back to the input being decoded.
+void Deliver(const TtyEvent& event, void* delivered) {
+  ++*static_cast<int*>(delivered);
   if (event.type == TtyEvent::Type::Key) {
     WmKeyInput(event.virtualKey, event.character, event.alt, event.shift);
     return;
   }
   POINT pixel{};
   HWND closeBox = nullptr;
-  if (!tty::ClickTarget(state.hits, event.column + state.originColumn, event.row + state.originRow,
-                        &pixel, &closeBox))
+  const tty::PaintedScreen& shown = state.shown;
+  if (!tty::ClickTarget(shown.hits, event.column + shown.grid.originColumn(),
+                        event.row + shown.grid.originRow(), &pixel, &closeBox))
     return;
   if (closeBox) WmCloseInput(closeBox);
   else WmClickInput(pixel.x, pixel.y, event.shift);
@@ -104,12 +108,11 @@ void Deliver(const TtyEvent& event) {
 bool DecodeInput(bool forceEnd) {
   if (state.input.empty()) return false;
   bool atEnd = forceEnd || NowMs() - state.pendingSince >= ESCAPE_DELAY_MS;
-  std::vector<TtyEvent> events;
-  size_t used = DecodeTerminalInput(state.input, atEnd, &events);
+  int delivered = 0;
+  size_t used = DecodeTerminalInput(state.input, atEnd, TtyEventSink{Deliver, &delivered});
   state.input.erase(0, used);
   if (!state.input.empty() && used > 0) state.pendingSince = NowMs();
-  for (const TtyEvent& event : events) Deliver(event);
-  return !events.empty();
+  return delivered > 0;
 }
 
 // Reads what the terminal has sent. False at the end of input (the terminal is gone).
@@ -131,8 +134,12 @@ bool ReadAvailable() {
 
 bool Usable() { return tty::TerminalUsable(); }
 
-// Each start and stop begins the state anew: nothing of a terminal left is trusted.
-void ForgetTerminal() { state = TtyState{}; }
+// Each start and stop begins the state anew: nothing of a terminal left is trusted. It is
+// made again in place, which takes no second state to move from.
+void ForgetTerminal() {
+  std::destroy_at(&state);
+  std::construct_at(&state);
+}
 
 bool Start() {
   ForgetTerminal();
@@ -152,14 +159,11 @@ void Present() {
   int columns, rows;
   tty::TerminalSize(&columns, &rows);
   tty::PaintedScreen screen = tty::PaintScreen(columns, rows);
-  std::string bytes = RenderUpdate(state.shown ? &*state.shown : nullptr, screen.grid,
-                                   screen.cursorColumn, screen.cursorRow);
+  std::string bytes =
+      RenderUpdate(&state.shown.grid, screen.grid, screen.cursorColumn, screen.cursorRow);
   tty::WriteTerminal(bytes.data(), bytes.size());
-  state.originColumn = screen.grid.originColumn();
-  state.originRow = screen.grid.originRow();
   if (!screen.hits.empty()) tty::SetDialogShown();
-  state.hits = std::move(screen.hits);
-  state.shown = std::move(screen.grid);
+  state.shown = std::move(screen);
 }
 
 void Poll() {

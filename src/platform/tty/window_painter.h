@@ -9,7 +9,7 @@
 // window goes on beyond the terminal carry '<', '>', '^' or 'v'.
 #pragma once
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/tty/cell_grid.h"
@@ -17,7 +17,8 @@
 
 namespace tty {
 
-// A place on the screen that a click can hit, in virtual cells, the frontmost first.
+// A place on the screen that a click can hit, in virtual cells. A screen's hits are in the
+// order of drawing: each window, its close box, its controls, the frontmost window last.
 struct HitArea {
   CellRect cells;
   HWND hwnd = nullptr;
@@ -37,7 +38,7 @@ PaintedScreen PaintScreen(int columns, int rows);
 // The cells that a top-level window needs to show its whole caption row: the corners, the
 // icon word of a message box of boxStyle (0: none), the caption, the busy mark (the pass
 // may be running when the window shows) and, with WS_SYSMENU, the close box.
-int CaptionCells(const std::string& caption, DWORD style, UINT boxStyle);
+int CaptionCells(std::string_view caption, DWORD style, UINT boxStyle);
 
 // The screen pixel that a click on the virtual cell (column, row) is delivered at, and the
 // window whose close box it hit (null for none). False when the cell shows no window.
