@@ -99,17 +99,22 @@ Canvas::Canvas(Display* display, int screen, Drawable target)
 }
 
 Canvas::~Canvas() {
-  for (Colour& colour : colours_)
-    if (colour.hasFont) X().XftColorFree(display_, visual_, colormap_, &colour.font);
+  for (int i = 0; i < colourCount_; ++i) Forget(colours_[i]);
   if (draw_) X().XftDrawDestroy(draw_);
   X().XFreeGC(display_, gc_);
 }
 
+void Canvas::Forget(Colour& colour) {
+  if (colour.hasFont) X().XftColorFree(display_, visual_, colormap_, &colour.font);
+}
+
 Canvas::Colour& Canvas::Find(Rgb rgb) {
-  for (Colour& colour : colours_)
-    if (colour.rgb == rgb) return colour;
+  for (int i = 0; i < colourCount_; ++i)
+    if (colours_[i].rgb == rgb) return colours_[i];
+  if (colourCount_ < COLOURS) ++colourCount_;
+  else Forget(colours_[COLOURS - 1]);
   // Good until the next colour is added: the caller draws with it at once.
-  return colours_.emplace_back(Colour{rgb, false, false, 0, {}});
+  return colours_[colourCount_ - 1] = Colour{rgb, false, false, 0, {}};
 }
 
 void Canvas::Ink(Rgb rgb) {

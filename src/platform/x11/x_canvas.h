@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/x11/x_library.h"
 
@@ -73,6 +72,7 @@ class Canvas {
     XftColor font;
   };
   Colour& Find(Rgb colour);
+  void Forget(Colour& colour);
   void Ink(Rgb colour);  // the colour of what the core protocol draws next
   XftColor* FontColour(Rgb colour);
 
@@ -82,8 +82,11 @@ class Canvas {
   Drawable target_;
   GC gc_;
   XftDraw* draw_ = nullptr;
-  // The colours used so far, looked up in order: a dialog uses a dozen at most.
-  std::vector<Colour> colours_;
+  // The colours used so far, looked up in order: a dialog uses a dozen at most. Should
+  // more come, the last entry is made anew for each colour that is not in the table.
+  static constexpr int COLOURS = 16;
+  Colour colours_[COLOURS];
+  int colourCount_ = 0;
 };
 
 }  // namespace x11

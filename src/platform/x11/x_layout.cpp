@@ -17,12 +17,10 @@ constexpr int MARGIN_X = 12, MARGIN_Y = 13;
 int Scale::X(int virtualX) const { return static_cast<int>(std::lround(virtualX * x)); }
 int Scale::Y(int virtualY) const { return static_cast<int>(std::lround(virtualY * y)); }
 
-int FirstShown(const WmWindowView& view, int innerWidth, const DialogFont& font) {
-  ShownText shown = ShowText(view.text);
-  int count = static_cast<int>(shown.count());
-  int caret = std::clamp(CharacterIndexAt(view.text, view.caret), 0, count);
-  int first = std::clamp(CharacterIndexAt(view.text, view.scroll), 0, count);
-  if (caret < first) first = caret;
+int FirstShown(const WmWindowView& view, const ShownText& shown, int innerWidth,
+               const DialogFont& font) {
+  int caret = CharacterIndexAt(view.text, view.caret);
+  int first = std::min(CharacterIndexAt(view.text, view.scroll), caret);
   while (first < caret && font.Width(shown.Characters(first, caret)) > innerWidth) ++first;
   return first;
 }
@@ -126,7 +124,7 @@ POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, const Scale
       // scrolled to: the column of the character boundary nearest to the click.
       ShownText shown = ShowText(view.text);
       int count = static_cast<int>(shown.count());
-      int first = FirstShown(view, box.width - 2 * EDIT_INSET, fonts.text);
+      int first = FirstShown(view, shown, box.width - 2 * EDIT_INSET, fonts.text);
       int target = count;
       int left = x - box.x - EDIT_INSET;
       for (int i = first; i < count; ++i) {

@@ -55,9 +55,10 @@ Placement PlaceWindow(const WmWindowView& frame, const Scale& scale, const Fonts
 Box PlaceControl(const Placement& window, const WmWindowView& control, const Scale& scale,
                  const Fonts& fonts);
 
-// The first character an edit field shows: from where the window manager scrolled to,
-// moved so that the caret is in sight in innerWidth pixels.
-int FirstShown(const WmWindowView& edit, int innerWidth, const DialogFont& font);
+// The first character an edit field shows (shown: its text as shown): from where the
+// window manager scrolled to, moved so that the caret is in sight in innerWidth pixels.
+int FirstShown(const WmWindowView& edit, const ShownText& shown, int innerWidth,
+               const DialogFont& font);
 
 // One line of a text wrapped the way a static control wraps: at '\n', else at the last
 // blank that fits in width pixels, else inside a word that is too long. text is shown with

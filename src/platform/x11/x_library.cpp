@@ -9,9 +9,10 @@
 #include <cstring>
 
 namespace x11 {
-namespace {
 
 XLibrary library;
+
+namespace {
 
 const char* LibraryName(const char* variable, const char* usual) {
   const char* chosen = std::getenv(variable);
@@ -67,7 +68,5 @@ bool LoadXLibrary() {
   loaded = 1;
   return true;
 }
-
-const XLibrary& X() { return library; }
 
 }  // namespace x11

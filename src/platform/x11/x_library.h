@@ -51,6 +51,8 @@ struct XLibrary {
 // when set, name the library files to load instead of the usual ones (a machine that keeps
 // them elsewhere; a name that does not load leaves that library out).
 bool LoadXLibrary();
-const XLibrary& X();
+// The table, read at every call into X: an inline read of it, not a call of its own.
+extern XLibrary library;
+inline const XLibrary& X() { return library; }
 
 }  // namespace x11

@@ -139,7 +139,7 @@ void PaintEdit(Canvas& c, const WmWindowView& view, const Box& b, const DialogFo
   c.Fill(inner.x, inner.y, inner.width, inner.height, view.enabled ? WINDOW : FACE);
   ShownText shown = ShowText(view.text);
   int count = static_cast<int>(shown.count());
-  int first = std::clamp(FirstShown(view, b.width - 2 * EDIT_INSET, font), 0, count);
+  int first = FirstShown(view, shown, b.width - 2 * EDIT_INSET, font);
   int caret = CharacterIndexAt(view.text, view.caret);
   int selStart = CharacterIndexAt(view.text, std::min(view.selStart, view.selEnd));
   int selEnd = CharacterIndexAt(view.text, std::max(view.selStart, view.selEnd));
