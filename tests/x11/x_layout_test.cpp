@@ -163,7 +163,10 @@ TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
 // below both and in the middle of the wider window; a box without an icon is as the
 // window manager laid it out.
 TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
-  Scale scale{font().averageWidth() / 6.0, font().height() / 13.0};
+  Layout layout;
+  layout.fonts = *fonts_;
+  layout.scale = {font().averageWidth() / 6.0, font().height() / 13.0};
+  const Scale& scale = layout.scale;
   for (UINT icon : {MB_ICONSTOP, MB_ICONQUESTION, UINT{0}}) {
     SCOPED_TRACE(icon);
     // The box's controls as the painter places them.
@@ -178,11 +181,11 @@ TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
     ScriptedUser user(seam);
     user.Then([&](HWND box) {
       ASSERT_TRUE(WmDescribe(box, &frame));
-      placed = PlaceWindow(frame, scale, *fonts_);
+      placed = PlaceWindow(frame, layout);
       for (HWND child : WmChildWindows(box)) {
         WmWindowView view;
         if (WmDescribe(child, &view) && view.visible)
-          controls.push_back({view.kind, PlaceControl(placed, view, scale, *fonts_), view.label});
+          controls.push_back({view.kind, PlaceControl(placed, view, layout), view.label});
       }
       SendKey(VK_RETURN);
     });

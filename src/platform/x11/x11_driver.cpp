@@ -76,8 +76,6 @@ struct XState {
   Display* display = nullptr;
   int screen = 0;
   Window root = 0;
-  Scale scale;
-  Fonts fonts;
   Atom atoms[ATOM_COUNT] = {};
   Cursor arrow = 0, watch = 0;
   XIM inputMethod = nullptr;  // dead keys and Compose; null where none opens
@@ -92,6 +90,7 @@ struct XState {
 };
 
 XState state;
+Layout layout;
 
 long long NowMs() {
   timespec now{};
@@ -253,7 +252,7 @@ void Paint(Shown& shown, const WmWindowView& frame, bool active) {
   }
   {
     Canvas canvas(d, state.screen, shown.pixmap);
-    PaintWindow(canvas, frame, shown.placed, state.fonts, state.scale, active);
+    PaintWindow(canvas, frame, shown.placed, layout, active);
   }
   CopyToWindow(shown);
 }
@@ -279,7 +278,7 @@ void Update() {
   // Nothing below changes the tree: its own list is read in place.
   for (HWND hwnd : WmTopLevelWindows()) {
     if (!WmDescribe(hwnd, &frame) || !frame.visible) continue;
-    Placement placed = PlaceWindow(frame, state.scale, state.fonts);
+    Placement placed = PlaceWindow(frame, layout);
     Shown* shown = FindByHandle(hwnd);
     if (!shown) {
       shown = new Shown;
@@ -329,7 +328,7 @@ void DeliverText(const char* text, int length) {
 // Whether the control with the focus is an edit field: pasted text goes nowhere else (on
 // a button its letters would be accelerators).
 bool EditHasFocus() {
-  WmWindowView view;
+  WmWindowView& view = layout.control;
   for (HWND child : WmChildWindows(WmActiveWindow()))
     if (WmDescribe(child, &view) && view.focused) return view.kind == WmKind::Edit && view.enabled;
   return false;
@@ -396,7 +395,7 @@ bool DeliverKey(Shown& shown, XKeyEvent& event) {
 
 bool DeliverClick(Shown& shown, const XButtonEvent& event) {
   if (event.button != Button1) return false;
-  POINT point = VirtualPoint(shown.hwnd, shown.placed, event.x, event.y, state.scale, state.fonts);
+  POINT point = VirtualPoint(shown.hwnd, shown.placed, event.x, event.y, layout);
   WmClickInput(point.x, point.y, (event.state & ShiftMask) != 0);
   return true;
 }
@@ -518,14 +517,14 @@ bool Start() {
   state.screenWidth = X().XDisplayWidth(d, state.screen);
   state.screenHeight = X().XDisplayHeight(d, state.screen);
   int pixels = static_cast<int>(std::lround(FONT_POINTS * ScreenDpi() / 72.0));
-  if (!state.fonts.text.Open(d, state.screen, pixels, false)) {
+  if (!layout.fonts.text.Open(d, state.screen, pixels, false)) {
     Stop();
     return false;
   }
-  state.scale.x = state.fonts.text.averageWidth() / static_cast<double>(WM_CHAR_WIDTH);
-  state.scale.y = state.fonts.text.height() / static_cast<double>(WM_CHAR_HEIGHT);
-  if (!state.fonts.mark.Open(d, state.screen, state.scale.Y(MARK_PIXELS), true))
-    state.fonts.mark.Open(d, state.screen, pixels, false);
+  layout.scale.x = layout.fonts.text.averageWidth() / static_cast<double>(WM_CHAR_WIDTH);
+  layout.scale.y = layout.fonts.text.height() / static_cast<double>(WM_CHAR_HEIGHT);
+  if (!layout.fonts.mark.Open(d, state.screen, layout.scale.Y(MARK_PIXELS), true))
+    layout.fonts.mark.Open(d, state.screen, pixels, false);
   char* names[ATOM_COUNT];
   const char* name = kAtomNames;
   for (char*& entry : names) {
@@ -547,8 +546,8 @@ void Stop() {
     state.shown = shown->next;
     Release(shown);
   }
-  state.fonts.text.Close(state.display);
-  state.fonts.mark.Close(state.display);
+  layout.fonts.text.Close(state.display);
+  layout.fonts.mark.Close(state.display);
   if (state.arrow) X().XFreeCursor(state.display, state.arrow);
   if (state.watch) X().XFreeCursor(state.display, state.watch);
   if (state.inputMethod) X().XCloseIM(state.inputMethod);
@@ -564,8 +563,8 @@ void ScreenSize(int* width, int* height) {
     *height = WM_DEFAULT_SCREEN_HEIGHT;
     return;
   }
-  *width = static_cast<int>(state.screenWidth / state.scale.x);
-  *height = static_cast<int>(state.screenHeight / state.scale.y);
+  *width = static_cast<int>(state.screenWidth / layout.scale.x);
+  *height = static_cast<int>(state.screenHeight / layout.scale.y);
 }
 
 void WindowChanged(HWND hwnd) {

@@ -51,7 +51,8 @@ int CountLines(const ShownText& text, int width, const DialogFont& font) {
   return lines;
 }
 
-Placement PlaceWindow(const WmWindowView& frame, const Scale& scale, const Fonts& fonts) {
+Placement PlaceWindow(const WmWindowView& frame, Layout& layout) {
+  const Scale& scale = layout.scale;
   Placement placed;
   const RECT& r = frame.rect;
   placed.client = {r.left + WM_FRAME_X, r.top + WM_FRAME_Y};
@@ -68,10 +69,10 @@ Placement PlaceWindow(const WmWindowView& frame, const Scale& scale, const Fonts
   placed.buttonsRight = room / 2;
   // The text in its place; the buttons go below it and the icon.
   int textBottom = 0, buttonsTop = placed.box.height;
-  WmWindowView view;
+  WmWindowView& view = layout.control;
   for (HWND child : WmChildWindows(frame.hwnd)) {
     if (!WmDescribe(child, &view) || !view.visible) continue;
-    Box box = PlaceControl(placed, view, scale, fonts);
+    Box box = PlaceControl(placed, view, layout);
     if (view.kind == WmKind::Static) textBottom = std::max(textBottom, box.y + box.height);
     else buttonsTop = std::min(buttonsTop, box.y);
   }
@@ -85,8 +86,9 @@ Placement PlaceWindow(const WmWindowView& frame, const Scale& scale, const Fonts
   return placed;
 }
 
-Box PlaceControl(const Placement& window, const WmWindowView& control, const Scale& scale,
-                 const Fonts& fonts) {
+Box PlaceControl(const Placement& window, const WmWindowView& control, const Layout& layout) {
+  const Scale& scale = layout.scale;
+  const DialogFont& font = layout.fonts.text;
   const RECT& c = control.rect;
   int left = c.left - window.client.x, top = c.top - window.client.y;
   Box box{scale.X(left), scale.Y(top), scale.X(c.right - window.client.x) - scale.X(left),
@@ -98,21 +100,20 @@ Box PlaceControl(const Placement& window, const WmWindowView& control, const Sca
     return box;
   }
   box.x += window.textRight;
-  int needed = CountLines(ShowText(control.label, true), box.width, fonts.text) *
-               fonts.text.height();
+  int needed = CountLines(ShowText(control.label, true), box.width, font) * font.height();
   if (needed < window.icon.height) box.y += (window.icon.height - needed) / 2;
   box.height = std::max(box.height, needed);
   return box;
 }
 
-POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, const Scale& scale,
-                   const Fonts& fonts) {
+POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, Layout& layout) {
+  const DialogFont& font = layout.fonts.text;
   const std::vector<HWND>& children = WmChildWindows(hwnd);
-  WmWindowView view;
+  WmWindowView& view = layout.control;
   // The last control is on top.
   for (size_t i = children.size(); i-- > 0;) {
     if (!WmDescribe(children[i], &view) || !view.visible) continue;
-    Box box = PlaceControl(window, view, scale, fonts);
+    Box box = PlaceControl(window, view, layout);
     if (!box.Contains(x, y)) continue;
     const RECT& v = view.rect;
     int width = std::max(1, static_cast<int>(v.right - v.left));
@@ -124,12 +125,12 @@ POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, const Scale
       // scrolled to: the column of the character boundary nearest to the click.
       ShownText shown = ShowText(view.text);
       int count = static_cast<int>(shown.count());
-      int first = FirstShown(view, shown, box.width - 2 * EDIT_INSET, fonts.text);
+      int first = FirstShown(view, shown, box.width - 2 * EDIT_INSET, font);
       int target = count;
       int left = x - box.x - EDIT_INSET;
       for (int i = first; i < count; ++i) {
-        int before = fonts.text.Width(shown.Characters(first, i));
-        int after = fonts.text.Width(shown.Characters(first, i + 1));
+        int before = font.Width(shown.Characters(first, i));
+        int after = font.Width(shown.Characters(first, i + 1));
         if (left < (before + after) / 2) {
           target = i;
           break;

@@ -40,6 +40,15 @@ struct Fonts {
   DialogFont mark;   // large and bold: the sign inside a message box icon
 };
 
+// What placing and painting go by: the dialog fonts, the scale they give, and the view
+// that each control is described into in turn (WmDescribe fills it in place, so that its
+// strings keep their room from one control to the next).
+struct Layout {
+  Fonts fonts;
+  Scale scale;
+  WmWindowView control;
+};
+
 struct Placement {
   Box box;       // on the X screen: the client area, icon room included
   Box icon;      // a message box's icon, in the X window; empty for none
@@ -50,10 +59,9 @@ struct Placement {
 };
 
 // The top-level window whose view frame is.
-Placement PlaceWindow(const WmWindowView& frame, const Scale& scale, const Fonts& fonts);
+Placement PlaceWindow(const WmWindowView& frame, Layout& layout);
 // One of its visible controls, in the X window.
-Box PlaceControl(const Placement& window, const WmWindowView& control, const Scale& scale,
-                 const Fonts& fonts);
+Box PlaceControl(const Placement& window, const WmWindowView& control, const Layout& layout);
 
 // The first character an edit field shows (shown: its text as shown): from where the
 // window manager scrolled to, moved so that the caret is in sight in innerWidth pixels.
@@ -73,7 +81,6 @@ int CountLines(const ShownText& text, int width, const DialogFont& font);
 // The point of the virtual screen that a click at (x, y) in the window is delivered at,
 // inside the control under it (an edit field: at the character boundary nearest to the
 // click), or on the dialog where no control lies.
-POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, const Scale& scale,
-                   const Fonts& fonts);
+POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, Layout& layout);
 
 }  // namespace x11

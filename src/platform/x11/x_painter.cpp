@@ -235,14 +235,15 @@ void PaintIcon(Canvas& c, const Box& b, UINT boxStyle, const DialogFont& mark) {
 }  // namespace
 
 void PaintWindow(Canvas& canvas, const WmWindowView& frame, const Placement& window,
-                 const Fonts& fonts, const Scale& scale, bool active) {
+                 Layout& layout, bool active) {
   canvas.Fill(0, 0, window.box.width, window.box.height, FACE);
-  if (window.icon.width > 0) PaintIcon(canvas, window.icon, frame.boxStyle, fonts.mark);
-  const DialogFont& font = fonts.text;
-  WmWindowView view;
+  if (window.icon.width > 0) PaintIcon(canvas, window.icon, frame.boxStyle, layout.fonts.mark);
+  const DialogFont& font = layout.fonts.text;
+  const Scale& scale = layout.scale;
+  WmWindowView& view = layout.control;
   for (HWND child : WmChildWindows(frame.hwnd)) {
     if (!WmDescribe(child, &view) || !view.visible) continue;
-    Box box = PlaceControl(window, view, scale, fonts);
+    Box box = PlaceControl(window, view, layout);
     switch (view.kind) {
       case WmKind::Static: PaintStatic(canvas, view, box, font); break;
       case WmKind::PushButton: PaintButton(canvas, view, box, font, active); break;

@@ -14,6 +14,6 @@ namespace x11 {
 // Draws the window whose view frame is, placed as window (its origin at the canvas's
 // 0, 0); active: it takes the keys.
 void PaintWindow(Canvas& canvas, const WmWindowView& frame, const Placement& window,
-                 const Fonts& fonts, const Scale& scale, bool active);
+                 Layout& layout, bool active);
 
 }  // namespace x11
