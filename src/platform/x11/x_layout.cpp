@@ -128,13 +128,13 @@ POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, Layout& lay
       int first = FirstShown(view, shown, box.width - 2 * EDIT_INSET, font);
       int target = count;
       int left = x - box.x - EDIT_INSET;
-      for (int i = first; i < count; ++i) {
-        int before = font.Width(shown.Characters(first, i));
+      for (int i = first, before = 0; i < count; ++i) {
         int after = font.Width(shown.Characters(first, i + 1));
         if (left < (before + after) / 2) {
           target = i;
           break;
         }
+        before = after;
       }
       // A bordered field counts its columns from WM_EDIT_INSET in.
       int scrolled = CharacterIndexAt(view.text, view.scroll);

@@ -50,15 +50,17 @@ void Bevel(Canvas& c, const Box& b, Rgb outerTopLeft, Rgb outerBottomRight, Rgb 
 // it is among them. Disabled text is engraved: white below and right of grey.
 void Label(Canvas& c, const DialogFont& font, int x, int y, const ShownText& text, size_t from,
            size_t to, int underline, bool enabled) {
+  int left = 0, width = 0;  // of the underline; none when width stays 0
+  if (underline >= static_cast<int>(from) && underline < static_cast<int>(to)) {
+    size_t at = static_cast<size_t>(underline);
+    left = font.Width(text.Characters(from, at));
+    width = std::max(1, font.Width(text.Characters(at, at + 1)));
+  }
   for (int pass = enabled ? 1 : 0; pass < 2; ++pass) {
     int dx = 1 - pass;  // the white copy, one pixel down and right
     Rgb ink = enabled ? TEXT : pass == 0 ? HIGHLIGHT : SHADOW;
     c.Text(font, x + dx, y + dx, text.Characters(from, to), ink);
-    if (underline < static_cast<int>(from) || underline >= static_cast<int>(to)) continue;
-    size_t at = static_cast<size_t>(underline);
-    int left = font.Width(text.Characters(from, at));
-    int width = font.Width(text.Characters(at, at + 1));
-    c.Fill(x + dx + left, y + dx + font.ascent() + 1, std::max(1, width), 1, ink);
+    c.Fill(x + dx + left, y + dx + font.ascent() + 1, width, 1, ink);
   }
 }
 
