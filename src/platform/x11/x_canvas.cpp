@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/x11/x_text.h"
 
@@ -12,18 +13,21 @@ namespace {
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Core fonts to try, nearest to the classic dialog font first; "fixed" is on every server.
+// Each name is a pattern of the weight and the size, one after the other.
+constexpr char kCoreFonts[] =
+    "-*-helvetica-%s-r-normal--%d-*-*-*-p-*-iso8859-1\0"
+    "-*-*-%s-r-normal--%d-*-*-*-p-*-iso8859-1\0"
+    "-misc-fixed-%s-r-*--13-*-*-*-*-*-iso8859-1\0"
+    "fixed\0";
+
 XFontStruct* LoadCoreFont(Display* display, int pixelSize, bool bold) {
-  const char* weight = bold ? "bold" : "medium";
   char name[160];
-  const char* families[] = {"helvetica", "*"};
-  for (const char* family : families) {
-    std::snprintf(name, sizeof name, "-*-%s-%s-r-normal--%d-*-*-*-p-*-iso8859-1", family,
-                  weight, pixelSize);
+  for (const char* pattern = kCoreFonts; *pattern; pattern += std::strlen(pattern) + 1) {
+    // The patterns without a size leave it unused.
+    std::snprintf(name, sizeof name, pattern, bold ? "bold" : "medium", pixelSize);
     if (XFontStruct* font = X().XLoadQueryFont(display, name)) return font;
   }
-  std::snprintf(name, sizeof name, "-misc-fixed-%s-r-*--13-*-*-*-*-*-iso8859-1", weight);
-  if (XFontStruct* font = X().XLoadQueryFont(display, name)) return font;
-  return X().XLoadQueryFont(display, "fixed");
+  return nullptr;
 }
 
 // A colour channel of 0xRRGGBB (shift 16, 8, 0) in the 16 bits that X takes.
