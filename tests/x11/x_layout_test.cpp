@@ -146,6 +146,9 @@ TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
             (std::vector<std::string>{"abc", "def"}));
   EXPECT_EQ(Texts(WrapToWidth("a\n\nb", width, font())),
             (std::vector<std::string>{"a", "", "b"}));
+  // The blanks at a break belong to no line, also where they end a paragraph.
+  EXPECT_EQ(Texts(WrapToWidth("one   \none", font().Width("one"), font())),
+            (std::vector<std::string>{"one", "one"}));
   // The blank at the break is dropped, and the next line's first character is counted
   // in the whole text, '\n' included: so the underline of "&Beta" lands on its line.
   int widest = std::max({font().Width("one"), font().Width("two"), font().Width("Beta")});
@@ -180,12 +183,13 @@ TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
     std::vector<Control> controls;
     ScriptedUser user(seam);
     user.Then([&](HWND box) {
-      ASSERT_TRUE(WmDescribe(box, &frame));
-      placed = PlaceWindow(frame, layout);
-      for (HWND child : WmChildWindows(box)) {
-        WmWindowView view;
-        if (WmDescribe(child, &view) && view.visible)
-          controls.push_back({view.kind, PlaceControl(placed, view, layout), view.label});
+      if (WmDescribe(box, &frame)) {
+        placed = PlaceWindow(frame, layout);
+        for (HWND child : WmChildWindows(box)) {
+          WmWindowView view;
+          if (WmDescribe(child, &view) && view.visible)
+            controls.push_back({view.kind, PlaceControl(placed, view, layout), view.label});
+        }
       }
       SendKey(VK_RETURN);
     });

@@ -44,7 +44,8 @@ std::string ToLatin1(std::string_view utf8) {
   for (size_t i = 0; i < shown.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(shown[i]);
     if (c < 0x80) out += static_cast<char>(c);
-    else if (c >= 0xC0) out += c <= 0xC3 ? static_cast<char>((c & 0x1F) << 6 | (shown[i + 1] & 0x3F)) : '?';
+    else if (c > 0xC3) out += '?';
+    else if (c >= 0xC0) out += static_cast<char>((c & 0x1F) << 6 | (shown[i + 1] & 0x3F));
   }
   return out;
 }

@@ -23,7 +23,9 @@ struct ShownText {
   // The characters [from, to), clamped to the text.
   std::string_view Characters(size_t from, size_t to) const;
   // Whether character index is the ASCII character c; false past the end.
-  bool Is(size_t index, char c) const { return Characters(index, index + 1) == std::string_view(&c, 1); }
+  bool Is(size_t index, char c) const {
+    return Characters(index, index + 1) == std::string_view(&c, 1);
+  }
 };
 
 // keepLineBreaks: a '\n' stays itself (the lines of a static control), for the caller to
