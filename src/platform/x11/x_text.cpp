@@ -27,7 +27,7 @@ ShownText ShowText(std::string_view text, bool keepLineBreaks) {
   ShownText shown;
   shown.text.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
-    std::string_view character = text.substr(pos, CharacterLength(text, pos));
+    std::string_view character(text.data() + pos, CharacterLength(text, pos));
     pos += character.size();
     // A byte of its own above ASCII is part of no sequence: broken, shown as '?' too.
     bool broken = character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80;
@@ -45,7 +45,7 @@ size_t ShownText::count() const {
 
 std::string_view ShownText::Characters(size_t from, size_t to) const {
   size_t end = Offset(text, to), start = std::min(Offset(text, from), end);
-  return std::string_view(text).substr(start, end - start);
+  return std::string_view(text.data() + start, end - start);
 }
 
 int CharacterIndexAt(std::string_view text, int offset) {
