@@ -56,14 +56,20 @@ TEST(XText, ShownCharactersReplaceWhatCouldHideOrTurnText) {
   EXPECT_EQ(CharacterIndexAt("\xC3\xA9z", 3), 2);
 }
 
+// What a keysym types, as a string.
+std::string Typed(KeySym keysym) {
+  char bytes[4];
+  return std::string(bytes, static_cast<size_t>(KeysymText(keysym, bytes)));
+}
+
 TEST(XKeys, KeysymsTypeTheirCharacters) {
-  EXPECT_EQ(KeysymText(XK_a), "a");
-  EXPECT_EQ(KeysymText(XK_eacute), "\xC3\xA9");
-  EXPECT_EQ(KeysymText(XK_EuroSign), "\xE2\x82\xAC");
-  EXPECT_EQ(KeysymText(0x1000000 + 0x0411), "\xD0\x91");  // Cyrillic capital be
-  EXPECT_EQ(KeysymText(0x1000000 + 0x0085), "") << "a C1 control types nothing";
-  EXPECT_EQ(KeysymText(XK_F1), "");
-  EXPECT_EQ(KeysymText(XK_Return), "");
+  EXPECT_EQ(Typed(XK_a), "a");
+  EXPECT_EQ(Typed(XK_eacute), "\xC3\xA9");
+  EXPECT_EQ(Typed(XK_EuroSign), "\xE2\x82\xAC");
+  EXPECT_EQ(Typed(0x1000000 + 0x0411), "\xD0\x91");  // Cyrillic capital be
+  EXPECT_EQ(Typed(0x1000000 + 0x0085), "") << "a C1 control types nothing";
+  EXPECT_EQ(Typed(XK_F1), "");
+  EXPECT_EQ(Typed(XK_Return), "");
 }
 
 // A real font on a display of its own, shared by the tests below.
@@ -109,9 +115,26 @@ XDisplay* XFontTest::server_ = nullptr;
 Display* XFontTest::display_ = nullptr;
 Fonts* XFontTest::fonts_ = nullptr;
 
-std::vector<std::string> Texts(const std::vector<WrappedLine>& lines) {
+// A text wrapped line by line: each line's characters and the index of its first one.
+struct Line {
+  std::string text;
+  size_t firstCharacter;
+};
+std::vector<Line> WrapToWidth(const std::string& text, int width, const DialogFont& font) {
+  ShownText shown = ShowText(text, true);
+  std::vector<Line> lines;
+  for (size_t first = 0, count = shown.count(); first <= count;) {
+    WrappedLine line = WrapLine(shown, first, width, font);
+    lines.push_back({std::string(shown.Characters(line.first, line.end)), line.first});
+    first = line.next;
+  }
+  EXPECT_EQ(CountLines(shown, width, font), static_cast<int>(lines.size()));
+  return lines;
+}
+
+std::vector<std::string> Texts(const std::vector<Line>& lines) {
   std::vector<std::string> out;
-  for (const WrappedLine& line : lines) out.push_back(line.text);
+  for (const Line& line : lines) out.push_back(line.text);
   return out;
 }
 
@@ -123,14 +146,17 @@ TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
             (std::vector<std::string>{"abc", "def"}));
   EXPECT_EQ(Texts(WrapToWidth("a\n\nb", width, font())),
             (std::vector<std::string>{"a", "", "b"}));
+  // The blanks at a break belong to no line, also where they end a paragraph.
+  EXPECT_EQ(Texts(WrapToWidth("one   \none", font().Width("one"), font())),
+            (std::vector<std::string>{"one", "one"}));
   // The blank at the break is dropped, and the next line's first character is counted
   // in the whole text, '\n' included: so the underline of "&Beta" lands on its line.
   int widest = std::max({font().Width("one"), font().Width("two"), font().Width("Beta")});
   ASSERT_LT(widest, font().Width("one two"));
-  std::vector<WrappedLine> lines = WrapToWidth("one two\nBeta", widest, font());
+  std::vector<Line> lines = WrapToWidth("one two\nBeta", widest, font());
   ASSERT_EQ(Texts(lines), (std::vector<std::string>{"one", "two", "Beta"}));
-  EXPECT_EQ(lines[1].firstCharacter, 4);
-  EXPECT_EQ(lines[2].firstCharacter, 8);
+  EXPECT_EQ(lines[1].firstCharacter, 4u);
+  EXPECT_EQ(lines[2].firstCharacter, 8u);
   // Not one pixel is too few: the width the text needs keeps it on one line.
   EXPECT_EQ(WrapToWidth("hello world", width, font()).size(), 1u);
   EXPECT_EQ(WrapToWidth("hello world", width - 1, font()).size(), 2u);
@@ -140,21 +166,39 @@ TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
 // below both and in the middle of the wider window; a box without an icon is as the
 // window manager laid it out.
 TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
-  Scale scale{font().averageWidth() / 6.0, font().height() / 13.0};
+  Layout layout;
+  layout.fonts = *fonts_;
+  layout.scale = {font().averageWidth() / 6.0, font().height() / 13.0};
+  const Scale& scale = layout.scale;
   for (UINT icon : {MB_ICONSTOP, MB_ICONQUESTION, UINT{0}}) {
     SCOPED_TRACE(icon);
-    PlacedWindow placed;
+    // The box's controls as the painter places them.
+    struct Control {
+      WmKind kind;
+      Box box;
+      std::string label;
+    };
+    WmWindowView frame;
+    Placement placed;
+    std::vector<Control> controls;
     ScriptedUser user(seam);
     user.Then([&](HWND box) {
-      placed = PlaceWindow(box, scale, *fonts_);
+      if (WmDescribe(box, &frame)) {
+        placed = PlaceWindow(frame, layout);
+        for (HWND child : WmChildWindows(box)) {
+          WmWindowView view;
+          if (WmDescribe(child, &view) && view.visible)
+            controls.push_back({view.kind, PlaceControl(placed, view, layout), view.label});
+        }
+      }
       SendKey(VK_RETURN);
     });
     MessageBox(nullptr, "Abort unzip operation?", "Caption", MB_YESNO | icon);
-    ASSERT_TRUE(placed.frame.isMessageBox);
-    const PlacedControl* text = nullptr;
-    std::vector<const PlacedControl*> buttons;
-    for (const PlacedControl& control : placed.controls)
-      (control.view.kind == WmKind::Static ? text : buttons.emplace_back(&control)) = &control;
+    ASSERT_TRUE(frame.isMessageBox);
+    const Control* text = nullptr;
+    std::vector<const Control*> buttons;
+    for (const Control& control : controls)
+      (control.kind == WmKind::Static ? text : buttons.emplace_back(&control)) = &control;
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(buttons.size(), 2u);
     int left = buttons[0]->box.x, right = buttons[1]->box.x + buttons[1]->box.width;
@@ -166,8 +210,8 @@ TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
     }
     ASSERT_GT(placed.icon.width, 0);
     EXPECT_GE(text->box.x, placed.icon.x + placed.icon.width);
-    EXPECT_LE(text->box.x + font().Width(text->view.label), placed.box.width);
-    for (const PlacedControl* button : buttons) {
+    EXPECT_LE(text->box.x + font().Width(text->label), placed.box.width);
+    for (const Control* button : buttons) {
       EXPECT_GE(button->box.y, placed.icon.y + placed.icon.height);
       EXPECT_LE(button->box.y + button->box.height, placed.box.height);
     }

@@ -23,10 +23,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/wm/driver.h"
 #include "platform/x11/x_canvas.h"
@@ -34,6 +34,7 @@
 #include "platform/x11/x_layout.h"
 #include "platform/x11/x_library.h"
 #include "platform/x11/x_painter.h"
+#include "platform/x11/x_text.h"
 
 namespace {
 
@@ -50,34 +51,37 @@ constexpr int MARK_PIXELS = 24;
 
 // One top-level window of the tree on the display.
 struct Shown {
+  Shown* next = nullptr;  // the list of them, in no order
   HWND hwnd = nullptr;
   Window window = 0;
   Pixmap pixmap = 0;
   int pixmapWidth = 0, pixmapHeight = 0;
-  PlacedWindow placed;
+  Placement placed;       // as last painted: where its clicks land
+  bool enabled = false;   // it takes input (a modal box disables its owner)
   std::string title;
-  Window transientFor = 0;
   XIC inputContext = nullptr;  // the input method's context for this window's keys
   bool viewable = false;
 };
 
-struct Atoms {
-  Atom protocols, deleteWindow, netWmName, utf8String, windowType, dialogType, netWmPid;
-  Atom clipboard, pasteProperty, incr;
+enum AtomIndex {
+  ATOM_PROTOCOLS, ATOM_DELETE_WINDOW, ATOM_NET_WM_NAME, ATOM_UTF8_STRING, ATOM_WINDOW_TYPE,
+  ATOM_DIALOG_TYPE, ATOM_NET_WM_PID, ATOM_CLIPBOARD, ATOM_PASTE_PROPERTY, ATOM_INCR, ATOM_COUNT
 };
+// Their names in that order, one after the other.
+constexpr char kAtomNames[] =
+    "WM_PROTOCOLS\0WM_DELETE_WINDOW\0_NET_WM_NAME\0UTF8_STRING\0_NET_WM_WINDOW_TYPE\0"
+    "_NET_WM_WINDOW_TYPE_DIALOG\0_NET_WM_PID\0CLIPBOARD\0FERROX_PASTE\0INCR";
 
 struct XState {
   Display* display = nullptr;
   int screen = 0;
   Window root = 0;
-  Scale scale;
-  Fonts fonts;
-  Atoms atoms{};
+  Atom atoms[ATOM_COUNT] = {};
   Cursor arrow = 0, watch = 0;
   XIM inputMethod = nullptr;  // dead keys and Compose; null where none opens
   uintptr_t cursorShown = 0;
   // Each record stays where it is while the screen changes: the events refer to it.
-  std::vector<std::unique_ptr<Shown>> shown;
+  Shown* shown = nullptr;
   HWND focusGiven = nullptr;  // the active window that last got the X input focus
   bool stale = true;
   long long lastPaint = -PAINT_MS;
@@ -86,6 +90,7 @@ struct XState {
 };
 
 XState state;
+Layout layout;
 
 long long NowMs() {
   timespec now{};
@@ -95,11 +100,13 @@ long long NowMs() {
 
 // The display went away (the server ended, the connection broke, a client killed ours):
 // nothing can be shown or asked any more, so the program ends here. Xlib would end it
-// after this handler anyway; ending it ourselves says why.
+// after this handler anyway; ending it ourselves says why. A program's short name is a
+// file name, so the line always fits.
 int DisplayLost(Display*) {
-  std::string message = program_invocation_short_name;
-  message += ": the X display has gone away\n";
-  ssize_t ignored = write(2, message.data(), message.size());
+  char line[320];
+  int length = std::snprintf(line, sizeof line, "%s: the X display has gone away\n",
+                             program_invocation_short_name);
+  ssize_t ignored = write(2, line, static_cast<size_t>(std::clamp(length, 0, 319)));
   (void)ignored;
   _exit(EXIT_FAILURE);
 }
@@ -125,31 +132,33 @@ void CatchBrokenConnection() {
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 Shown* FindByWindow(Window window) {
-  for (auto& shown : state.shown)
-    if (shown->window == window) return shown.get();
+  for (Shown* shown = state.shown; shown; shown = shown->next)
+    if (shown->window == window) return shown;
   return nullptr;
 }
 
 Shown* FindByHandle(HWND hwnd) {
-  for (auto& shown : state.shown)
-    if (shown->hwnd == hwnd) return shown.get();
+  for (Shown* shown = state.shown; shown; shown = shown->next)
+    if (shown->hwnd == hwnd) return shown;
   return nullptr;
 }
 
-void ReleaseShown(Shown& shown) {
-  if (shown.inputContext) X().XDestroyIC(shown.inputContext);
-  if (shown.pixmap) X().XFreePixmap(state.display, shown.pixmap);
-  if (shown.window) X().XDestroyWindow(state.display, shown.window);
-  if (state.focusGiven == shown.hwnd) state.focusGiven = nullptr;
-  shown.inputContext = nullptr;
-  shown.pixmap = 0;
-  shown.window = 0;
-  shown.hwnd = nullptr;  // DropReleased takes it out
+// Frees the X resources of a record that is no longer in the list, and the record.
+void Release(Shown* shown) {
+  if (shown->inputContext) X().XDestroyIC(shown->inputContext);
+  if (shown->pixmap) X().XFreePixmap(state.display, shown->pixmap);
+  if (shown->window) X().XDestroyWindow(state.display, shown->window);
+  if (state.focusGiven == shown->hwnd) state.focusGiven = nullptr;
+  delete shown;
 }
 
-// Removes the records that ReleaseShown emptied.
-void DropReleased() {
-  std::erase_if(state.shown, [](const std::unique_ptr<Shown>& s) { return !s->hwnd; });
+void Remove(Shown* gone) {
+  for (Shown** link = &state.shown; *link; link = &(*link)->next)
+    if (*link == gone) {
+      *link = gone->next;
+      Release(gone);
+      return;
+    }
 }
 
 // --- window properties ----------------------------------------------------------------
@@ -158,8 +167,9 @@ void SetTitle(Shown& shown, const std::string& title) {
   Display* d = state.display;
   std::string latin = ToLatin1(title);
   X().XStoreName(d, shown.window, latin.c_str());
-  X().XChangeProperty(d, shown.window, state.atoms.netWmName, state.atoms.utf8String, 8,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+  X().XChangeProperty(d, shown.window, state.atoms[ATOM_NET_WM_NAME],
+                      state.atoms[ATOM_UTF8_STRING], 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(title.data()),
                       static_cast<int>(title.size()));
   shown.title = title;
 }
@@ -175,7 +185,13 @@ void SetSizeHints(const Shown& shown) {
   X().XSetWMNormalHints(state.display, shown.window, &hints);
 }
 
-void CreateXWindow(Shown& shown) {
+// A property of one 32-bit value.
+void SetProperty(Window window, Atom property, Atom type, long value) {
+  X().XChangeProperty(state.display, window, property, type, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&value), 1);
+}
+
+void CreateXWindow(Shown& shown, const WmWindowView& frame) {
   Display* d = state.display;
   const Box& b = shown.placed.box;
   XColor face{};
@@ -184,38 +200,32 @@ void CreateXWindow(Shown& shown) {
   unsigned long background = X().XAllocColor(d, X().XDefaultColormap(d, state.screen), &face)
                                  ? face.pixel
                                  : 0;
-  shown.window = X().XCreateSimpleWindow(d, state.root, b.x, b.y, static_cast<unsigned>(b.width),
-                                         static_cast<unsigned>(b.height), 0, 0, background);
-  X().XSelectInput(d, shown.window, ExposureMask | KeyPressMask | ButtonPressMask |
-                                        StructureNotifyMask | FocusChangeMask);
+  Window window = X().XCreateSimpleWindow(d, state.root, b.x, b.y, static_cast<unsigned>(b.width),
+                                          static_cast<unsigned>(b.height), 0, 0, background);
+  shown.window = window;
+  X().XSelectInput(d, window, ExposureMask | KeyPressMask | ButtonPressMask |
+                                  StructureNotifyMask | FocusChangeMask);
   if (state.inputMethod)
     shown.inputContext = X().XCreateIC(
         state.inputMethod, XNInputStyle, static_cast<XIMStyle>(XIMPreeditNothing | XIMStatusNothing),
-        XNClientWindow, shown.window, XNFocusWindow, shown.window, static_cast<char*>(nullptr));
-  Atom protocols[] = {state.atoms.deleteWindow};
-  X().XSetWMProtocols(d, shown.window, protocols, 1);
-  Atom dialog = state.atoms.dialogType;
-  X().XChangeProperty(d, shown.window, state.atoms.windowType, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&dialog), 1);
-  long pid = getpid();
-  X().XChangeProperty(d, shown.window, state.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&pid), 1);
+        XNClientWindow, window, XNFocusWindow, window, static_cast<char*>(nullptr));
+  X().XSetWMProtocols(d, window, &state.atoms[ATOM_DELETE_WINDOW], 1);
+  SetProperty(window, state.atoms[ATOM_WINDOW_TYPE], XA_ATOM,
+              static_cast<long>(state.atoms[ATOM_DIALOG_TYPE]));
+  SetProperty(window, state.atoms[ATOM_NET_WM_PID], XA_CARDINAL, getpid());
   XWMHints wmHints{};
   wmHints.flags = InputHint | StateHint;
   wmHints.input = True;
   wmHints.initial_state = NormalState;
-  X().XSetWMHints(d, shown.window, &wmHints);
+  X().XSetWMHints(d, window, &wmHints);
   char name[] = "sfxstub", className[] = "Ferrox";
   XClassHint classHint{name, className};
-  X().XSetClassHint(d, shown.window, &classHint);
+  X().XSetClassHint(d, window, &classHint);
   SetSizeHints(shown);
-  SetTitle(shown, shown.placed.frame.text);
-  if (Shown* owner = FindByHandle(shown.placed.frame.owner)) {
-    shown.transientFor = owner->window;
-    X().XSetTransientForHint(d, shown.window, owner->window);
-  }
-  X().XDefineCursor(d, shown.window, state.cursorShown == IDC_WAIT ? state.watch : state.arrow);
-  X().XMapRaised(d, shown.window);
+  SetTitle(shown, frame.text);
+  if (Shown* owner = FindByHandle(frame.owner)) X().XSetTransientForHint(d, window, owner->window);
+  X().XDefineCursor(d, window, state.cursorShown == IDC_WAIT ? state.watch : state.arrow);
+  X().XMapRaised(d, window);
 }
 
 // --- painting -------------------------------------------------------------------------
@@ -229,7 +239,7 @@ void CopyToWindow(const Shown& shown) {
   X().XFreeGC(state.display, gc);
 }
 
-void Paint(Shown& shown, bool active) {
+void Paint(Shown& shown, const WmWindowView& frame, bool active) {
   Display* d = state.display;
   const Box& b = shown.placed.box;
   if (!shown.pixmap || shown.pixmapWidth != b.width || shown.pixmapHeight != b.height) {
@@ -242,7 +252,7 @@ void Paint(Shown& shown, bool active) {
   }
   {
     Canvas canvas(d, state.screen, shown.pixmap);
-    PaintWindow(canvas, shown.placed, state.fonts, state.scale, active);
+    PaintWindow(canvas, frame, shown.placed, layout, active);
   }
   CopyToWindow(shown);
 }
@@ -253,44 +263,49 @@ void Update() {
   state.lastPaint = NowMs();
   Display* d = state.display;
   HWND active = WmActiveWindow();
-  // Nothing below changes the tree: its own list is read in place.
-  const std::vector<HWND>& tops = WmTopLevelWindows();
+  WmWindowView frame;
   // Windows that are gone or hidden go first, so that an owner is never left covered.
-  for (auto& shown : state.shown) {
-    WmWindowView view;
-    if (!WmDescribe(shown->hwnd, &view) || !view.visible) ReleaseShown(*shown);
+  for (Shown** link = &state.shown; *link;) {
+    Shown* shown = *link;
+    if (WmDescribe(shown->hwnd, &frame) && frame.visible) {
+      link = &shown->next;
+    } else {
+      *link = shown->next;
+      Release(shown);
+    }
   }
-  DropReleased();
 
-  for (HWND hwnd : tops) {
-    PlacedWindow placed = PlaceWindow(hwnd, state.scale, state.fonts);
-    if (!placed.frame.hwnd || !placed.frame.visible) continue;
+  // Nothing below changes the tree: its own list is read in place.
+  for (HWND hwnd : WmTopLevelWindows()) {
+    if (!WmDescribe(hwnd, &frame) || !frame.visible) continue;
+    Placement placed = PlaceWindow(frame, layout);
     Shown* shown = FindByHandle(hwnd);
     if (!shown) {
-      state.shown.push_back(std::make_unique<Shown>());
-      shown = state.shown.back().get();
+      shown = new Shown;
+      shown->next = state.shown;
+      state.shown = shown;
       shown->hwnd = hwnd;
-      shown->placed = std::move(placed);
-      CreateXWindow(*shown);
+      shown->placed = placed;
+      CreateXWindow(*shown, frame);
     } else {
       Box before = shown->placed.box;
-      shown->placed = std::move(placed);
-      const Box& now = shown->placed.box;
-      if (now.width != before.width || now.height != before.height || now.x != before.x ||
-          now.y != before.y) {
+      shown->placed = placed;
+      const Box& now = placed.box;
+      if (now != before) {
         SetSizeHints(*shown);
         X().XMoveResizeWindow(d, shown->window, now.x, now.y, static_cast<unsigned>(now.width),
                               static_cast<unsigned>(now.height));
       }
-      if (shown->placed.frame.text != shown->title) SetTitle(*shown, shown->placed.frame.text);
+      if (frame.text != shown->title) SetTitle(*shown, frame.text);
     }
-    Paint(*shown, hwnd == active && shown->placed.frame.enabled);
+    shown->enabled = frame.enabled;
+    Paint(*shown, frame, hwnd == active && frame.enabled);
   }
 
   uintptr_t cursor = WmCursor() == IDC_WAIT ? IDC_WAIT : IDC_ARROW;
   if (cursor != state.cursorShown) {
     state.cursorShown = cursor;
-    for (const auto& shown : state.shown)
+    for (Shown* shown = state.shown; shown; shown = shown->next)
       X().XDefineCursor(d, shown->window, cursor == IDC_WAIT ? state.watch : state.arrow);
   }
 
@@ -306,25 +321,25 @@ void Update() {
 
 // --- input ----------------------------------------------------------------------------
 
-void DeliverText(const std::string& text) {
-  for (char byte : text) WmKeyInput(0, byte, false, false);
+void DeliverText(const char* text, int length) {
+  for (int i = 0; i < length; ++i) WmKeyInput(0, text[i], false, false);
 }
 
 // Whether the control with the focus is an edit field: pasted text goes nowhere else (on
 // a button its letters would be accelerators).
 bool EditHasFocus() {
-  for (HWND child : WmChildWindows(WmActiveWindow())) {
-    WmWindowView view;
+  WmWindowView& view = layout.control;
+  for (HWND child : WmChildWindows(WmActiveWindow()))
     if (WmDescribe(child, &view) && view.focused) return view.kind == WmKind::Edit && view.enabled;
-  }
   return false;
 }
 
 // Asks the clipboard's owner for its text; it arrives as a SelectionNotify.
 void RequestPaste(const Shown& shown, Atom target) {
   if (!EditHasFocus()) return;
-  if (X().XGetSelectionOwner(state.display, state.atoms.clipboard) == None) return;
-  X().XConvertSelection(state.display, state.atoms.clipboard, target, state.atoms.pasteProperty,
+  Atom clipboard = state.atoms[ATOM_CLIPBOARD];
+  if (X().XGetSelectionOwner(state.display, clipboard) == None) return;
+  X().XConvertSelection(state.display, clipboard, target, state.atoms[ATOM_PASTE_PROPERTY],
                         shown.window, CurrentTime);
 }
 
@@ -334,7 +349,7 @@ bool ReceivePaste(const XSelectionEvent& event) {
   if (!shown) return false;
   if (event.property == None) {
     // No UTF-8 text: ask again for Latin-1 text.
-    if (event.target == state.atoms.utf8String) RequestPaste(*shown, XA_STRING);
+    if (event.target == state.atoms[ATOM_UTF8_STRING]) RequestPaste(*shown, XA_STRING);
     return false;
   }
   Atom type = None;
@@ -344,52 +359,43 @@ bool ReceivePaste(const XSelectionEvent& event) {
   if (X().XGetWindowProperty(state.display, event.requestor, event.property, 0, 1 << 16, True,
                              AnyPropertyType, &type, &format, &count, &after, &data) != Success)
     return false;
-  std::string text;
-  if (data && format == 8 && type != state.atoms.incr)
-    text.assign(reinterpret_cast<const char*>(data), count);
-  if (data) X().XFree(data);
-  if (type == XA_STRING) {
-    std::string utf8;
-    for (unsigned char c : text) {
-      if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-      } else {
-        utf8 += static_cast<char>(0xC0 | c >> 6);
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-      }
+  bool delivered = false;
+  if (data && format == 8 && type != state.atoms[ATOM_INCR] && shown->enabled && EditHasFocus()) {
+    for (unsigned long i = 0; i < count && data[i] != '\r' && data[i] != '\n'; ++i) {
+      unsigned char c = data[i];
+      if (c < 0x20 || c == 0x7F) continue;
+      // Latin-1 text becomes UTF-8, as typed text is.
+      char bytes[4] = {static_cast<char>(c)};
+      DeliverText(bytes, type == XA_STRING ? EncodeUtf8(c, bytes) : 1);
+      delivered = true;
     }
-    text = utf8;
   }
-  text.resize(std::min(text.size(), text.find_first_of("\r\n")));
-  std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  if (text.empty() || !shown->placed.frame.enabled || !EditHasFocus()) return false;
-  DeliverText(text);
-  return true;
+  if (data) X().XFree(data);
+  return delivered;
 }
 
 bool DeliverKey(Shown& shown, XKeyEvent& event) {
   TranslatedKey key;
   if (!TranslateKey(&event, shown.inputContext, &key)) return false;
   // A window disabled by a modal box takes no keys.
-  if (!shown.placed.frame.enabled) return false;
+  if (!shown.enabled) return false;
   if (key.control) {
-    if (key.virtualKey == 'V') RequestPaste(shown, state.atoms.utf8String);
+    if (key.virtualKey == 'V') RequestPaste(shown, state.atoms[ATOM_UTF8_STRING]);
     if (key.virtualKey == 0 || key.virtualKey == 'V') return false;
     WmKeyInput(key.virtualKey, 0, key.alt, key.shift);
     return true;
   }
-  if (key.typed.size() <= 1) {
-    WmKeyInput(key.virtualKey, key.typed.empty() ? 0 : key.typed[0], key.alt, key.shift);
+  if (key.typedLength <= 1) {
+    WmKeyInput(key.virtualKey, key.typedLength ? key.typed[0] : 0, key.alt, key.shift);
     return true;
   }
-  DeliverText(key.typed);
+  DeliverText(key.typed, key.typedLength);
   return true;
 }
 
 bool DeliverClick(Shown& shown, const XButtonEvent& event) {
   if (event.button != Button1) return false;
-  POINT point{};
-  if (!VirtualPoint(shown.placed, event.x, event.y, state.fonts, &point)) return false;
+  POINT point = VirtualPoint(shown.hwnd, shown.placed, event.x, event.y, layout);
   WmClickInput(point.x, point.y, (event.state & ShiftMask) != 0);
   return true;
 }
@@ -443,10 +449,9 @@ bool HandleEvents() {
         // Another client destroyed the window: the user's way to close it, as the system
         // Close. Should the window stay, the next update shows it anew.
         HWND hwnd = shown->hwnd;
-        bool enabled = shown->placed.frame.enabled;
+        bool enabled = shown->enabled;
         shown->window = 0;
-        ReleaseShown(*shown);
-        DropReleased();
+        Remove(shown);
         state.stale = true;
         if (enabled) {
           WmCloseInput(hwnd);
@@ -464,9 +469,9 @@ bool HandleEvents() {
         delivered |= DeliverClick(*shown, event.xbutton);
         break;
       case ClientMessage:
-        if (event.xclient.message_type == state.atoms.protocols &&
-            static_cast<Atom>(event.xclient.data.l[0]) == state.atoms.deleteWindow &&
-            shown->placed.frame.enabled) {
+        if (event.xclient.message_type == state.atoms[ATOM_PROTOCOLS] &&
+            static_cast<Atom>(event.xclient.data.l[0]) == state.atoms[ATOM_DELETE_WINDOW] &&
+            shown->enabled) {
           WmCloseInput(shown->hwnd);
           delivered = true;
         }
@@ -512,19 +517,21 @@ bool Start() {
   state.screenWidth = X().XDisplayWidth(d, state.screen);
   state.screenHeight = X().XDisplayHeight(d, state.screen);
   int pixels = static_cast<int>(std::lround(FONT_POINTS * ScreenDpi() / 72.0));
-  if (!state.fonts.text.Open(d, state.screen, pixels, false)) {
+  if (!layout.fonts.text.Open(d, state.screen, pixels, false)) {
     Stop();
     return false;
   }
-  state.scale.x = state.fonts.text.averageWidth() / static_cast<double>(WM_CHAR_WIDTH);
-  state.scale.y = state.fonts.text.height() / static_cast<double>(WM_CHAR_HEIGHT);
-  if (!state.fonts.mark.Open(d, state.screen, state.scale.Y(MARK_PIXELS), true))
-    state.fonts.mark.Open(d, state.screen, pixels, false);
-  auto atom = [&](const char* name) { return X().XInternAtom(d, name, False); };
-  state.atoms = {atom("WM_PROTOCOLS"), atom("WM_DELETE_WINDOW"), atom("_NET_WM_NAME"),
-                 atom("UTF8_STRING"), atom("_NET_WM_WINDOW_TYPE"),
-                 atom("_NET_WM_WINDOW_TYPE_DIALOG"), atom("_NET_WM_PID"), atom("CLIPBOARD"),
-                 atom("FERROX_PASTE"), atom("INCR")};
+  layout.scale.x = layout.fonts.text.averageWidth() / static_cast<double>(WM_CHAR_WIDTH);
+  layout.scale.y = layout.fonts.text.height() / static_cast<double>(WM_CHAR_HEIGHT);
+  if (!layout.fonts.mark.Open(d, state.screen, layout.scale.Y(MARK_PIXELS), true))
+    layout.fonts.mark.Open(d, state.screen, pixels, false);
+  char* names[ATOM_COUNT];
+  const char* name = kAtomNames;
+  for (char*& entry : names) {
+    entry = const_cast<char*>(name);
+    name += std::strlen(name) + 1;
+  }
+  X().XInternAtoms(d, names, ATOM_COUNT, False, state.atoms);
   state.arrow = X().XCreateFontCursor(d, XC_left_ptr);
   state.watch = X().XCreateFontCursor(d, XC_watch);
   state.cursorShown = IDC_ARROW;
@@ -535,9 +542,12 @@ bool Start() {
 
 void Stop() {
   if (!state.display) return;
-  for (auto& shown : state.shown) ReleaseShown(*shown);
-  state.fonts.text.Close(state.display);
-  state.fonts.mark.Close(state.display);
+  while (Shown* shown = state.shown) {
+    state.shown = shown->next;
+    Release(shown);
+  }
+  layout.fonts.text.Close(state.display);
+  layout.fonts.mark.Close(state.display);
   if (state.arrow) X().XFreeCursor(state.display, state.arrow);
   if (state.watch) X().XFreeCursor(state.display, state.watch);
   if (state.inputMethod) X().XCloseIM(state.inputMethod);
@@ -553,8 +563,8 @@ void ScreenSize(int* width, int* height) {
     *height = WM_DEFAULT_SCREEN_HEIGHT;
     return;
   }
-  *width = static_cast<int>(state.screenWidth / state.scale.x);
-  *height = static_cast<int>(state.screenHeight / state.scale.y);
+  *width = static_cast<int>(state.screenWidth / layout.scale.x);
+  *height = static_cast<int>(state.screenHeight / layout.scale.y);
 }
 
 void WindowChanged(HWND hwnd) {
@@ -564,8 +574,7 @@ void WindowChanged(HWND hwnd) {
   if (!state.display || !hwnd) return;
   WmWindowView view;
   if (Shown* shown = FindByHandle(hwnd); shown && !WmDescribe(hwnd, &view)) {
-    ReleaseShown(*shown);
-    DropReleased();
+    Remove(shown);
     X().XFlush(state.display);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/x11/x_text.h"
 
@@ -12,32 +13,39 @@ namespace {
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Core fonts to try, nearest to the classic dialog font first; "fixed" is on every server.
+// Each name is a pattern of the weight and the size, one after the other.
+constexpr char kCoreFonts[] =
+    "-*-helvetica-%s-r-normal--%d-*-*-*-p-*-iso8859-1\0"
+    "-*-*-%s-r-normal--%d-*-*-*-p-*-iso8859-1\0"
+    "-misc-fixed-%s-r-*--13-*-*-*-*-*-iso8859-1\0"
+    "fixed\0";
+
 XFontStruct* LoadCoreFont(Display* display, int pixelSize, bool bold) {
-  const char* weight = bold ? "bold" : "medium";
   char name[160];
-  const char* families[] = {"helvetica", "*"};
-  for (const char* family : families) {
-    std::snprintf(name, sizeof name, "-*-%s-%s-r-normal--%d-*-*-*-p-*-iso8859-1", family,
-                  weight, pixelSize);
+  for (const char* pattern = kCoreFonts; *pattern; pattern += std::strlen(pattern) + 1) {
+    // The patterns without a size leave it unused.
+    std::snprintf(name, sizeof name, pattern, bold ? "bold" : "medium", pixelSize);
     if (XFontStruct* font = X().XLoadQueryFont(display, name)) return font;
   }
-  std::snprintf(name, sizeof name, "-misc-fixed-%s-r-*--13-*-*-*-*-*-iso8859-1", weight);
-  if (XFontStruct* font = X().XLoadQueryFont(display, name)) return font;
-  return X().XLoadQueryFont(display, "fixed");
+  return nullptr;
+}
+
+// A colour channel of 0xRRGGBB (shift 16, 8, 0) in the 16 bits that X takes.
+unsigned short Channel(Rgb colour, int shift) {
+  return static_cast<unsigned short>((colour >> shift & 0xFF) * 0x101);
 }
 
 }  // namespace
 
 std::string ToLatin1(std::string_view utf8) {
-  ShownText shown = ShowText(utf8);
-  std::string out;
-  for (size_t i = 0; i < shown.count(); ++i) {
-    std::string_view character = shown.Characters(i, i + 1);
-    unsigned char lead = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1) out += character[0];
-    else if (character.size() == 2 && lead <= 0xC3)
-      out += static_cast<char>((lead & 0x1F) << 6 | (character[1] & 0x3F));
-    else out += '?';
+  std::string shown = ShowText(utf8).text, out;
+  // Shown text is valid UTF-8: a lead byte of C2 or C3 starts a Latin-1 character and
+  // has its continuation byte after it; any other lead starts one beyond Latin-1.
+  for (size_t i = 0; i < shown.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(shown[i]);
+    if (c < 0x80) out += static_cast<char>(c);
+    else if (c > 0xC3) out += '?';
+    else if (c >= 0xC0) out += static_cast<char>((c & 0x1F) << 6 | (shown[i + 1] & 0x3F));
   }
   return out;
 }
@@ -71,76 +79,81 @@ void DialogFont::Close(Display* display) {
   core_ = nullptr;
 }
 
+std::string DialogFont::Bytes(std::string_view utf8) const {
+  return xft_ ? ShowText(utf8).text : ToLatin1(utf8);
+}
+
 int DialogFont::Width(std::string_view utf8) const {
-  if (utf8.empty()) return 0;
-  if (xft_) {
-    std::string shown = ShowText(utf8).text;
-    XGlyphInfo extents{};
-    X().XftTextExtentsUtf8(display_, xft_, reinterpret_cast<const FcChar8*>(shown.data()),
-                           static_cast<int>(shown.size()), &extents);
-    return extents.xOff;
-  }
-  if (!core_) return 0;
-  std::string bytes = ToLatin1(utf8);
-  return X().XTextWidth(core_, bytes.data(), static_cast<int>(bytes.size()));
+  if (utf8.empty() || (!xft_ && !core_)) return 0;
+  std::string bytes = Bytes(utf8);
+  int length = static_cast<int>(bytes.size());
+  if (!xft_) return X().XTextWidth(core_, bytes.data(), length);
+  XGlyphInfo extents{};
+  X().XftTextExtentsUtf8(display_, xft_, reinterpret_cast<const FcChar8*>(bytes.data()), length,
+                         &extents);
+  return extents.xOff;
 }
 
 Canvas::Canvas(Display* display, int screen, Drawable target)
-    : display_(display), screen_(screen), target_(target) {
+    : display_(display),
+      visual_(X().XDefaultVisual(display, screen)),
+      colormap_(X().XDefaultColormap(display, screen)),
+      target_(target) {
   gc_ = X().XCreateGC(display, target, 0, nullptr);
-  if (X().hasXft)
-    draw_ = X().XftDrawCreate(display, target, X().XDefaultVisual(display, screen),
-                              X().XDefaultColormap(display, screen));
+  if (X().hasXft) draw_ = X().XftDrawCreate(display, target, visual_, colormap_);
 }
 
 Canvas::~Canvas() {
-  for (auto& [rgb, colour] : fontColours_)
-    X().XftColorFree(display_, X().XDefaultVisual(display_, screen_),
-                     X().XDefaultColormap(display_, screen_), &colour);
+  for (int i = 0; i < colourCount_; ++i) Forget(colours_[i]);
   if (draw_) X().XftDrawDestroy(draw_);
   X().XFreeGC(display_, gc_);
 }
 
-unsigned long Canvas::Pixel(Rgb colour) {
-  for (const auto& [rgb, pixel] : pixels_)
-    if (rgb == colour) return pixel;
-  XColor wanted{};
-  wanted.red = static_cast<unsigned short>((colour >> 16 & 0xFF) * 0x101);
-  wanted.green = static_cast<unsigned short>((colour >> 8 & 0xFF) * 0x101);
-  wanted.blue = static_cast<unsigned short>((colour & 0xFF) * 0x101);
-  wanted.flags = DoRed | DoGreen | DoBlue;
-  unsigned long pixel = 0;
-  if (X().XAllocColor(display_, X().XDefaultColormap(display_, screen_), &wanted))
-    pixel = wanted.pixel;
-  pixels_.emplace_back(colour, pixel);
-  return pixel;
+void Canvas::Forget(Colour& colour) {
+  if (colour.hasFont) X().XftColorFree(display_, visual_, colormap_, &colour.font);
 }
 
-XftColor* Canvas::FontColour(Rgb colour) {
-  for (auto& [rgb, made] : fontColours_)
-    if (rgb == colour) return &made;
-  XRenderColor value{};
-  value.red = static_cast<unsigned short>((colour >> 16 & 0xFF) * 0x101);
-  value.green = static_cast<unsigned short>((colour >> 8 & 0xFF) * 0x101);
-  value.blue = static_cast<unsigned short>((colour & 0xFF) * 0x101);
-  value.alpha = 0xFFFF;
-  XftColor made{};
-  if (!X().XftColorAllocValue(display_, X().XDefaultVisual(display_, screen_),
-                              X().XDefaultColormap(display_, screen_), &value, &made))
-    return nullptr;
+Canvas::Colour& Canvas::Find(Rgb rgb) {
+  for (int i = 0; i < colourCount_; ++i)
+    if (colours_[i].rgb == rgb) return colours_[i];
+  if (colourCount_ < COLOURS) ++colourCount_;
+  else Forget(colours_[COLOURS - 1]);
   // Good until the next colour is added: the caller draws with it at once.
-  return &fontColours_.emplace_back(colour, made).second;
+  return colours_[colourCount_ - 1] = Colour{rgb, false, false, 0, {}};
+}
+
+void Canvas::Ink(Rgb rgb) {
+  Colour& colour = Find(rgb);
+  if (!colour.hasPixel) {
+    XColor wanted{};
+    wanted.red = Channel(rgb, 16);
+    wanted.green = Channel(rgb, 8);
+    wanted.blue = Channel(rgb, 0);
+    wanted.flags = DoRed | DoGreen | DoBlue;
+    colour.pixel = X().XAllocColor(display_, colormap_, &wanted) ? wanted.pixel : 0;
+    colour.hasPixel = true;
+  }
+  X().XSetForeground(display_, gc_, colour.pixel);
+}
+
+XftColor* Canvas::FontColour(Rgb rgb) {
+  Colour& colour = Find(rgb);
+  if (!colour.hasFont) {
+    XRenderColor value{Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0), 0xFFFF};
+    colour.hasFont = X().XftColorAllocValue(display_, visual_, colormap_, &value, &colour.font);
+  }
+  return colour.hasFont ? &colour.font : nullptr;
 }
 
 void Canvas::Fill(int x, int y, int width, int height, Rgb colour) {
   if (width <= 0 || height <= 0) return;
-  X().XSetForeground(display_, gc_, Pixel(colour));
+  Ink(colour);
   X().XFillRectangle(display_, target_, gc_, x, y, static_cast<unsigned>(width),
                      static_cast<unsigned>(height));
 }
 
 void Canvas::Line(int x1, int y1, int x2, int y2, Rgb colour, int thickness) {
-  X().XSetForeground(display_, gc_, Pixel(colour));
+  Ink(colour);
   X().XSetLineAttributes(display_, gc_, static_cast<unsigned>(thickness > 1 ? thickness : 0),
                          LineSolid, thickness > 1 ? CapRound : CapProjecting, JoinRound);
   X().XDrawLine(display_, target_, gc_, x1, y1, x2, y2);
@@ -149,59 +162,57 @@ void Canvas::Line(int x1, int y1, int x2, int y2, Rgb colour, int thickness) {
 
 void Canvas::DottedFrame(int x, int y, int width, int height, Rgb colour) {
   if (width <= 1 || height <= 1) return;
-  X().XSetForeground(display_, gc_, Pixel(colour));
-  std::vector<XPoint> dots;
+  Ink(colour);
+  // The dots go out in batches; their order does not matter.
+  XPoint dots[128];
+  int count = 0;
+  int right = x + width - 1, bottom = y + height - 1;
   auto dot = [&](int px, int py) {
-    if (((px + py) & 1) == 0) dots.push_back({static_cast<short>(px), static_cast<short>(py)});
+    if ((px + py) & 1) return;
+    dots[count++] = {static_cast<short>(px), static_cast<short>(py)};
+    if (count == 128) {
+      X().XDrawPoints(display_, target_, gc_, dots, count, CoordModeOrigin);
+      count = 0;
+    }
   };
-  for (int px = x; px < x + width; ++px) {
+  for (int px = x; px <= right; ++px) {
     dot(px, y);
-    dot(px, y + height - 1);
+    dot(px, bottom);
   }
-  for (int py = y + 1; py < y + height - 1; ++py) {
+  for (int py = y + 1; py < bottom; ++py) {
     dot(x, py);
-    dot(x + width - 1, py);
+    dot(right, py);
   }
-  X().XDrawPoints(display_, target_, gc_, dots.data(), static_cast<int>(dots.size()),
-                  CoordModeOrigin);
+  X().XDrawPoints(display_, target_, gc_, dots, count, CoordModeOrigin);
 }
 
-void Canvas::Polygon(const std::vector<XPoint>& points, Rgb colour) {
-  X().XSetForeground(display_, gc_, Pixel(colour));
-  std::vector<XPoint> copy = points;
-  X().XFillPolygon(display_, target_, gc_, copy.data(), static_cast<int>(copy.size()), Complex,
-                   CoordModeOrigin);
-  X().XDrawLines(display_, target_, gc_, copy.data(), static_cast<int>(copy.size()),
-                 CoordModeOrigin);
+void Canvas::Polygon(XPoint* points, int count, Rgb colour) {
+  Ink(colour);
+  X().XFillPolygon(display_, target_, gc_, points, count, Complex, CoordModeOrigin);
+  X().XDrawLines(display_, target_, gc_, points, count, CoordModeOrigin);
 }
 
 void Canvas::Ellipse(int x, int y, int width, int height, Rgb colour, bool filled) {
-  X().XSetForeground(display_, gc_, Pixel(colour));
-  if (filled)
-    X().XFillArc(display_, target_, gc_, x, y, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), 0, 360 * 64);
-  else
-    X().XDrawArc(display_, target_, gc_, x, y, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), 0, 360 * 64);
+  Ink(colour);
+  (filled ? X().XFillArc : X().XDrawArc)(display_, target_, gc_, x, y,
+                                         static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, 360 * 64);
 }
 
-int Canvas::Text(const DialogFont& font, int x, int y, std::string_view utf8, Rgb colour) {
-  if (utf8.empty()) return 0;
-  if (font.xft() && draw_) {
-    std::string shown = ShowText(utf8).text;
+void Canvas::Text(const DialogFont& font, int x, int y, std::string_view utf8, Rgb colour) {
+  if (utf8.empty() || !(font.xft() ? draw_ != nullptr : font.core() != nullptr)) return;
+  std::string bytes = font.Bytes(utf8);
+  int length = static_cast<int>(bytes.size());
+  y += font.ascent();
+  if (font.xft()) {
     if (XftColor* ink = FontColour(colour))
-      X().XftDrawStringUtf8(draw_, ink, font.xft(), x, y + font.ascent(),
-                            reinterpret_cast<const FcChar8*>(shown.data()),
-                            static_cast<int>(shown.size()));
-    return font.Width(utf8);
+      X().XftDrawStringUtf8(draw_, ink, font.xft(), x, y,
+                            reinterpret_cast<const FcChar8*>(bytes.data()), length);
+    return;
   }
-  if (!font.core()) return 0;
-  std::string bytes = ToLatin1(utf8);
-  X().XSetForeground(display_, gc_, Pixel(colour));
+  Ink(colour);
   X().XSetFont(display_, gc_, font.core()->fid);
-  X().XDrawString(display_, target_, gc_, x, y + font.ascent(), bytes.data(),
-                  static_cast<int>(bytes.size()));
-  return font.Width(utf8);
+  X().XDrawString(display_, target_, gc_, x, y, bytes.data(), length);
 }
 
 void Canvas::Clip(int x, int y, int width, int height) {

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/x11/x_library.h"
 
@@ -32,6 +30,8 @@ class DialogFont {
 
   XftFont* xft() const { return xft_; }
   XFontStruct* core() const { return core_; }
+  // What this font draws for utf8: its shown characters, in Latin-1 for a core font.
+  std::string Bytes(std::string_view utf8) const;
 
  private:
   Display* display_ = nullptr;
@@ -54,26 +54,39 @@ class Canvas {
   void Line(int x1, int y1, int x2, int y2, Rgb colour, int thickness = 1);
   // A rectangle of dots on every other pixel: the focus frame.
   void DottedFrame(int x, int y, int width, int height, Rgb colour);
-  void Polygon(const std::vector<XPoint>& points, Rgb colour);
+  // Filled, and outlined along its points (open: the last point is not joined to the first).
+  void Polygon(XPoint* points, int count, Rgb colour);
   void Ellipse(int x, int y, int width, int height, Rgb colour, bool filled);
-  // Text with its top at y; the returned value is its width.
-  int Text(const DialogFont& font, int x, int y, std::string_view utf8, Rgb colour);
+  // Text with its top at y.
+  void Text(const DialogFont& font, int x, int y, std::string_view utf8, Rgb colour);
   // Drawing is clipped to the rectangle until ClearClip.
   void Clip(int x, int y, int width, int height);
   void ClearClip();
 
  private:
-  unsigned long Pixel(Rgb colour);
+  // A colour as the core protocol and as Xft draw it, each made when first needed.
+  struct Colour {
+    Rgb rgb;
+    bool hasPixel, hasFont;
+    unsigned long pixel;
+    XftColor font;
+  };
+  Colour& Find(Rgb colour);
+  void Forget(Colour& colour);
+  void Ink(Rgb colour);  // the colour of what the core protocol draws next
   XftColor* FontColour(Rgb colour);
 
   Display* display_;
-  int screen_;
+  Visual* visual_;
+  Colormap colormap_;
   Drawable target_;
   GC gc_;
   XftDraw* draw_ = nullptr;
-  // The colours allocated so far, looked up in order: a dialog uses a dozen at most.
-  std::vector<std::pair<Rgb, unsigned long>> pixels_;
-  std::vector<std::pair<Rgb, XftColor>> fontColours_;
+  // The colours used so far, looked up in order: a dialog uses a dozen at most. Should
+  // more come, the last entry is made anew for each colour that is not in the table.
+  static constexpr int COLOURS = 16;
+  Colour colours_[COLOURS];
+  int colourCount_ = 0;
 };
 
 }  // namespace x11

@@ -8,22 +8,22 @@
 // arrives as its UTF-8 bytes.
 #pragma once
 
-#include <string>
-
 #include "platform/x11/x_library.h"
 
 namespace x11 {
 
 struct TranslatedKey {
   int virtualKey = 0;   // VK_* or 'A'..'Z', '0'..'9'; 0 for a key that only types
-  std::string typed;    // UTF-8; empty for none (and for Ctrl with a key)
+  // UTF-8; none (typedLength 0) for a key that types nothing, and for Ctrl with a key.
+  char typed[64];
+  int typedLength = 0;
   bool alt = false, shift = false, control = false;
 };
 
 // False for a key of no meaning to a dialog (a modifier alone, a function key).
 bool TranslateKey(XKeyEvent* event, XIC context, TranslatedKey* key);
 
-// The character of a keysym as UTF-8; empty for none.
-std::string KeysymText(KeySym keysym);
+// The character of a keysym as UTF-8 into out (room for four bytes): its length, 0 for none.
+int KeysymText(KeySym keysym, char* out);
 
 }  // namespace x11

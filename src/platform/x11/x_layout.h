@@ -6,13 +6,15 @@
 // with the screen's resolution, as dialog units do. The X window is the dialog's client
 // area only (the desktop's window manager draws the frame and the caption). A message box
 // gets room for its icon: its text moves right of the icon and its buttons below both.
+//
+// A window is placed once (PlaceWindow); each control is placed from it whenever it is
+// drawn or clicked, from the window manager's own view of it (PlaceControl), so that no
+// copy of the tree is kept here.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "platform/wm/driver.h"
 #include "platform/x11/x_canvas.h"
+#include "platform/x11/x_text.h"
 
 namespace x11 {
 
@@ -30,21 +32,7 @@ struct Box {
   bool Contains(int px, int py) const {
     return px >= x && px < x + width && py >= y && py < y + height;
   }
-};
-
-struct PlacedControl {
-  WmWindowView view;
-  Box box;              // in the X window
-  // An edit field: the first character shown (the view may scroll further than the
-  // window manager's count of columns says, as characters differ in width).
-  int firstShown = 0;
-};
-
-struct PlacedWindow {
-  WmWindowView frame;
-  Box box;              // on the X screen: the client area, icon room included
-  Box icon;             // a message box's icon, in the X window; empty for none
-  std::vector<PlacedControl> controls;
+  bool operator==(const Box&) const = default;
 };
 
 struct Fonts {
@@ -52,22 +40,47 @@ struct Fonts {
   DialogFont mark;   // large and bold: the sign inside a message box icon
 };
 
-// The window and its visible controls, as they are now.
-PlacedWindow PlaceWindow(HWND hwnd, const Scale& scale, const Fonts& fonts);
-
-// Breaks text into lines no wider than width pixels the way a static control wraps: at
-// '\n', else at the last blank that fits, else inside a word that is too long. Each line
-// is given with the index of its first character in text (characters as ShowText
-// counts them, '\n' one of them).
-struct WrappedLine {
-  std::string text;
-  int firstCharacter = 0;
+// What placing and painting go by: the dialog fonts, the scale they give, and the view
+// that each control is described into in turn (WmDescribe fills it in place, so that its
+// strings keep their room from one control to the next).
+struct Layout {
+  Fonts fonts;
+  Scale scale;
+  WmWindowView control;
 };
-std::vector<WrappedLine> WrapToWidth(const std::string& text, int width, const DialogFont& font);
+
+struct Placement {
+  Box box;       // on the X screen: the client area, icon room included
+  Box icon;      // a message box's icon, in the X window; empty for none
+  POINT client{};  // the corner of the client area on the virtual screen
+  // A message box with an icon moves its text right by textRight, and its buttons right
+  // by buttonsRight and down by buttonsDown.
+  int textRight = 0, buttonsRight = 0, buttonsDown = 0;
+};
+
+// The top-level window whose view frame is.
+Placement PlaceWindow(const WmWindowView& frame, Layout& layout);
+// One of its visible controls, in the X window.
+Box PlaceControl(const Placement& window, const WmWindowView& control, const Layout& layout);
+
+// The first character an edit field shows (shown: its text as shown): from where the
+// window manager scrolled to, moved so that the caret is in sight in innerWidth pixels.
+int FirstShown(const WmWindowView& edit, const ShownText& shown, int innerWidth,
+               const DialogFont& font);
+
+// One line of a text wrapped the way a static control wraps: at '\n', else at the last
+// blank that fits in width pixels, else inside a word that is too long. text is shown with
+// its line breaks kept; the line is its characters [first, end), and next is where the
+// line after it starts: past the count of characters after the last line.
+struct WrappedLine {
+  size_t first = 0, end = 0, next = 0;
+};
+WrappedLine WrapLine(const ShownText& text, size_t first, int width, const DialogFont& font);
+int CountLines(const ShownText& text, int width, const DialogFont& font);
 
 // The point of the virtual screen that a click at (x, y) in the window is delivered at,
 // inside the control under it (an edit field: at the character boundary nearest to the
-// click), or on the dialog where no control lies. False when the window is gone.
-bool VirtualPoint(const PlacedWindow& window, int x, int y, const Fonts& fonts, POINT* point);
+// click), or on the dialog where no control lies.
+POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, Layout& layout);
 
 }  // namespace x11

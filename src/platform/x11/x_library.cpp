@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace x11 {
-namespace {
 
 XLibrary library;
+
+namespace {
 
 const char* LibraryName(const char* variable, const char* usual) {
   const char* chosen = std::getenv(variable);
@@ -32,8 +34,7 @@ constexpr uint16_t kXftOffsets[] = {FERROX_XFT_FUNCTIONS(FERROX_X_OFFSET)};
 
 // Every name of the list found in handle; false (and the pointers left unset) otherwise.
 // dlsym answers a function as a void*, which POSIX lets stand for a function pointer.
-template <size_t count>
-bool Resolve(void* handle, const char* names, const uint16_t (&offsets)[count]) {
+bool Resolve(void* handle, const char* names, const uint16_t* offsets, size_t count) {
   bool complete = true;
   for (size_t i = 0; i < count; ++i, names += std::strlen(names) + 1) {
     void* symbol = dlsym(handle, names);
@@ -51,14 +52,14 @@ bool LoadXLibrary() {
   loaded = 0;
   void* xlib = dlopen(LibraryName("FERROX_X11_LIBRARY", "libX11.so.6"), RTLD_NOW | RTLD_LOCAL);
   if (!xlib) return false;
-  if (!Resolve(xlib, kXlibNames, kXlibOffsets)) {
+  if (!Resolve(xlib, kXlibNames, kXlibOffsets, std::size(kXlibOffsets))) {
     library = XLibrary{};
     dlclose(xlib);
     return false;
   }
   // Xft brings fontconfig and FreeType in as its own dependencies.
   if (void* xft = dlopen(LibraryName("FERROX_XFT_LIBRARY", "libXft.so.2"), RTLD_NOW | RTLD_LOCAL)) {
-    library.hasXft = Resolve(xft, kXftNames, kXftOffsets);
+    library.hasXft = Resolve(xft, kXftNames, kXftOffsets, std::size(kXftOffsets));
     if (!library.hasXft) dlclose(xft);
   }
   if (library.hasXft)
@@ -67,7 +68,5 @@ bool LoadXLibrary() {
   loaded = 1;
   return true;
 }
-
-const XLibrary& X() { return library; }
 
 }  // namespace x11

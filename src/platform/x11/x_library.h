@@ -16,19 +16,18 @@ namespace x11 {
   F(XOpenDisplay) F(XCloseDisplay) F(XDefaultScreen) F(XRootWindow) F(XDisplayWidth)         \
   F(XDisplayHeight) F(XDefaultVisual) F(XDefaultColormap) F(XDefaultDepth)                   \
   F(XConnectionNumber) F(XCreateSimpleWindow) F(XDestroyWindow) F(XMapRaised)                \
-  F(XUnmapWindow) F(XMoveResizeWindow) F(XMoveWindow) F(XSelectInput) F(XStoreName)          \
-  F(XChangeProperty) F(XInternAtom) F(XSetWMProtocols) F(XSetTransientForHint)               \
-  F(XSetWMNormalHints) F(XSetWMHints) F(XSetClassHint) F(XFree) F(XCreateGC) F(XFreeGC)      \
-  F(XSetForeground) F(XSetLineAttributes) F(XSetDashes) F(XDrawLine) F(XDrawRectangle)       \
-  F(XFillRectangle) F(XFillPolygon) F(XFillArc) F(XDrawArc) F(XDrawLines) F(XCreatePixmap)   \
-  F(XFreePixmap) F(XCopyArea) F(XSetClipRectangles) F(XSetClipMask) F(XLoadQueryFont)        \
-  F(XFreeFont) F(XSetFont) F(XDrawString) F(XTextWidth) F(XAllocColor) F(XPending)           \
-  F(XNextEvent) F(XLookupString) F(XFlush) F(XSync) F(XSetInputFocus) F(XRaiseWindow)        \
-  F(XCreateFontCursor) F(XDefineCursor) F(XFreeCursor) F(XConvertSelection)                  \
-  F(XGetWindowProperty) F(XDeleteProperty) F(XSetIOErrorHandler) F(XSetErrorHandler)         \
-  F(XGetDefault) F(XGetSelectionOwner) F(XRefreshKeyboardMapping) F(XDrawPoints)            \
-  F(XOpenIM) F(XCloseIM) F(XCreateIC) F(XDestroyIC) F(XSetICFocus) F(Xutf8LookupString)      \
-  F(XFilterEvent)
+  F(XMoveResizeWindow) F(XSelectInput) F(XStoreName) F(XChangeProperty) F(XInternAtoms)      \
+  F(XSetWMProtocols) F(XSetTransientForHint) F(XSetWMNormalHints) F(XSetWMHints)             \
+  F(XSetClassHint) F(XFree) F(XCreateGC) F(XFreeGC) F(XSetForeground)                        \
+  F(XSetLineAttributes) F(XDrawLine) F(XFillRectangle) F(XFillPolygon) F(XFillArc)           \
+  F(XDrawArc) F(XDrawLines) F(XCreatePixmap) F(XFreePixmap) F(XCopyArea)                     \
+  F(XSetClipRectangles) F(XSetClipMask) F(XLoadQueryFont) F(XFreeFont) F(XSetFont)           \
+  F(XDrawString) F(XTextWidth) F(XAllocColor) F(XPending) F(XNextEvent) F(XLookupString)     \
+  F(XFlush) F(XSetInputFocus) F(XRaiseWindow) F(XCreateFontCursor) F(XDefineCursor)          \
+  F(XFreeCursor) F(XConvertSelection) F(XGetWindowProperty) F(XSetIOErrorHandler)            \
+  F(XSetErrorHandler) F(XGetDefault) F(XGetSelectionOwner) F(XRefreshKeyboardMapping)        \
+  F(XDrawPoints) F(XOpenIM) F(XCloseIM) F(XCreateIC) F(XDestroyIC) F(XSetICFocus)            \
+  F(Xutf8LookupString) F(XFilterEvent)
 
 #define FERROX_XFT_FUNCTIONS(F)                                                              \
   F(XftFontOpenName) F(XftFontClose) F(XftDrawCreate) F(XftDrawDestroy) F(XftDrawStringUtf8) \
@@ -52,6 +51,8 @@ struct XLibrary {
 // when set, name the library files to load instead of the usual ones (a machine that keeps
 // them elsewhere; a name that does not load leaves that library out).
 bool LoadXLibrary();
-const XLibrary& X();
+// The table, read at every call into X: an inline read of it, not a call of its own.
+extern XLibrary library;
+inline const XLibrary& X() { return library; }
 
 }  // namespace x11

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/gdi.h"
-#include "platform/x11/x_text.h"
 
 namespace x11 {
 namespace {
@@ -30,96 +29,77 @@ Rgb FromColorRef(COLORREF colour) {
   return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
 }
 
+Box Inset(const Box& b, int by) { return {b.x + by, b.y + by, b.width - 2 * by, b.height - 2 * by}; }
+
+// A one-pixel edge: the top and left side in one colour, the bottom and right in another.
+void Edge(Canvas& c, const Box& b, Rgb topLeft, Rgb bottomRight) {
+  c.Fill(b.x, b.y, b.width, 1, topLeft);
+  c.Fill(b.x, b.y, 1, b.height, topLeft);
+  c.Fill(b.x, b.y + b.height - 1, b.width, 1, bottomRight);
+  c.Fill(b.x + b.width - 1, b.y, 1, b.height, bottomRight);
+}
+
 // Two-pixel edges: outer top-left, outer bottom-right, inner top-left, inner bottom-right.
 void Bevel(Canvas& c, const Box& b, Rgb outerTopLeft, Rgb outerBottomRight, Rgb innerTopLeft,
            Rgb innerBottomRight) {
-  int right = b.x + b.width - 1, bottom = b.y + b.height - 1;
-  c.Fill(b.x, b.y, b.width, 1, outerTopLeft);
-  c.Fill(b.x, b.y, 1, b.height, outerTopLeft);
-  c.Fill(b.x, bottom, b.width, 1, outerBottomRight);
-  c.Fill(right, b.y, 1, b.height, outerBottomRight);
-  c.Fill(b.x + 1, b.y + 1, b.width - 2, 1, innerTopLeft);
-  c.Fill(b.x + 1, b.y + 1, 1, b.height - 2, innerTopLeft);
-  c.Fill(b.x + 1, bottom - 1, b.width - 2, 1, innerBottomRight);
-  c.Fill(right - 1, b.y + 1, 1, b.height - 2, innerBottomRight);
+  Edge(c, b, outerTopLeft, outerBottomRight);
+  Edge(c, Inset(b, 1), innerTopLeft, innerBottomRight);
 }
 
-void Frame(Canvas& c, const Box& b, Rgb colour) {
-  c.Fill(b.x, b.y, b.width, 1, colour);
-  c.Fill(b.x, b.y + b.height - 1, b.width, 1, colour);
-  c.Fill(b.x, b.y, 1, b.height, colour);
-  c.Fill(b.x + b.width - 1, b.y, 1, b.height, colour);
-}
-
-Box Inset(const Box& b, int by) { return {b.x + by, b.y + by, b.width - 2 * by, b.height - 2 * by}; }
-
-// One line of a label with its accelerator: underline is the index, among the line's
-// characters, of the one to underline (-1 for none). Disabled text is engraved: white
-// below and right of grey.
-void Label(Canvas& c, const Fonts& fonts, int x, int y, const std::string& text, int underline,
-           bool enabled, Rgb colour = TEXT) {
-  auto draw = [&](int dx, int dy, Rgb ink) {
-    c.Text(fonts.text, x + dx, y + dy, text, ink);
-    if (underline < 0) return;
-    ShownText shown = ShowText(text);
-    if (underline >= static_cast<int>(shown.count())) return;
-    int from = fonts.text.Width(shown.Characters(0, underline));
-    int width = fonts.text.Width(shown.Characters(underline, underline + 1));
-    c.Fill(x + dx + from, y + dy + fonts.text.ascent() + 1, std::max(1, width), 1, ink);
-  };
-  if (enabled) {
-    draw(0, 0, colour);
-  } else {
-    draw(1, 1, HIGHLIGHT);
-    draw(0, 0, SHADOW);
+// The characters [from, to) of text, the one at index underline (of text) underlined when
+// it is among them. Disabled text is engraved: white below and right of grey.
+void Label(Canvas& c, const DialogFont& font, int x, int y, const ShownText& text, size_t from,
+           size_t to, int underline, bool enabled) {
+  int left = 0, width = 0;  // of the underline; none when width stays 0
+  if (underline >= static_cast<int>(from) && underline < static_cast<int>(to)) {
+    size_t at = static_cast<size_t>(underline);
+    left = font.Width(text.Characters(from, at));
+    width = std::max(1, font.Width(text.Characters(at, at + 1)));
+  }
+  for (int pass = enabled ? 1 : 0; pass < 2; ++pass) {
+    int dx = 1 - pass;  // the white copy, one pixel down and right
+    Rgb ink = enabled ? TEXT : pass == 0 ? HIGHLIGHT : SHADOW;
+    c.Text(font, x + dx, y + dx, text.Characters(from, to), ink);
+    c.Fill(x + dx + left, y + dx + font.ascent() + 1, width, 1, ink);
   }
 }
 
-// The index of the character to underline in a text of label's characters.
-int UnderlinedCharacter(const WmWindowView& view) {
-  if (view.underline < 0) return -1;
-  return CharacterIndexAt(view.label, view.underline);
+// A button's or check box's label on one line, at (x, y).
+void OneLineLabel(Canvas& c, const DialogFont& font, int x, int y, const WmWindowView& view) {
+  ShownText text = ShowText(view.label);
+  int underline = view.underline < 0 ? -1 : CharacterIndexAt(view.label, view.underline);
+  Label(c, font, x, y, text, 0, text.count(), underline, view.enabled);
 }
 
-void PaintStatic(Canvas& c, const PlacedControl& control, const Fonts& fonts) {
-  const WmWindowView& view = control.view;
-  const Box& b = control.box;
-  int underline = UnderlinedCharacter(view);
-  std::vector<WrappedLine> lines = WrapToWidth(view.label, b.width, fonts.text);
+void PaintStatic(Canvas& c, const WmWindowView& view, const Box& b, const DialogFont& font) {
+  ShownText text = ShowText(view.label, true);
+  int underline = view.underline < 0 ? -1 : CharacterIndexAt(view.label, view.underline);
   int y = b.y;
-  for (const WrappedLine& line : lines) {
-    int width = fonts.text.Width(line.text);
+  for (size_t first = 0, count = text.count(); first <= count; y += font.height()) {
+    WrappedLine line = WrapLine(text, first, b.width, font);
+    int width = font.Width(text.Characters(line.first, line.end));
     int x = b.x;
     DWORD align = view.style & SS_ALIGN_MASK;
     if (align == SS_CENTER) x += std::max(0, (b.width - width) / 2);
     else if (align == SS_RIGHT) x += std::max(0, b.width - width);
-    int count = static_cast<int>(ShowText(line.text).count());
-    int mark = underline >= line.firstCharacter && underline < line.firstCharacter + count
-                   ? underline - line.firstCharacter
-                   : -1;
-    Label(c, fonts, x, y, line.text, mark, view.enabled);
-    y += fonts.text.height();
+    Label(c, font, x, y, text, line.first, line.end, underline, view.enabled);
+    first = line.next;
   }
 }
 
-void PaintButton(Canvas& c, const PlacedControl& control, const Fonts& fonts, bool active) {
-  const WmWindowView& view = control.view;
-  Box b = control.box;
+void PaintButton(Canvas& c, const WmWindowView& view, Box b, const DialogFont& font,
+                 bool active) {
   c.Fill(b.x, b.y, b.width, b.height, FACE);
   if (view.isDefault) {
-    Frame(c, b, DARK);
+    Edge(c, b, DARK, DARK);
     b = Inset(b, 1);
   }
-  if (view.pressed) {
-    Frame(c, b, SHADOW);
-  } else {
-    Bevel(c, b, HIGHLIGHT, DARK, LIGHT, SHADOW);
-  }
+  if (view.pressed) Edge(c, b, SHADOW, SHADOW);
+  else Bevel(c, b, HIGHLIGHT, DARK, LIGHT, SHADOW);
   int shift = view.pressed ? 1 : 0;
-  int width = fonts.text.Width(view.label);
-  int x = b.x + (b.width - width) / 2 + shift;
-  int y = b.y + (b.height - fonts.text.height()) / 2 + shift;
-  Label(c, fonts, x, y, view.label, UnderlinedCharacter(view), view.enabled);
+  int x = b.x + (b.width - font.Width(view.label)) / 2 + shift;
+  int y = b.y + (b.height - font.height()) / 2 + shift;
+  OneLineLabel(c, font, x, y, view);
   if (view.focused && active)
     c.DottedFrame(b.x + 3 + shift, b.y + 3 + shift, b.width - 6, b.height - 6, DARK);
 }
@@ -136,10 +116,8 @@ void Tick(Canvas& c, const Box& inner, Rgb ink) {
   }
 }
 
-void PaintCheckBox(Canvas& c, const PlacedControl& control, const Fonts& fonts,
+void PaintCheckBox(Canvas& c, const WmWindowView& view, const Box& b, const DialogFont& font,
                    const Scale& scale, bool active) {
-  const WmWindowView& view = control.view;
-  const Box& b = control.box;
   int size = std::min(b.height, std::max(scale.X(CHECK_SIZE), scale.Y(CHECK_SIZE)));
   Box box{b.x, b.y + (b.height - size) / 2, size, size};
   Bevel(c, box, SHADOW, HIGHLIGHT, DARK, LIGHT);
@@ -147,40 +125,38 @@ void PaintCheckBox(Canvas& c, const PlacedControl& control, const Fonts& fonts,
   c.Fill(inner.x, inner.y, inner.width, inner.height, view.enabled && !view.pressed ? WINDOW : FACE);
   if (view.checked) Tick(c, inner, view.enabled ? TEXT : SHADOW);
   int x = box.x + size + std::max(3, scale.X(4));
-  int y = b.y + (b.height - fonts.text.height()) / 2;
-  Label(c, fonts, x, y, view.label, UnderlinedCharacter(view), view.enabled);
+  int y = b.y + (b.height - font.height()) / 2;
+  OneLineLabel(c, font, x, y, view);
   if (view.focused && active && !view.label.empty()) {
-    int width = fonts.text.Width(view.label);
-    c.DottedFrame(x - 2, y - 1, std::min(width + 4, b.x + b.width - x + 2),
-                  fonts.text.height() + 2, DARK);
+    int width = font.Width(view.label);
+    c.DottedFrame(x - 2, y - 1, std::min(width + 4, b.x + b.width - x + 2), font.height() + 2,
+                  DARK);
   }
 }
 
-void PaintEdit(Canvas& c, const PlacedControl& control, const Fonts& fonts, bool active) {
-  const WmWindowView& view = control.view;
-  const Box& b = control.box;
+void PaintEdit(Canvas& c, const WmWindowView& view, const Box& b, const DialogFont& font,
+               bool active) {
   Bevel(c, b, SHADOW, HIGHLIGHT, DARK, LIGHT);
   Box inner = Inset(b, 2);
   c.Fill(inner.x, inner.y, inner.width, inner.height, view.enabled ? WINDOW : FACE);
   ShownText shown = ShowText(view.text);
   int count = static_cast<int>(shown.count());
-  int first = std::clamp(control.firstShown, 0, count);
+  int first = FirstShown(view, shown, b.width - 2 * EDIT_INSET, font);
   int caret = CharacterIndexAt(view.text, view.caret);
   int selStart = CharacterIndexAt(view.text, std::min(view.selStart, view.selEnd));
   int selEnd = CharacterIndexAt(view.text, std::max(view.selStart, view.selEnd));
   bool showFocus = view.focused && active && view.enabled;
   int textLeft = b.x + EDIT_INSET;
-  int y = b.y + (b.height - fonts.text.height()) / 2;
+  int y = b.y + (b.height - font.height()) / 2;
   c.Clip(inner.x, inner.y, inner.width, inner.height);
-  auto xOf = [&](int index) { return textLeft + fonts.text.Width(shown.Characters(first, index)); };
-  Rgb ink = view.enabled ? TEXT : SHADOW;
-  c.Text(fonts.text, textLeft, y, shown.Characters(first, count), ink);
+  auto xOf = [&](int index) { return textLeft + font.Width(shown.Characters(first, index)); };
+  c.Text(font, textLeft, y, shown.Characters(first, count), view.enabled ? TEXT : SHADOW);
   int from = std::max(selStart, first), to = std::max(selEnd, first);
   if (showFocus && from < to) {
-    c.Fill(xOf(from), y, xOf(to) - xOf(from), fonts.text.height(), SELECTION);
-    c.Text(fonts.text, xOf(from), y, shown.Characters(from, to), SELECTED_TEXT);
+    c.Fill(xOf(from), y, xOf(to) - xOf(from), font.height(), SELECTION);
+    c.Text(font, xOf(from), y, shown.Characters(from, to), SELECTED_TEXT);
   }
-  if (showFocus && caret >= first) c.Fill(xOf(caret), y, 1, fonts.text.height(), DARK);
+  if (showFocus && caret >= first) c.Fill(xOf(caret), y, 1, font.height(), DARK);
   c.ClearClip();
 }
 
@@ -188,11 +164,9 @@ void PaintEdit(Canvas& c, const PlacedControl& control, const Fonts& fonts, bool
 // with the background colour (ETO_OPAQUE), clipped to it (ETO_CLIPPED), its text placed at
 // the reference point by the alignment. So the meter's two outputs become the filled and
 // the empty part of the bar with the status text across both.
-void PaintCustom(Canvas& c, const PlacedControl& control, const Fonts& fonts) {
-  const WmWindowView& view = control.view;
-  Box area = control.box;
+void PaintCustom(Canvas& c, const WmWindowView& view, Box area, const DialogFont& font) {
   if (view.style & WS_BORDER) {
-    Frame(c, area, DARK);
+    Edge(c, area, DARK, DARK);
     area = Inset(area, 1);
   }
   int virtualWidth = std::max(1, static_cast<int>(view.rect.right - view.rect.left));
@@ -206,13 +180,12 @@ void PaintCustom(Canvas& c, const PlacedControl& control, const Fonts& fonts) {
     if (out.options & ETO_OPAQUE)
       c.Fill(left, top, right - left, bottom - top, FromColorRef(out.backColour));
     if (out.options & ETO_CLIPPED) c.Clip(left, top, right - left, bottom - top);
-    int width = fonts.text.Width(out.text);
     int x = px(out.x);
-    if ((out.align & TA_CENTER) == TA_CENTER) x -= width / 2;
+    if ((out.align & TA_CENTER) == TA_CENTER) x -= font.Width(out.text) / 2;
     // The paint placed its text for the font it measured; the dialog font drawn here may
     // be taller, and is moved up as far as it needs to fit.
-    int y = std::max(area.y, std::min(py(out.y), area.y + area.height - fonts.text.height()));
-    c.Text(fonts.text, x, y, out.text, FromColorRef(out.textColour));
+    int y = std::max(area.y, std::min(py(out.y), area.y + area.height - font.height()));
+    c.Text(font, x, y, out.text, FromColorRef(out.textColour));
     c.Clip(area.x, area.y, area.width, area.height);
   }
   c.ClearClip();
@@ -221,60 +194,64 @@ void PaintCustom(Canvas& c, const PlacedControl& control, const Fonts& fonts) {
 // The message box icons, after the classic ones: a red disc with a white cross (stop), a
 // white disc with a blue '?' (question), a yellow triangle with a black '!' (warning), a
 // white disc with a blue 'i' (information).
-void PaintIcon(Canvas& c, const Box& b, UINT boxStyle, const Fonts& fonts) {
+void PaintIcon(Canvas& c, const Box& b, UINT boxStyle, const DialogFont& mark) {
   UINT icon = boxStyle & ICON_MASK;
-  const DialogFont& mark = fonts.mark;
-  auto sign = [&](const char* text, Rgb ink, int dy) {
-    int width = mark.Width(text);
-    c.Text(mark, b.x + (b.width - width) / 2, b.y + (b.height - mark.height()) / 2 + dy, text, ink);
-  };
+  const char* sign = icon == 0x30 ? "!" : icon == 0x20 ? "?" : "i";
+  Rgb ink = 0x0000FF;
+  int dy = -1;
   if (icon == 0x30) {
-    std::vector<XPoint> triangle = {
+    XPoint triangle[3] = {
         {static_cast<short>(b.x + b.width / 2), static_cast<short>(b.y + 1)},
         {static_cast<short>(b.x + b.width - 1), static_cast<short>(b.y + b.height - 2)},
         {static_cast<short>(b.x), static_cast<short>(b.y + b.height - 2)}};
-    std::vector<XPoint> shadow = triangle;
-    for (XPoint& p : shadow) {
-      p.x = static_cast<short>(p.x + 2);
-      p.y = static_cast<short>(p.y + 2);
+    XPoint shadow[3];
+    for (int i = 0; i < 3; ++i)
+      shadow[i] = {static_cast<short>(triangle[i].x + 2), static_cast<short>(triangle[i].y + 2)};
+    c.Polygon(shadow, 3, SHADOW);
+    c.Polygon(triangle, 3, 0xFFFF00);
+    for (int i = 0; i < 3; ++i) {
+      const XPoint &from = triangle[i], &to = triangle[(i + 1) % 3];
+      c.Line(from.x, from.y, to.x, to.y, DARK);
     }
-    c.Polygon(shadow, SHADOW);
-    c.Polygon(triangle, 0xFFFF00);
-    c.Line(triangle[0].x, triangle[0].y, triangle[1].x, triangle[1].y, DARK);
-    c.Line(triangle[1].x, triangle[1].y, triangle[2].x, triangle[2].y, DARK);
-    c.Line(triangle[2].x, triangle[2].y, triangle[0].x, triangle[0].y, DARK);
-    sign("!", DARK, b.height / 10);
-    return;
+    ink = DARK;
+    dy = b.height / 10;
+  } else {
+    int width = b.width - 2, height = b.height - 2;
+    c.Ellipse(b.x + 2, b.y + 2, width, height, SHADOW, true);
+    bool stop = icon == 0x10;
+    c.Ellipse(b.x, b.y, width, height, stop ? 0xFF0000 : WINDOW, true);
+    c.Ellipse(b.x, b.y, width, height, stop ? 0x800000 : DARK, false);
+    if (stop) {
+      int inset = b.width * 3 / 10, thickness = std::max(2, b.width / 8);
+      int left = b.x + inset, top = b.y + inset;
+      int right = b.x + b.width - 2 - inset, bottom = b.y + b.height - 2 - inset;
+      c.Line(left, top, right, bottom, HIGHLIGHT, thickness);
+      c.Line(left, bottom, right, top, HIGHLIGHT, thickness);
+      return;
+    }
   }
-  c.Ellipse(b.x + 2, b.y + 2, b.width - 2, b.height - 2, SHADOW, true);
-  if (icon == 0x10) {
-    c.Ellipse(b.x, b.y, b.width - 2, b.height - 2, 0xFF0000, true);
-    c.Ellipse(b.x, b.y, b.width - 2, b.height - 2, 0x800000, false);
-    int inset = b.width * 3 / 10, thickness = std::max(2, b.width / 8);
-    int left = b.x + inset, top = b.y + inset;
-    int right = b.x + b.width - 2 - inset, bottom = b.y + b.height - 2 - inset;
-    c.Line(left, top, right, bottom, HIGHLIGHT, thickness);
-    c.Line(left, bottom, right, top, HIGHLIGHT, thickness);
-    return;
-  }
-  c.Ellipse(b.x, b.y, b.width - 2, b.height - 2, WINDOW, true);
-  c.Ellipse(b.x, b.y, b.width - 2, b.height - 2, DARK, false);
-  sign(icon == 0x20 ? "?" : "i", 0x0000FF, -1);
+  c.Text(mark, b.x + (b.width - mark.Width(sign)) / 2, b.y + (b.height - mark.height()) / 2 + dy,
+         sign, ink);
 }
 
 }  // namespace
 
-void PaintWindow(Canvas& canvas, const PlacedWindow& window, const Fonts& fonts,
-                 const Scale& scale, bool active) {
+void PaintWindow(Canvas& canvas, const WmWindowView& frame, const Placement& window,
+                 Layout& layout, bool active) {
   canvas.Fill(0, 0, window.box.width, window.box.height, FACE);
-  if (window.icon.width > 0) PaintIcon(canvas, window.icon, window.frame.boxStyle, fonts);
-  for (const PlacedControl& control : window.controls) {
-    switch (control.view.kind) {
-      case WmKind::Static: PaintStatic(canvas, control, fonts); break;
-      case WmKind::PushButton: PaintButton(canvas, control, fonts, active); break;
-      case WmKind::CheckBox: PaintCheckBox(canvas, control, fonts, scale, active); break;
-      case WmKind::Edit: PaintEdit(canvas, control, fonts, active); break;
-      case WmKind::Custom: PaintCustom(canvas, control, fonts); break;
+  if (window.icon.width > 0) PaintIcon(canvas, window.icon, frame.boxStyle, layout.fonts.mark);
+  const DialogFont& font = layout.fonts.text;
+  const Scale& scale = layout.scale;
+  WmWindowView& view = layout.control;
+  for (HWND child : WmChildWindows(frame.hwnd)) {
+    if (!WmDescribe(child, &view) || !view.visible) continue;
+    Box box = PlaceControl(window, view, layout);
+    switch (view.kind) {
+      case WmKind::Static: PaintStatic(canvas, view, box, font); break;
+      case WmKind::PushButton: PaintButton(canvas, view, box, font, active); break;
+      case WmKind::CheckBox: PaintCheckBox(canvas, view, box, font, scale, active); break;
+      case WmKind::Edit: PaintEdit(canvas, view, box, font, active); break;
+      case WmKind::Custom: PaintCustom(canvas, view, box, font); break;
       case WmKind::Dialog: break;
     }
   }

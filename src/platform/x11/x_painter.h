@@ -1,4 +1,4 @@
-// Paints one placed window in the classic look: a grey face; raised push buttons, the
+// Paints one top-level window in the classic look: a grey face; raised push buttons, the
 // default one framed in black, the pressed one sunken; a sunken white edit field with its
 // selection and caret; check boxes; static text with the accelerator underlined; a dotted
 // frame round the control with the focus while its window takes the keys; disabled
@@ -11,8 +11,9 @@
 
 namespace x11 {
 
-// Draws window (its origin at the canvas's 0, 0); active: it takes the keys.
-void PaintWindow(Canvas& canvas, const PlacedWindow& window, const Fonts& fonts,
-                 const Scale& scale, bool active);
+// Draws the window whose view frame is, placed as window (its origin at the canvas's
+// 0, 0); active: it takes the keys.
+void PaintWindow(Canvas& canvas, const WmWindowView& frame, const Placement& window,
+                 Layout& layout, bool active);
 
 }  // namespace x11

@@ -10,28 +10,34 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace x11 {
 
 // A text as it is shown: valid UTF-8 with one character for each character of the text
 // it shows, in the same order, so that an index counts the same characters in both.
+// Being valid, its characters start at every byte that is no continuation byte.
 struct ShownText {
   std::string text;
-  std::vector<size_t> starts;  // where each character starts in text, then text.size()
 
-  size_t count() const { return starts.size() - 1; }
+  size_t count() const;
   // The characters [from, to), clamped to the text.
   std::string_view Characters(size_t from, size_t to) const;
+  // Whether character index is the ASCII character c; false past the end.
+  bool Is(size_t index, char c) const {
+    return Characters(index, index + 1) == std::string_view(&c, 1);
+  }
 };
 
-ShownText ShowText(std::string_view text);
+// keepLineBreaks: a '\n' stays itself (the lines of a static control), for the caller to
+// break the lines at; it is never drawn.
+ShownText ShowText(std::string_view text, bool keepLineBreaks = false);
 
 // The index of the character that holds byte offset in text; the count of characters for
 // an offset at or past the end (a caret after the last character).
 int CharacterIndexAt(std::string_view text, int offset);
 
-// The code point as UTF-8 (nothing for a value that is no character).
-std::string EncodeUtf8(unsigned codePoint);
+// The code point as UTF-8 into out (room for four bytes): the count of bytes written,
+// 0 for a value that is no character.
+int EncodeUtf8(unsigned codePoint, char* out);
 
 }  // namespace x11
