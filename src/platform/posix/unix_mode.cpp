@@ -126,7 +126,7 @@ void ApplyUnixMode(const char* oemPath, WORD mode) {
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WasCreated({info.st_dev, info.st_ino})) {
     if (link) {
-      int folders = FoldersBelowAnchor(SystemPath(oemPath));
+      int folders = FoldersBelowAnchor(oemPath);
       if (folders >= 0) MakeLink(fd, info.st_size, split, folders);
     } else {
       mode_t execute = static_cast<mode_t>(mode & MODE_EXECUTE) & ~Umask();
