@@ -120,16 +120,6 @@ WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
   return Admits(out, allowed, required) ? 0 : DOS_FILE_NOT_FOUND;
 }
 
-void PackedTime(time_t when, WORD& date, WORD& time) {
-  tm local{};
-  localtime_r(&when, &local);
-  int year = local.tm_year + 1900 - 1980;
-  if (year < 0) year = 0;
-  if (year > 127) year = 127;
-  date = static_cast<WORD>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-}
-
 // A file time of the long-name find: 100 ns units since 1601.
 uint64_t FileTime(const timespec& t) {
   return (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;

@@ -64,10 +64,16 @@ int FoldersBelowAnchor(const char* path);
 void NoteCreatedFile(int fd);
 void ForgetCreatedFiles();
 
-// The handles that DOS calls may use: only those this layer opened.
+// The handles that DOS calls may use: only those this layer opened. CheckHandle answers
+// false, with the failure in regs, when BX is not one of them.
 void RememberHandle(int fd);
 void ForgetHandle(int fd);
 bool IsOurHandle(int fd);
+bool CheckHandle(DosRegs& regs);
+
+// The moment when as a packed DOS date and time of the local zone, the year kept within
+// 1980 to 2107 (dos_file_time.cpp).
+void PackedTime(time_t when, WORD& date, WORD& time);
 
 // Read-ahead (read_ahead.cpp). StartReadAhead gives a handle opened for reading only a
 // buffer when it is a regular file; NoteWriter records a handle that may write (info null:
