@@ -72,7 +72,7 @@ WORD FindMatching(const std::string& folder, const char* pattern, BYTE allowed, 
                   Found& out) {
   if (!IsFolder(folder)) return DOS_PATH_NOT_FOUND;
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return DosCodeFor(errno, AT_FDCWD, folder);
+  if (!dir) return DosCodeFor(errno, AT_FDCWD, folder.c_str());
   WORD code = DOS_NO_MORE_FILES;
   while (dirent* entry = readdir(dir)) {
     if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
@@ -150,7 +150,7 @@ void DosMakeDir(DosRegs& regs) {
       ForgetAnchoredFolders();  // a kept folder was removed: walk once more
       continue;
     }
-    return Fail(regs, err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf));
+    return Fail(regs, err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf.c_str()));
   }
 }
 

@@ -64,7 +64,7 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
       existed = replacedOld || (fd < 0 && errno == EEXIST);
       if (fd < 0 && errno == EEXIST && (creation & O_TRUNC)) {
         if (unlinkat(split.dirFd, leaf, 0) != 0 && errno != ENOENT) {
-          Fail(regs, DosCodeFor(errno, split.dirFd, split.leaf));
+          Fail(regs, DosCodeFor(errno, split.dirFd, leaf));
           return existed;
         }
         replacedOld = true;
@@ -87,7 +87,7 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     bool vanished = (err == ENOENT && (split.reused || (existed && (creation & O_CREAT)))) ||
                     (err == EEXIST && replacing);
     if (!vanished || attempt == 2) {
-      Fail(regs, DosCodeFor(err, split.dirFd, split.leaf));
+      Fail(regs, DosCodeFor(err, split.dirFd, split.leaf.c_str()));
       return existed;
     }
     if (split.reused) ForgetAnchoredFolders();

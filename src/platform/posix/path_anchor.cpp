@@ -169,17 +169,25 @@ void TrimChain(size_t folders) {
   chainPath.resize(chain.back().end);
 }
 
+// Adds the folder open as fd to the chain; its name has just been appended to chainPath.
+void Keep(int fd, bool madeHere) {
+  KeptFolder& folder = chain.emplace_back();
+  folder.fd = fd;
+  folder.madeHere = madeHere;
+  folder.end = chainPath.size();
+}
+
 // Walks rel (its last component is the leaf) from the kept chain, opening what differs.
 WORD Resolve(std::string_view rel, posix::SplitPath& out) {
   using namespace posix;
   if (chain.empty()) {
     int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor);
+    if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor.c_str());
     struct stat info {};
     runningUser = geteuid();
     anchorOwner = fstat(fd, &info) == 0 ? info.st_uid : runningUser;
-    chain.push_back(KeptFolder{fd, false, 0, {}});
     chainPath.clear();
+    Keep(fd, false);
   }
   size_t depth = 0;  // folders of the chain this path has reached
   bool diverged = false;
@@ -197,26 +205,31 @@ WORD Resolve(std::string_view rel, posix::SplitPath& out) {
       diverged = true;
     }
     int fd = chain.back().fd;
-    std::string name(part);
-    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The name goes where the chain keeps it, and there it ends in the '\0' that the
+    // calls need until the '/' behind it is added.
+    size_t start = chainPath.size();
+    chainPath.append(part);
+    const char* name = chainPath.c_str() + start;
+    int next = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    WORD code = 0;
     if (next < 0) {
       int err = errno;
       struct stat info {};
-      WORD code = DOS_PATH_NOT_FOUND;
-      if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+      code = DOS_PATH_NOT_FOUND;
+      if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
         code = DOS_ACCESS_DENIED;
       else if (err != ENOENT && err != ENOTDIR && err != ELOOP)
         code = DosCodeFor(err, fd, name);
+    } else if (!TrustedOwner(next)) {
+      close(next);
+      code = DOS_ACCESS_DENIED;
+    }
+    if (code != 0) {
+      chainPath.resize(start);
       return code;
     }
-    if (!TrustedOwner(next)) {
-      close(next);
-      return DOS_ACCESS_DENIED;
-    }
-    bool madeHere = chain.back().made.Has(part);
-    chainPath.append(part);
     chainPath.push_back('/');
-    chain.push_back(KeptFolder{next, madeHere, chainPath.size(), {}});
+    Keep(next, chain.back().made.Has(part));
     ++depth;
   }
   std::string_view leaf = rel.substr(leafStart);

@@ -20,7 +20,7 @@ std::string OemPath(const std::string& systemName);
 
 // The DOS code for errno err. A missing name is 2 when its folder exists and 3 when a
 // folder on the way is missing; dirFd/leaf name the entry for that test.
-WORD DosCodeFor(int err, int dirFd, const std::string& leaf);
+WORD DosCodeFor(int err, int dirFd, const char* leaf);
 
 // A path split for the *at() calls: the folder to start from and the rest of the path.
 // dirFd is AT_FDCWD or an open folder: one the owner closes, or one the path anchor keeps
