@@ -110,8 +110,8 @@ bool TrustedOwner(int fd) {
   return info.st_uid == runningUser || info.st_uid == 0 || info.st_uid == anchorOwner;
 }
 
-// path (either separator, or none) with '/' for '\', no '/' twice and none at the end
-// (except the root).
+// path (either separator; null reads as empty) with '/' for '\', no '/' twice and none
+// at the end (except the root).
 void Normalise(const char* path, std::string& out) {
   size_t length = path ? strlen(path) : 0;
   out.resize(length);

@@ -85,11 +85,11 @@ void StartReadAhead(int fd, const struct stat& info) {
   // started now may, so the writers that were never looked at are looked at first.
   for (size_t i = 0; i < descriptors.size(); ++i) {
     Descriptor& w = descriptors[i];
-    struct stat written {};
-    if (w.writer && !w.known && fstat(static_cast<int>(i), &written) == 0) {
+    struct stat now {};
+    if (w.writer && !w.known && fstat(static_cast<int>(i), &now) == 0) {
       w.known = true;
-      w.device = written.st_dev;
-      w.inode = written.st_ino;
+      w.device = now.st_dev;
+      w.inode = now.st_ino;
     }
   }
   a->device = info.st_dev;
