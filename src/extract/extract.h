@@ -33,6 +33,8 @@ void RestoreEntryMode(const uint8_t* centralHeader);
 
 // --- output ---
 void ExtractFile();
+// Copies the data of a stored entry into the output pieces (stored_copy.cpp).
+void CopyStored();
 void CreateOutputFile();
 void CheckedWrite(int16_t result);
 bool PollAbort();

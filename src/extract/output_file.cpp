@@ -23,28 +23,6 @@ constexpr uint32_t METER_STEP = 0x10000;
   ShowFatal(sfx.messageBuffer);
 }
 
-// Copies a stored entry through the byte source. The first byte of every input piece comes
-// from NextByte, which refills the buffer; the rest of the piece is moved in runs, exactly
-// as many bytes as a byte-by-byte copy would move between the same two flushes.
-void CopyStored() {
-  uint16_t byte;
-  while (NextByte(byte)) {
-    *sfx.outputNext++ = static_cast<uint8_t>(byte);
-    if (++sfx.outputCount == IO_PIECE) FlushOutput();
-    while (sfx.inputLeft > 0) {
-      uint16_t run = static_cast<uint16_t>(sfx.inputLeft);
-      uint16_t room = static_cast<uint16_t>(IO_PIECE - sfx.outputCount);
-      if (run > room) run = room;
-      memcpy(sfx.outputNext, sfx.inputNext, run);
-      sfx.inputNext += run;
-      sfx.inputLeft = static_cast<int16_t>(sfx.inputLeft - run);
-      sfx.outputNext += run;
-      sfx.outputCount = static_cast<uint16_t>(sfx.outputCount + run);
-      if (sfx.outputCount == IO_PIECE) FlushOutput();
-    }
-  }
-}
-
 }  // namespace
 
 uint16_t MeterPercent(uint32_t done, uint32_t total) {

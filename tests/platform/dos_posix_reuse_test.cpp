@@ -199,6 +199,39 @@ TEST_F(DosReuseTest, FindsInFoldersMadeHereKnowWhatWasMade) {
   EXPECT_EQ(find(made + "/inner/d.txt"), 0);
 }
 
+// Many names in one folder made here, many of them the start of others: each made one is
+// known, and no other is taken for one of them. The names put there by other means show it:
+// within the pass they are answered as not there, since this layer did not make them.
+TEST_F(DosReuseTest, ManyNamesMadeInOneFolderAreEachKnown) {
+  auto find = [](const std::string& path) -> WORD {
+    unsigned char record[318];
+    DosRegs regs;
+    regs.ax = 0x714E;
+    regs.cx = 0x0016;
+    regs.ds = const_cast<char*>(path.c_str());
+    regs.es = record;
+    regs.carry = true;
+    DOS3Call(regs);
+    if (regs.carry) return regs.ax;
+    Call(0x71A1, "", regs.ax);
+    return 0;
+  };
+  const std::string many = target + "/many/";
+  ASSERT_FALSE(Call(0x7139, target + "/many").carry);
+  for (int i = 0; i < 700; ++i) {
+    std::string name = many + "n" + std::to_string(i);
+    if (i % 7 == 3) ASSERT_FALSE(Call(0x7139, name).carry) << name;
+    else ASSERT_EQ(Create(name), 0) << name;
+  }
+  const char* others[] = {"n", "n7000", "n00", "n1x", "n699.", "N1", "m1"};
+  for (const char* other : others) WriteFile(many + other, "x");
+  for (int i = 0; i < 700; ++i) EXPECT_EQ(find(many + "n" + std::to_string(i)), 0) << i;
+  for (const char* other : others) EXPECT_EQ(find(many + other), 2) << other;
+  EXPECT_EQ(find(many + "n3/inner"), 2);   // in a folder made here, empty
+  EXPECT_EQ(find(many + "n4/inner"), 3);   // n4 is a file
+  EXPECT_EQ(find(many + "n7000/inner"), 3);
+}
+
 TEST_F(DosReuseTest, ReadAheadGivesTheBytesAndPositionsOfPlainCalls) {
   std::string data;
   for (int i = 0; i < 200000; ++i) data += static_cast<char>('a' + (i * 7 + i / 251) % 26);

@@ -25,13 +25,13 @@ std::string OemPath(const std::string& systemName) {
   return path;
 }
 
-WORD DosCodeFor(int err, int dirFd, const std::string& leaf) {
+WORD DosCodeFor(int err, int dirFd, const char* leaf) {
   switch (err) {
     case ENOENT: {
       // DOS tells a missing file (2) from a missing folder on the way (3).
-      size_t slash = leaf.find_last_of('/');
-      if (slash == std::string::npos) return DOS_FILE_NOT_FOUND;
-      std::string parent = slash == 0 ? "/" : leaf.substr(0, slash);
+      const char* slash = strrchr(leaf, '/');
+      if (!slash) return DOS_FILE_NOT_FOUND;
+      std::string parent(leaf, slash == leaf ? 1 : static_cast<size_t>(slash - leaf));
       struct stat info {};
       if (fstatat(dirFd, parent.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode)) return DOS_FILE_NOT_FOUND;
       return DOS_PATH_NOT_FOUND;

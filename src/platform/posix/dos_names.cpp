@@ -28,7 +28,7 @@ constexpr BYTE ATTR_DIRECTORY = 0x10;
 constexpr BYTE ATTR_ARCHIVE = 0x20;
 
 struct Found {
-  std::string name;
+  char name[256];  // NAME_MAX and its NUL
   BYTE attributes;
   struct stat info;
 };
@@ -37,16 +37,29 @@ struct Found {
 // name at dirFd/path. A link is reported as what it points to, or as a plain file when it
 // points nowhere, so that every name that exists is found. Names are bytes: a leading dot
 // does not make a file hidden here.
-Found Describe(int dirFd, const std::string& path, const std::string& name, const struct stat& info) {
-  Found found{name, ATTR_ARCHIVE, info};
+void Describe(int dirFd, const char* path, const char* name, const struct stat& info, Found& out) {
+  CopyOut(name, out.name, sizeof out.name);
+  out.attributes = ATTR_ARCHIVE;
+  out.info = info;
   if (S_ISLNK(info.st_mode)) {
     struct stat target {};
-    if (fstatat(dirFd, path.c_str(), &target, 0) == 0) found.info = target;
+    if (fstatat(dirFd, path, &target, 0) == 0) out.info = target;
   }
-  mode_t mode = found.info.st_mode;
-  if (S_ISDIR(mode)) found.attributes = ATTR_DIRECTORY;
-  if (!S_ISDIR(mode) && !(mode & 0222)) found.attributes |= ATTR_READ_ONLY;
-  return found;
+  mode_t mode = out.info.st_mode;
+  if (S_ISDIR(mode)) out.attributes = ATTR_DIRECTORY;
+  else if (!(mode & 0222)) out.attributes |= ATTR_READ_ONLY;
+}
+
+// Whether a search with these attributes admits what was found: every hidden, system or
+// folder bit of the entry must be allowed, and every required bit present.
+bool Admits(const Found& found, BYTE allowed, BYTE required) {
+  BYTE special = found.attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
+  return (special & ~allowed) == 0 && (found.attributes & required) == required;
+}
+
+// The folder of path, whose last '/' is at slash.
+std::string FolderOf(const std::string& path, size_t slash) {
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 bool IsFolder(const std::string& folder) {
@@ -54,9 +67,29 @@ bool IsFolder(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The first entry in folder whose name matches pattern.
+WORD FindMatching(const std::string& folder, const char* pattern, BYTE allowed, BYTE required,
+                  Found& out) {
+  if (!IsFolder(folder)) return DOS_PATH_NOT_FOUND;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return DosCodeFor(errno, AT_FDCWD, folder.c_str());
+  WORD code = DOS_NO_MORE_FILES;
+  while (dirent* entry = readdir(dir)) {
+    if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
+    struct stat info {};
+    fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW);
+    Describe(dirfd(dir), entry->d_name, entry->d_name, info, out);
+    if (Admits(out, allowed, required)) {
+      code = 0;
+      break;
+    }
+  }
+  closedir(dir);
+  return code;
+}
+
 // The first entry matching path (its last component may hold * and ?) and the search
-// attributes: every hidden, system or folder bit of an entry must be allowed, and every
-// required bit present. Returns 0 or the DOS code.
+// attributes. Returns 0 or the DOS code.
 //
 // A plain name is looked up once: when it is found its folder exists. Only a name not
 // found costs a second look, to tell a missing file (2) from a missing folder (3); in a
@@ -66,58 +99,25 @@ bool IsFolder(const std::string& folder) {
 WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
   std::string path = SystemPath(dosPath);
   if (path.empty()) return DOS_FILE_NOT_FOUND;
-  size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
-  auto matches = [&](const Found& f) {
-    BYTE special = f.attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
-    return (special & ~allowed) == 0 && (f.attributes & required) == required;
-  };
-  if (pattern.find_first_of("*?") == std::string::npos) {
-    if (pattern.empty()) return IsFolder(folder) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    std::string leaf;
-    bool knownAbsent = false;
-    int dirFd = AnchoredFolder(path, leaf, &knownAbsent);
-    if (knownAbsent) return DOS_FILE_NOT_FOUND;
-    if (dirFd < 0 && FolderKnownAbsent(path)) return DOS_PATH_NOT_FOUND;
-    const std::string& name = dirFd >= 0 ? leaf : path;
-    if (dirFd < 0) dirFd = AT_FDCWD;
-    struct stat info {};
-    if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (dirFd != AT_FDCWD) return DOS_FILE_NOT_FOUND;
-      return IsFolder(folder) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    }
-    out = Describe(dirFd, name, pattern, info);
-    return matches(out) ? 0 : DOS_FILE_NOT_FOUND;
+  size_t slash = path.rfind('/');
+  const char* pattern = path.c_str() + (slash + 1);  // the whole path when it has no '/'
+  if (strpbrk(pattern, "*?")) return FindMatching(FolderOf(path, slash), pattern, allowed, required, out);
+  if (*pattern == '\0') return IsFolder(FolderOf(path, slash)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+  int dirFd = AT_FDCWD;
+  bool knownAbsent = false;
+  const char* name = AnchoredFolder(path.c_str(), dirFd, knownAbsent);
+  if (knownAbsent) return DOS_FILE_NOT_FOUND;
+  if (!name) {
+    if (FolderKnownAbsent(path.c_str())) return DOS_PATH_NOT_FOUND;
+    name = path.c_str();
   }
-  if (!IsFolder(folder)) return DOS_PATH_NOT_FOUND;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return DosCodeFor(errno, AT_FDCWD, folder);
-  WORD code = DOS_NO_MORE_FILES;
-  while (dirent* entry = readdir(dir)) {
-    if (fnmatch(pattern.c_str(), entry->d_name, FNM_PERIOD) != 0) continue;
-    std::string entryPath = folder + "/" + entry->d_name;
-    struct stat info {};
-    lstat(entryPath.c_str(), &info);
-    Found f = Describe(AT_FDCWD, entryPath, entry->d_name, info);
-    if (matches(f)) {
-      out = f;
-      code = 0;
-      break;
-    }
+  struct stat info {};
+  if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (dirFd != AT_FDCWD) return DOS_FILE_NOT_FOUND;
+    return IsFolder(FolderOf(path, slash)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
   }
-  closedir(dir);
-  return code;
-}
-
-void PackedTime(time_t when, WORD& date, WORD& time) {
-  tm local{};
-  localtime_r(&when, &local);
-  int year = local.tm_year + 1900 - 1980;
-  if (year < 0) year = 0;
-  if (year > 127) year = 127;
-  date = static_cast<WORD>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  Describe(dirFd, name, pattern, info, out);
+  return Admits(out, allowed, required) ? 0 : DOS_FILE_NOT_FOUND;
 }
 
 // A file time of the long-name find: 100 ns units since 1601.
@@ -150,7 +150,7 @@ void DosMakeDir(DosRegs& regs) {
       ForgetAnchoredFolders();  // a kept folder was removed: walk once more
       continue;
     }
-    return Fail(regs, err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf));
+    return Fail(regs, err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf.c_str()));
   }
 }
 

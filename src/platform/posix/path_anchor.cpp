@@ -32,7 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,16 +42,65 @@
 
 namespace {
 
+// The names this layer has made in one kept folder: a set with open addressing over one
+// buffer of names. A pass may make thousands of files in one folder and asks about each,
+// so a look must not grow with their number; nothing is ever taken out (the set goes with
+// its folder).
+class NameSet {
+ public:
+  bool Has(std::string_view name) const { return !slots_.empty() && slots_[Slot(name)] != 0; }
+  void Add(std::string_view name);
+
+ private:
+  size_t Slot(std::string_view name) const;  // the slot holding name, or the free one for it
+  std::string text_;           // the names, each followed by '\0'
+  std::vector<size_t> slots_;  // 1 + a name's offset in text_, 0 when free; a power of two long
+  size_t count_ = 0;
+};
+
+size_t NameSet::Slot(std::string_view name) const {
+  size_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    size_t slot = slots_[i];
+    if (slot == 0) return i;
+    // A name holds no '\0', so a stored name that is shorter differs at its end.
+    const char* stored = text_.data() + slot - 1;
+    if (strncmp(stored, name.data(), name.size()) == 0 && stored[name.size()] == '\0') return i;
+  }
+}
+
+void NameSet::Add(std::string_view name) {
+  if ((count_ + 1) * 2 > slots_.size()) {  // at most half full: the probes stay short
+    std::vector<size_t> old(slots_.size() < 16 ? 16 : slots_.size() * 2);
+    old.swap(slots_);
+    for (size_t slot : old)
+      if (slot != 0) slots_[Slot(text_.data() + slot - 1)] = slot;
+  }
+  size_t& slot = slots_[Slot(name)];
+  if (slot != 0) return;
+  slot = text_.size() + 1;
+  text_.append(name);
+  text_.push_back('\0');
+  ++count_;
+}
+
+// A folder of the open chain.
+struct KeptFolder {
+  int fd;
+  bool madeHere;  // this layer made it since the anchor was set
+  size_t end;     // chainPath up to here is its path below the anchor
+  NameSet made;   // the names (files and folders) this layer has made in it since
+};
+
 std::string anchor;  // normalised: single '/', no trailing '/' (except the root)
 
-// The open chain: fds[0] the anchor, fds[i + 1] the folder parts[0..i] below it.
-std::vector<std::string> chainParts;
-std::vector<int> chainFds;
-// Per kept folder (parallel to chainFds): whether this layer made it since the anchor was
-// set, and the names (files and folders) it has made in it since.
-std::vector<bool> chainMadeHere;
-std::vector<std::set<std::string, std::less<>>> chainMadeNames;
-uid_t anchorOwner;  // of chainFds[0]
+// The open chain: chain[0] the anchor, chain[i] the folder of the first i components of
+// chainPath, which holds each component followed by '/'.
+std::vector<KeptFolder> chain;
+std::string chainPath;
+uid_t anchorOwner;  // of chain[0]
 uid_t runningUser;  // read when the anchor is opened
 
 // Whether files may be made in the folder open as fd: see the owners above.
@@ -61,28 +110,27 @@ bool TrustedOwner(int fd) {
   return info.st_uid == runningUser || info.st_uid == 0 || info.st_uid == anchorOwner;
 }
 
-std::string Normalised(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '/' && !out.empty() && out.back() == '/') continue;
-    out += c;
+// path (either separator; null reads as empty) with '/' for '\', no '/' twice and none
+// at the end (except the root).
+void Normalise(const char* path, std::string& out) {
+  size_t length = path ? strlen(path) : 0;
+  out.resize(length);
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    char c = path[i] == '\\' ? '/' : path[i];
+    if (c == '/' && n != 0 && out[n - 1] == '/') continue;
+    out[n++] = c;
   }
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
+  while (n > 1 && out[n - 1] == '/') --n;
+  out.resize(n);
 }
 
-// The components of path below the anchor, or false when path is not below it. The views
-// point into one buffer that stays as it is until the next call.
-bool BelowAnchor(const std::string& path, std::vector<std::string_view>& parts) {
+// The part of path (either separator) below the anchor, normalised, or false when path is
+// not below it. rel points into a buffer that stays as it is until the next call.
+bool BelowAnchor(const char* path, std::string_view& rel) {
   static std::string p;  // its capacity is kept from call to call
-  parts.clear();
   if (anchor.empty()) return false;
-  p.clear();
-  for (char c : path) {
-    if (c == '/' && !p.empty() && p.back() == '/') continue;
-    p += c;
-  }
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  Normalise(path, p);
   size_t n = anchor.size();
   if (p.compare(0, n, anchor) != 0) return false;
   size_t start;
@@ -90,47 +138,65 @@ bool BelowAnchor(const std::string& path, std::vector<std::string_view>& parts) 
   else if (p.size() > n && p[n] == '/') start = n + 1;
   else return false;
   if (start >= p.size()) return false;  // the anchor itself
-  std::string_view rest(p);
-  while (start < p.size()) {
-    size_t end = p.find('/', start);
-    if (end == std::string::npos) end = p.size();
-    parts.push_back(rest.substr(start, end - start));
-    start = end + 1;
-  }
+  rel = std::string_view(p).substr(start);
   return true;
+}
+
+// Where the last component of rel starts: 0 when rel has no folder part.
+size_t LeafStart(std::string_view rel) { return rel.rfind('/') + 1; }
+
+// The component of rel from at up to the next '/', and at moved past that '/'.
+std::string_view NextPart(std::string_view rel, size_t& at) {
+  size_t end = rel.find('/', at);
+  if (end == std::string_view::npos) end = rel.size();
+  std::string_view part = rel.substr(at, end - at);
+  at = end + 1;
+  return part;
+}
+
+// The name of the kept folder chain[level + 1] in chain[level].
+std::string_view KeptPart(size_t level) {
+  size_t start = chain[level].end;
+  return std::string_view(chainPath).substr(start, chain[level + 1].end - start - 1);
 }
 
 // Keeps the anchor and the first folders of the chain below it.
 void TrimChain(size_t folders) {
-  while (chainParts.size() > folders) {
-    close(chainFds.back());
-    chainFds.pop_back();
-    chainParts.pop_back();
-    chainMadeHere.pop_back();
-    chainMadeNames.pop_back();
+  while (chain.size() > folders + 1) {
+    close(chain.back().fd);
+    chain.pop_back();
   }
+  chainPath.resize(chain.back().end);
 }
 
-// Walks parts (the last one is the leaf) from the kept chain, opening what differs.
-WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) {
+// Adds the folder open as fd to the chain; its name has just been appended to chainPath.
+void Keep(int fd, bool madeHere) {
+  KeptFolder& folder = chain.emplace_back();
+  folder.fd = fd;
+  folder.madeHere = madeHere;
+  folder.end = chainPath.size();
+}
+
+// Walks rel (its last component is the leaf) from the kept chain, opening what differs.
+WORD Resolve(std::string_view rel, posix::SplitPath& out) {
   using namespace posix;
-  if (chainFds.empty()) {
+  if (chain.empty()) {
     int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor);
+    if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor.c_str());
     struct stat info {};
     runningUser = geteuid();
     anchorOwner = fstat(fd, &info) == 0 ? info.st_uid : runningUser;
-    chainFds.push_back(fd);
-    chainMadeHere.assign(1, false);
-    chainMadeNames.assign(1, {});
+    chainPath.clear();
+    Keep(fd, false);
   }
   size_t depth = 0;  // folders of the chain this path has reached
   bool diverged = false;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string_view part = parts[i];
+  size_t leafStart = LeafStart(rel);
+  for (size_t at = 0; at < leafStart;) {
+    std::string_view part = NextPart(rel, at);
     if (part == ".") continue;
     if (part == "..") return DOS_ACCESS_DENIED;
-    if (!diverged && depth < chainParts.size() && chainParts[depth] == part) {
+    if (!diverged && depth + 1 < chain.size() && KeptPart(depth) == part) {
       ++depth;
       continue;
     }
@@ -138,34 +204,39 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
       TrimChain(depth);
       diverged = true;
     }
-    int fd = chainFds.back();
-    std::string name(part);
-    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = chain.back().fd;
+    // The name goes where the chain keeps it, and there it ends in the '\0' that the
+    // calls need until the '/' behind it is added.
+    size_t start = chainPath.size();
+    chainPath.append(part);
+    const char* name = chainPath.c_str() + start;
+    int next = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    WORD code = 0;
     if (next < 0) {
       int err = errno;
       struct stat info {};
-      WORD code = DOS_PATH_NOT_FOUND;
-      if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+      code = DOS_PATH_NOT_FOUND;
+      if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
         code = DOS_ACCESS_DENIED;
       else if (err != ENOENT && err != ENOTDIR && err != ELOOP)
         code = DosCodeFor(err, fd, name);
+    } else if (!TrustedOwner(next)) {
+      close(next);
+      code = DOS_ACCESS_DENIED;
+    }
+    if (code != 0) {
+      chainPath.resize(start);
       return code;
     }
-    if (!TrustedOwner(next)) {
-      close(next);
-      return DOS_ACCESS_DENIED;
-    }
-    bool madeHere = chainMadeNames.back().count(name) != 0;
-    chainFds.push_back(next);
-    chainParts.push_back(std::move(name));
-    chainMadeHere.push_back(madeHere);
-    chainMadeNames.emplace_back();
+    chainPath.push_back('/');
+    Keep(next, chain.back().made.Has(part));
     ++depth;
   }
-  if (parts.back() == "..") return DOS_ACCESS_DENIED;
-  out.dirFd = chainFds[depth];
+  std::string_view leaf = rel.substr(leafStart);
+  if (leaf == "..") return DOS_ACCESS_DENIED;
+  out.dirFd = chain[depth].fd;
   out.borrowed = true;
-  out.leaf = parts.back();
+  out.leaf = leaf;
   return 0;
 }
 
@@ -174,75 +245,81 @@ WORD Resolve(const std::vector<std::string_view>& parts, posix::SplitPath& out) 
 void SetPathAnchor(const char* oemFolder) {
   posix::ForgetAnchoredFolders();
   posix::ForgetCreatedFiles();
-  anchor = Normalised(posix::SystemPath(oemFolder));
+  Normalise(oemFolder, anchor);
 }
 
 namespace posix {
 
 void ForgetAnchoredFolders() {
-  TrimChain(0);
-  if (!chainFds.empty()) close(chainFds.front());
-  chainFds.clear();
-  chainMadeHere.clear();
-  chainMadeNames.clear();
+  for (const KeptFolder& folder : chain) close(folder.fd);
+  chain.clear();
+  chainPath.clear();
 }
 
 void NoteMadeName(int dirFd, const std::string& leaf) {
-  for (size_t i = chainFds.size(); i-- > 0;) {
-    if (chainFds[i] != dirFd) continue;
-    chainMadeNames[i].insert(leaf);
+  for (size_t i = chain.size(); i-- > 0;) {
+    if (chain[i].fd != dirFd) continue;
+    chain[i].made.Add(leaf);
     return;
   }
 }
 
-int AnchoredFolder(const std::string& path, std::string& leaf, bool* knownAbsent) {
-  static std::vector<std::string_view> parts;
-  if (chainFds.empty() || !BelowAnchor(path, parts) || parts.size() > chainParts.size() + 1) return -1;
-  for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (parts[i] != chainParts[i]) return -1;
-  if (parts.back() == "." || parts.back() == "..") return -1;
-  leaf = parts.back();
-  size_t level = parts.size() - 1;
-  if (knownAbsent)
-    *knownAbsent = chainMadeHere[level] && chainMadeNames[level].count(parts.back()) == 0;
-  return chainFds[level];
+const char* AnchoredFolder(const char* path, int& dirFd, bool& knownAbsent) {
+  std::string_view rel;
+  if (chain.empty() || !BelowAnchor(path, rel)) return nullptr;
+  // Its folders must be the first folders of the chain, component for component.
+  size_t leafStart = LeafStart(rel);
+  if (leafStart > chainPath.size() || rel.compare(0, leafStart, chainPath, 0, leafStart) != 0) return nullptr;
+  std::string_view leaf = rel.substr(leafStart);
+  if (leaf == "." || leaf == "..") return nullptr;
+  size_t level = 0;
+  while (chain[level].end != leafStart) ++level;
+  knownAbsent = chain[level].madeHere && !chain[level].made.Has(leaf);
+  dirFd = chain[level].fd;
+  return leaf.data();  // the end of the buffer, so followed by '\0'
 }
 
-bool FolderKnownAbsent(const std::string& path) {
-  static std::vector<std::string_view> parts;
-  if (chainFds.empty() || !BelowAnchor(path, parts)) return false;
-  size_t level = 0;  // the deepest kept folder on the path's way
-  while (level + 1 < parts.size() && level < chainParts.size() && parts[level] == chainParts[level])
-    ++level;
-  if (level + 1 >= parts.size()) return false;  // the path's own folder is kept
-  std::string_view next = parts[level];
-  if (next == "." || next == "..") return false;
-  return chainMadeHere[level] && chainMadeNames[level].count(next) == 0;
+bool FolderKnownAbsent(const char* path) {
+  std::string_view rel;
+  if (chain.empty() || !BelowAnchor(path, rel)) return false;
+  // The deepest kept folder on the path's way, and the folder that comes next.
+  size_t level = 0;
+  size_t leafStart = LeafStart(rel);
+  for (size_t at = 0; at < leafStart;) {
+    std::string_view next = NextPart(rel, at);
+    if (level + 1 < chain.size() && KeptPart(level) == next) {
+      ++level;
+      continue;
+    }
+    if (next == "." || next == "..") return false;
+    return chain[level].madeHere && !chain[level].made.Has(next);
+  }
+  return false;  // the path's own folder is kept
 }
 
-int FoldersBelowAnchor(const std::string& path) {
-  static std::vector<std::string_view> parts;
-  if (!BelowAnchor(path, parts)) return -1;
+int FoldersBelowAnchor(const char* path) {
+  std::string_view rel;
+  if (!BelowAnchor(path, rel)) return -1;
   int folders = 0;
-  for (size_t i = 0; i + 1 < parts.size(); ++i)
-    if (parts[i] != ".") ++folders;
+  size_t leafStart = LeafStart(rel);
+  for (size_t at = 0; at < leafStart;)
+    if (NextPart(rel, at) != ".") ++folders;
   return folders;
 }
 
 WORD ResolveForWriting(const char* dosName, SplitPath& out) {
-  std::string path = SystemPath(dosName);
-  static std::vector<std::string_view> parts;
-  if (!BelowAnchor(path, parts)) {
-    out.leaf = path;
+  std::string_view rel;
+  if (!BelowAnchor(dosName, rel)) {
+    out.leaf = SystemPath(dosName);
     return 0;
   }
-  out.reused = !chainFds.empty();
-  WORD code = Resolve(parts, out);
+  out.reused = !chain.empty();
+  WORD code = Resolve(rel, out);
   if (code == DOS_PATH_NOT_FOUND && out.reused) {
     // A kept folder may have been removed since: walk once more from the anchor.
     ForgetAnchoredFolders();
     out.reused = false;
-    code = Resolve(parts, out);
+    code = Resolve(rel, out);
   }
   return code;
 }

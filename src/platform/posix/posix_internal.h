@@ -20,7 +20,7 @@ std::string OemPath(const std::string& systemName);
 
 // The DOS code for errno err. A missing name is 2 when its folder exists and 3 when a
 // folder on the way is missing; dirFd/leaf name the entry for that test.
-WORD DosCodeFor(int err, int dirFd, const std::string& leaf);
+WORD DosCodeFor(int err, int dirFd, const char* leaf);
 
 // A path split for the *at() calls: the folder to start from and the rest of the path.
 // dirFd is AT_FDCWD or an open folder: one the owner closes, or one the path anchor keeps
@@ -44,29 +44,36 @@ struct SplitPath {
 // once more, since the folder may have been removed in the meantime.
 WORD ResolveForWriting(const char* dosName, SplitPath& out);
 void ForgetAnchoredFolders();
-// The kept folder that holds path (a system name) and its last component, or -1 when the
-// path's folder is not among the kept ones. knownAbsent, when given, tells whether the
-// name is known not to be there: its folder was made by this layer and the name was not.
-int AnchoredFolder(const std::string& path, std::string& leaf, bool* knownAbsent = nullptr);
-// Whether a folder on the way to path (a system name) is known not to be there: the
+// The last component of path (either separator) when its folder is a kept one, which
+// dirFd then holds; nullptr when it is not. The component stays as it is until the next
+// question about a path. knownAbsent tells whether the name is known not to be there: its
+// folder was made by this layer and the name was not.
+const char* AnchoredFolder(const char* path, int& dirFd, bool& knownAbsent);
+// Whether a folder on the way to path (either separator) is known not to be there: the
 // deepest kept folder on the way was made by this layer and the next component was not.
-bool FolderKnownAbsent(const std::string& path);
+bool FolderKnownAbsent(const char* path);
 // Records that this layer made leaf (a file or a folder) in dirFd, when dirFd is a kept folder.
 void NoteMadeName(int dirFd, const std::string& leaf);
 
-// How many folders lie between the anchor and the last component of path (a system
-// name): 0 for a name right in the anchor. -1 when path is not below the anchor.
-int FoldersBelowAnchor(const std::string& path);
+// How many folders lie between the anchor and the last component of path (either
+// separator): 0 for a name right in the anchor. -1 when path is not below the anchor.
+int FoldersBelowAnchor(const char* path);
 
 // The files this layer has made since the anchor was last set (unix_mode.cpp): an
 // extraction pass changes the modes of its own files only. SetPathAnchor forgets them.
 void NoteCreatedFile(int fd);
 void ForgetCreatedFiles();
 
-// The handles that DOS calls may use: only those this layer opened.
+// The handles that DOS calls may use: only those this layer opened. CheckHandle answers
+// false, with the failure in regs, when BX is not one of them.
 void RememberHandle(int fd);
 void ForgetHandle(int fd);
 bool IsOurHandle(int fd);
+bool CheckHandle(DosRegs& regs);
+
+// The moment when as a packed DOS date and time of the local zone, the year kept within
+// 1980 to 2107 (dos_file_time.cpp).
+void PackedTime(time_t when, WORD& date, WORD& time);
 
 // Read-ahead (read_ahead.cpp). StartReadAhead gives a handle opened for reading only a
 // buffer when it is a regular file; NoteWriter records a handle that may write (info null:
@@ -90,6 +97,13 @@ inline int CopyOut(const std::string& text, char* buffer, int size) {
   if (size <= 0) return 0;
   size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
   memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+inline int CopyOut(const char* text, char* buffer, int size) {
+  if (size <= 0) return 0;
+  size_t n = strnlen(text, static_cast<size_t>(size - 1));
+  memcpy(buffer, text, n);
   buffer[n] = '\0';
   return static_cast<int>(n);
 }

@@ -31,20 +31,32 @@ struct Ahead {
   unsigned char data[AHEAD_SIZE];
 };
 
-struct Identity {
-  bool open = false;
+// What this layer knows of one descriptor: its buffer, when it reads ahead, and, when it
+// may write, the file it writes (known: its device and inode have been looked at).
+struct Descriptor {
+  std::unique_ptr<Ahead> ahead;
+  bool writer = false;
   bool known = false;
   dev_t device = 0;
   ino_t inode = 0;
 };
 
-std::vector<std::unique_ptr<Ahead>> aheads;  // by descriptor
-std::vector<Identity> writers;               // by descriptor: files open for writing
+std::vector<Descriptor> descriptors;  // by descriptor number
 size_t aheadCount = 0;
 
+Descriptor* Find(int fd) {
+  if (fd < 0 || static_cast<size_t>(fd) >= descriptors.size()) return nullptr;
+  return &descriptors[static_cast<size_t>(fd)];
+}
+
+Descriptor& Entry(int fd) {
+  if (static_cast<size_t>(fd) >= descriptors.size()) descriptors.resize(static_cast<size_t>(fd) + 1);
+  return descriptors[static_cast<size_t>(fd)];
+}
+
 Ahead* Lookup(int fd) {
-  if (fd < 0 || static_cast<size_t>(fd) >= aheads.size()) return nullptr;
-  return aheads[static_cast<size_t>(fd)].get();
+  Descriptor* d = Find(fd);
+  return d ? d->ahead.get() : nullptr;
 }
 
 off_t Logical(const Ahead& a) { return a.end - static_cast<off_t>(a.len - a.pos); }
@@ -71,40 +83,44 @@ void StartReadAhead(int fd, const struct stat& info) {
   if (!a) return;  // plain reads then
   // A file this layer created is new, so no buffer can hold its contents; but a buffer
   // started now may, so the writers that were never looked at are looked at first.
-  for (size_t i = 0; i < writers.size(); ++i) {
-    struct stat w {};
-    if (writers[i].open && !writers[i].known && fstat(static_cast<int>(i), &w) == 0)
-      writers[i] = Identity{true, true, w.st_dev, w.st_ino};
+  for (size_t i = 0; i < descriptors.size(); ++i) {
+    Descriptor& w = descriptors[i];
+    struct stat now {};
+    if (w.writer && !w.known && fstat(static_cast<int>(i), &now) == 0) {
+      w.known = true;
+      w.device = now.st_dev;
+      w.inode = now.st_ino;
+    }
   }
   a->device = info.st_dev;
   a->inode = info.st_ino;
   a->end = 0;  // a descriptor just opened stands at the start
-  if (static_cast<size_t>(fd) >= aheads.size()) aheads.resize(static_cast<size_t>(fd) + 1);
-  aheads[static_cast<size_t>(fd)] = std::move(a);
+  Entry(fd).ahead = std::move(a);
   ++aheadCount;
 }
 
 void NoteWriter(int fd, const struct stat* info) {
   if (fd < 0) return;
-  if (static_cast<size_t>(fd) >= writers.size()) writers.resize(static_cast<size_t>(fd) + 1);
-  writers[static_cast<size_t>(fd)] =
-      info ? Identity{true, true, info->st_dev, info->st_ino} : Identity{true, false, 0, 0};
+  Descriptor& d = Entry(fd);
+  d.writer = true;
+  d.known = info != nullptr;
+  d.device = info ? info->st_dev : 0;
+  d.inode = info ? info->st_ino : 0;
 }
 
 void HandleClosed(int fd) {
-  if (Lookup(fd)) {
-    aheads[static_cast<size_t>(fd)].reset();
-    --aheadCount;
-  }
-  if (fd >= 0 && static_cast<size_t>(fd) < writers.size()) writers[static_cast<size_t>(fd)] = Identity{};
+  Descriptor* d = Find(fd);
+  if (!d) return;
+  if (d->ahead) --aheadCount;
+  *d = Descriptor{};
 }
 
 void BeforeWrite(int fd) {
-  if (aheadCount == 0 || fd < 0 || static_cast<size_t>(fd) >= writers.size()) return;
-  const Identity& w = writers[static_cast<size_t>(fd)];
-  if (!w.known) return;
-  for (size_t i = 0; i < aheads.size(); ++i)
-    if (Ahead* a = aheads[i].get(); a && a->device == w.device && a->inode == w.inode)
+  if (aheadCount == 0) return;
+  const Descriptor* w = Find(fd);
+  if (!w || !w->known) return;
+  for (size_t i = 0; i < descriptors.size(); ++i)
+    if (Ahead* a = descriptors[i].ahead.get(); a && a->device == w->device && a->inode == w->inode)
       Drop(static_cast<int>(i), *a);
 }
 

@@ -13,12 +13,12 @@
 // someone else's file in between.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <string>
-#include <utility>
+#include <cstring>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -35,17 +35,27 @@ constexpr off_t LONGEST_TARGET = 4095;  // PATH_MAX less its NUL
 
 // Noted once per file made, looked up only for the entries that carry a mode, after the
 // files are written: appended as they come, sorted at the first look after a change.
-using Identity = std::pair<dev_t, ino_t>;
+struct Identity {
+  dev_t device;
+  ino_t inode;
+};
 std::vector<Identity> created;
 bool createdSorted = true;
 
-bool WasCreated(const Identity& identity) {
+int CompareIdentities(const void* left, const void* right) {
+  const auto& a = *static_cast<const Identity*>(left);
+  const auto& b = *static_cast<const Identity*>(right);
+  if (a.device != b.device) return a.device < b.device ? -1 : 1;
+  return a.inode < b.inode ? -1 : a.inode > b.inode ? 1 : 0;
+}
+
+bool WasCreated(const struct stat& info) {
   if (!createdSorted) {
-    std::sort(created.begin(), created.end());
-    created.erase(std::unique(created.begin(), created.end()), created.end());
+    qsort(created.data(), created.size(), sizeof(Identity), CompareIdentities);
     createdSorted = true;
   }
-  return std::binary_search(created.begin(), created.end(), identity);
+  Identity identity{info.st_dev, info.st_ino};
+  return bsearch(&identity, created.data(), created.size(), sizeof(Identity), CompareIdentities);
 }
 
 // The process's umask, which can only be read by setting it; it is put back at once.
@@ -55,26 +65,24 @@ mode_t Umask() {
   return mask;
 }
 
-// True when target, read from a link that has folders folders between it and the anchor,
-// names a place inside the anchor: relative, its ".." components all at the start (so
-// they climb real folders, the link's own, never a link made by the archive) and no more
-// of them than there are folders to climb.
-bool StaysInside(const std::string& target, int folders) {
-  if (target.empty() || target[0] == '/' || target.find('\0') != std::string::npos) return false;
+// True when target (size bytes), read from a link that has folders folders between it and
+// the anchor, names a place inside the anchor: relative, its ".." components all at the
+// start (so they climb real folders, the link's own, never a link made by the archive) and
+// no more of them than there are folders to climb.
+bool StaysInside(const char* target, size_t size, int folders) {
+  if (size == 0 || target[0] == '/' || memchr(target, '\0', size)) return false;
   int ups = 0;
   bool named = false;
-  size_t start = 0;
-  while (start <= target.size()) {
-    size_t end = target.find('/', start);
-    if (end == std::string::npos) end = target.size();
-    std::string part = target.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
+  for (const char* part = target; part < target + size;) {
+    const char* end = static_cast<const char*>(memchr(part, '/', static_cast<size_t>(target + size - part)));
+    if (!end) end = target + size;
+    size_t length = static_cast<size_t>(end - part);
+    if (length == 2 && part[0] == '.' && part[1] == '.') {
       if (named || ++ups > folders) return false;
-    } else {
+    } else if (length != 0 && !(length == 1 && part[0] == '.')) {
       named = true;
     }
+    part = end + 1;
   }
   return true;
 }
@@ -82,18 +90,19 @@ bool StaysInside(const std::string& target, int folders) {
 // Replaces the file leaf in dirFd, open as fd with size bytes, by a link to what it holds.
 void MakeLink(int fd, off_t size, const SplitPath& split, int folders) {
   if (size <= 0 || size > LONGEST_TARGET) return;
-  std::string target(static_cast<size_t>(size), '\0');
-  if (pread(fd, target.data(), target.size(), 0) != size) return;
-  if (!StaysInside(target, folders)) return;
+  char target[LONGEST_TARGET + 1];
+  if (pread(fd, target, static_cast<size_t>(size), 0) != size) return;
+  if (!StaysInside(target, static_cast<size_t>(size), folders)) return;
+  target[size] = '\0';
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string fresh = ".sfx-link-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    if (symlinkat(target.c_str(), split.dirFd, fresh.c_str()) != 0) {
+    char fresh[48];
+    snprintf(fresh, sizeof fresh, ".sfx-link-%d-%u", static_cast<int>(getpid()), ++counter);
+    if (symlinkat(target, split.dirFd, fresh) != 0) {
       if (errno == EEXIST) continue;
       return;
     }
-    if (renameat(split.dirFd, fresh.c_str(), split.dirFd, split.leaf.c_str()) != 0)
-      unlinkat(split.dirFd, fresh.c_str(), 0);
+    if (renameat(split.dirFd, fresh, split.dirFd, split.leaf.c_str()) != 0) unlinkat(split.dirFd, fresh, 0);
     return;
   }
 }
@@ -103,7 +112,7 @@ void MakeLink(int fd, off_t size, const SplitPath& split, int folders) {
 void NoteCreatedFile(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return;
-  created.push_back({info.st_dev, info.st_ino});
+  created.push_back(Identity{info.st_dev, info.st_ino});
   createdSorted = false;
 }
 
@@ -124,9 +133,9 @@ void ApplyUnixMode(const char* oemPath, WORD mode) {
   int fd = openat(split.dirFd, split.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WasCreated({info.st_dev, info.st_ino})) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WasCreated(info)) {
     if (link) {
-      int folders = FoldersBelowAnchor(SystemPath(oemPath));
+      int folders = FoldersBelowAnchor(oemPath);
       if (folders >= 0) MakeLink(fd, info.st_size, split, folders);
     } else {
       mode_t execute = static_cast<mode_t>(mode & MODE_EXECUTE) & ~Umask();
