@@ -51,3 +51,11 @@ inline void SkipBits(uint16_t n) {
   bitBuffer >>= n;
   bitCount -= n;
 }
+
+// One n-bit field (n up to 16).
+inline uint16_t ReadBits(uint16_t n) {
+  EnsureBits(n);
+  uint16_t value = static_cast<uint16_t>(bitBuffer & bitMasks[n]);
+  SkipBits(n);
+  return value;
+}
