@@ -63,8 +63,8 @@ void ReleaseBlockTables() {
 // the nd after them, decodes the block's data with the two and releases them; 0, 1 or 2.
 // An incomplete literal/length code is bad data; an incomplete distance code is too,
 // unless incompleteDistance accepts it (the fixed code, whose codes 30 and 31 are
-// invalid). An over-subscribed code gives 2; a table left incomplete is released with
-// the other.
+// invalid). An over-subscribed code gives 2. Both tables are released whatever the
+// outcome.
 int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, int16_t literalWidth,
                     int16_t distanceWidth, bool incompleteDistance) {
   int result = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
