@@ -82,40 +82,6 @@ int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, int16_t literalWidt
   return result;
 }
 
-// Reads nl + nd code lengths with the code-length code; 0 or 1 (bad data).
-int ReadCodeLengths(uint16_t* lengths, int total, int16_t width) {
-  DecodeTable table = blockTables[CODE_LENGTH_TABLE];
-  if (!table) return 1;  // a code without codes: nothing can be looked up
-  uint16_t previous = 0;
-  int i = 0;
-  while (i < total) {
-    EnsureBits(static_cast<uint16_t>(width));
-    const DecodeEntry& entry = table[bitBuffer & bitMasks[width]];
-    if (entry.op != OP_LITERAL) return 1;  // a code that no symbol uses
-    SkipBits(entry.bits);
-    uint16_t symbol = entry.value;
-    int repeat;
-    uint16_t length;
-    if (symbol < 16) {
-      lengths[i++] = previous = symbol;
-      if (LookAheadUsed(bitCount)) return 1;
-      continue;
-    } else if (symbol == 16) {
-      repeat = 3 + ReadBits(2);
-      length = previous;
-    } else if (symbol == 17) {
-      repeat = 3 + ReadBits(3);
-      length = previous = 0;
-    } else {
-      repeat = 11 + ReadBits(7);
-      length = previous = 0;
-    }
-    if (LookAheadUsed(bitCount) || i + repeat > total) return 1;
-    while (repeat--) lengths[i++] = length;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int Inflate() {
@@ -172,7 +138,8 @@ int InflateDynamic() {
   int16_t width = CODE_LENGTH_LOOKUP_BITS;
   int result = BuildDecodeTable(lengths, 19, 19, nullptr, nullptr,
                                 &blockTables[CODE_LENGTH_TABLE], &width);
-  if (result == 0) result = ReadCodeLengths(lengths, nl + nd, width);
+  if (result == 0)
+    result = ReadCodeLengths(blockTables[CODE_LENGTH_TABLE], width, lengths, nl + nd);
   ReleaseTable(CODE_LENGTH_TABLE);
   if (result) return result;
   return DecodeWithCodes(lengths, nl, nd, literalLookupBits, distanceLookupBits, false);
