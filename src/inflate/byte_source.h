@@ -28,10 +28,12 @@ uint16_t FillInput();
 
 // The bit reader's steps, inline: the block headers and the code lengths read every field
 // through them. NextByte and EnsureBits are always expanded: under whole-program
-// optimisation one copy of an inline function serves every caller, and the copy of the
+// optimisation one copy of an inline function serves every caller, and the copy from the
 // block headers, which are built for size, would otherwise be called from the code
 // lengths' loop and the decoder instead of expanded there.
-[[gnu::always_inline]] inline uint16_t NextByte(uint16_t& out) {  // 8 with a byte, 0 at the end of the input
+
+// 8 with a byte, 0 at the end of the input.
+[[gnu::always_inline]] inline uint16_t NextByte(uint16_t& out) {
   int16_t before = sfx.inputLeft;
   sfx.inputLeft = static_cast<int16_t>(before - 1);
   if (before == 0 && FillInput() == 0) return 0;
