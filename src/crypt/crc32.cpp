@@ -75,7 +75,8 @@ inline uint32_t LaneWord(uint32_t lane, const uint8_t* p) {
 
 }  // namespace
 
-void MakeCrcTable() {
+// Runs once per program, so it is built for size (cold) in a file that is built for speed.
+[[gnu::cold]] void MakeCrcTable() {
   carryless = CarrylessAvailable();
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t v = n;

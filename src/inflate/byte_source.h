@@ -27,8 +27,13 @@ inline bool LookAheadUsed(uint32_t count) { return count < 8u * fetchesPastEnd; 
 uint16_t FillInput();
 
 // The bit reader's steps, inline: the block headers and the code lengths read every field
-// through them.
-inline uint16_t NextByte(uint16_t& out) {  // 8 with a byte, 0 at the end of the input
+// through them. NextByte and EnsureBits are always expanded: under whole-program
+// optimisation one copy of an inline function serves every caller, and the copy from the
+// block headers, which are built for size, would otherwise be called from the code
+// lengths' loop and the decoder instead of expanded there.
+
+// 8 with a byte, 0 at the end of the input.
+[[gnu::always_inline]] inline uint16_t NextByte(uint16_t& out) {
   int16_t before = sfx.inputLeft;
   sfx.inputLeft = static_cast<int16_t>(before - 1);
   if (before == 0 && FillInput() == 0) return 0;
@@ -37,7 +42,7 @@ inline uint16_t NextByte(uint16_t& out) {  // 8 with a byte, 0 at the end of the
 }
 
 // Past the end of the input the byte's bits stay zero: the bits above bitCount always are.
-inline void EnsureBits(uint16_t n) {
+[[gnu::always_inline]] inline void EnsureBits(uint16_t n) {
   while (bitCount < n) {
     if (NextByte(fetchedByte))
       bitBuffer |= static_cast<uint32_t>(fetchedByte) << bitCount;
@@ -50,4 +55,12 @@ inline void EnsureBits(uint16_t n) {
 inline void SkipBits(uint16_t n) {
   bitBuffer >>= n;
   bitCount -= n;
+}
+
+// One n-bit field (n up to 16).
+inline uint16_t ReadBits(uint16_t n) {
+  EnsureBits(n);
+  uint16_t value = static_cast<uint16_t>(bitBuffer & bitMasks[n]);
+  SkipBits(n);
+  return value;
 }

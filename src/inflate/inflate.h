@@ -11,6 +11,11 @@ int InflateBlock(int& last);
 int InflateStored();
 int InflateFixed();
 int InflateDynamic();
+// Reads total code lengths with the code-length code (table, lookup width), the repeats
+// running on from the literal/length lengths into the distance lengths: 0, or 1 for bad
+// data (a code without codes, a code that no symbol uses, a repeat past the last length,
+// input run out).
+int ReadCodeLengths(DecodeTable table, int16_t width, uint16_t* lengths, int total);
 // The Huffman-coded data of one block, up to and including its end-of-block code: 0 done,
 // 1 bad data (an invalid code, a lookup in a table without codes, input run out, output
 // refused).

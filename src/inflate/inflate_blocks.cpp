@@ -1,5 +1,8 @@
-// The stream and its blocks: block headers, stored blocks, and the code tables of fixed
-// and dynamic blocks, which DecodeCodes then uses for the block's data.
+// The stream and its blocks: block headers and the code tables of fixed and dynamic
+// blocks, which DecodeCodes then uses for the block's data (stored blocks have a file of
+// their own, stored_block.cpp). All of this runs once per block, so it is built for size;
+// fixed and dynamic blocks differ only in where their code lengths come from and share
+// everything after that.
 //
 // Every field is read through the bit reader, least significant bit first. Once the input
 // has ended, the bit reader allows the look-ahead a valid stream needs at its end, but a
@@ -7,8 +10,6 @@
 // That also bounds the work a damaged stream can cause. The tables of the block being
 // decoded are kept in blockTables so that a block interrupted by an unwind (a write error
 // or an abort in FlushOutput) leaves nothing behind: the next stream releases them first.
-#include <cstring>
-
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
 #include "spine/sfx_state.h"
@@ -58,55 +59,27 @@ void ReleaseBlockTables() {
   for (int which = 0; which < 3; ++which) ReleaseTable(which);
 }
 
-// One n-bit field (n up to 16).
-uint16_t ReadBits(uint16_t n) {
-  EnsureBits(n);
-  uint16_t value = static_cast<uint16_t>(bitBuffer & bitMasks[n]);
-  SkipBits(n);
-  return value;
-}
-
-// Decodes with both of the block's tables and releases them.
-int DecodeBlockData(int16_t literalWidth, int16_t distanceWidth) {
-  int result = DecodeCodes(blockTables[LITERAL_TABLE], blockTables[DISTANCE_TABLE],
-                           literalWidth, distanceWidth);
+// Builds the literal/length table from the first nl lengths and the distance table from
+// the nd after them, decodes the block's data with the two and releases them; 0, 1 or 2.
+// An incomplete literal/length code is bad data; an incomplete distance code is too,
+// unless incompleteDistance accepts it (the fixed code, whose codes 30 and 31 are
+// invalid). An over-subscribed code gives 2. Both tables are released whatever the
+// outcome.
+int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, int16_t literalWidth,
+                    int16_t distanceWidth, bool incompleteDistance) {
+  int result = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
+                                lengthExtraBits, &blockTables[LITERAL_TABLE], &literalWidth);
+  if (result == 0) {
+    result = BuildDecodeTable(lengths + nl, static_cast<uint16_t>(nd), 0, distanceBase,
+                              distanceExtraBits, &blockTables[DISTANCE_TABLE], &distanceWidth);
+    if (result == 1 && incompleteDistance) result = 0;
+  }
+  if (result == 0 && DecodeCodes(blockTables[LITERAL_TABLE], blockTables[DISTANCE_TABLE],
+                                 literalWidth, distanceWidth))
+    result = 1;
   ReleaseTable(LITERAL_TABLE);
   ReleaseTable(DISTANCE_TABLE);
-  return result ? 1 : 0;
-}
-
-// Reads nl + nd code lengths with the code-length code; 0 or 1 (bad data).
-int ReadCodeLengths(uint16_t* lengths, int total, int16_t width) {
-  DecodeTable table = blockTables[CODE_LENGTH_TABLE];
-  if (!table) return 1;  // a code without codes: nothing can be looked up
-  uint16_t previous = 0;
-  int i = 0;
-  while (i < total) {
-    EnsureBits(static_cast<uint16_t>(width));
-    const DecodeEntry& entry = table[bitBuffer & bitMasks[width]];
-    if (entry.op != OP_LITERAL) return 1;  // a code that no symbol uses
-    SkipBits(entry.bits);
-    uint16_t symbol = entry.value;
-    int repeat;
-    uint16_t length;
-    if (symbol < 16) {
-      lengths[i++] = previous = symbol;
-      if (LookAheadUsed(bitCount)) return 1;
-      continue;
-    } else if (symbol == 16) {
-      repeat = 3 + ReadBits(2);
-      length = previous;
-    } else if (symbol == 17) {
-      repeat = 3 + ReadBits(3);
-      length = previous = 0;
-    } else {
-      repeat = 11 + ReadBits(7);
-      length = previous = 0;
-    }
-    if (LookAheadUsed(bitCount) || i + repeat > total) return 1;
-    while (repeat--) lengths[i++] = length;
-  }
-  return 0;
+  return result;
 }
 
 }  // namespace
@@ -139,73 +112,17 @@ int InflateBlock(int& last) {
   }
 }
 
-int InflateStored() {
-  SkipBits(bitCount & 7);
-  uint16_t length = ReadBits(16);
-  uint16_t complement = ReadBits(16);
-  if (LookAheadUsed(bitCount) || complement != static_cast<uint16_t>(~length)) return 1;
-
-  // Whole bytes still in the bit buffer come first; then the input goes over in runs
-  // that stop at the window's end and at the end of the piece at hand, and each used-up
-  // piece is followed by the next one whole.
-  uint8_t* window = sfx.decodeWindow;
-  uint32_t pos = windowPos;
-  while (length) {
-    uint32_t run;
-    if (bitCount >= 8) {
-      uint8_t byte = static_cast<uint8_t>(bitBuffer);
-      SkipBits(8);
-      if (LookAheadUsed(bitCount)) return 1;  // a made-up byte: the block's data ends early
-      window[pos] = byte;
-      run = 1;
-    } else {
-      if (sfx.inputLeft == 0) {
-        if (FillInput() == 0) return 1;  // the block's data ends early
-        sfx.inputLeft = static_cast<int16_t>(sfx.inputLeft + 1);  // the whole piece is ours
-      }
-      run = static_cast<uint16_t>(sfx.inputLeft);
-      if (run > length) run = length;
-      if (run > 32768 - pos) run = 32768 - pos;
-      std::memcpy(window + pos, sfx.inputNext, run);
-      sfx.inputNext += run;
-      sfx.inputLeft = static_cast<int16_t>(sfx.inputLeft - run);
-    }
-    pos += run;
-    length = static_cast<uint16_t>(length - run);
-    if (pos == 32768) {
-      FlushWindow(32768);
-      pos = 0;
-      if (outputRefused) return 1;
-    }
-  }
-  windowPos = static_cast<uint16_t>(pos);
-  return 0;
-}
-
 int InflateFixed() {
-  uint16_t lengths[288];
-  for (int i = 0; i < 144; ++i) lengths[i] = 8;
-  for (int i = 144; i < 256; ++i) lengths[i] = 9;
-  for (int i = 256; i < 280; ++i) lengths[i] = 7;
-  for (int i = 280; i < 288; ++i) lengths[i] = 8;
-  int16_t literalWidth = FIXED_LITERAL_LOOKUP_BITS;
-  int result = BuildDecodeTable(lengths, 288, 257, lengthBase, lengthExtraBits,
-                                &blockTables[LITERAL_TABLE], &literalWidth);
-  if (result) {
-    if (result == 1) ReleaseTable(LITERAL_TABLE);
-    return result;
-  }
-
-  // The fixed distance code is incomplete (codes 30 and 31 are invalid): accepted.
-  for (int i = 0; i < 30; ++i) lengths[i] = 5;
-  int16_t distanceWidth = FIXED_DISTANCE_LOOKUP_BITS;
-  result = BuildDecodeTable(lengths, 30, 0, distanceBase, distanceExtraBits,
-                            &blockTables[DISTANCE_TABLE], &distanceWidth);
-  if (result > 1) {
-    ReleaseTable(LITERAL_TABLE);
-    return result;
-  }
-  return DecodeBlockData(literalWidth, distanceWidth);
+  // Literal/length symbols 0 to 287, then distance symbols 0 to 29.
+  uint16_t lengths[288 + 30];
+  int i = 0;
+  for (; i < 144; ++i) lengths[i] = 8;
+  for (; i < 256; ++i) lengths[i] = 9;
+  for (; i < 280; ++i) lengths[i] = 7;
+  for (; i < 288; ++i) lengths[i] = 8;
+  for (; i < 288 + 30; ++i) lengths[i] = 5;
+  return DecodeWithCodes(lengths, 288, 30, FIXED_LITERAL_LOOKUP_BITS, FIXED_DISTANCE_LOOKUP_BITS,
+                         true);
 }
 
 int InflateDynamic() {
@@ -221,28 +138,9 @@ int InflateDynamic() {
   int16_t width = CODE_LENGTH_LOOKUP_BITS;
   int result = BuildDecodeTable(lengths, 19, 19, nullptr, nullptr,
                                 &blockTables[CODE_LENGTH_TABLE], &width);
-  if (result) {
-    if (result == 1) ReleaseTable(CODE_LENGTH_TABLE);
-    return result;
-  }
-  result = ReadCodeLengths(lengths, nl + nd, width);
+  if (result == 0)
+    result = ReadCodeLengths(blockTables[CODE_LENGTH_TABLE], width, lengths, nl + nd);
   ReleaseTable(CODE_LENGTH_TABLE);
   if (result) return result;
-
-  int16_t literalWidth = literalLookupBits;
-  result = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
-                            lengthExtraBits, &blockTables[LITERAL_TABLE], &literalWidth);
-  if (result) {
-    if (result == 1) ReleaseTable(LITERAL_TABLE);
-    return result;
-  }
-  int16_t distanceWidth = distanceLookupBits;
-  result = BuildDecodeTable(lengths + nl, static_cast<uint16_t>(nd), 0, distanceBase,
-                            distanceExtraBits, &blockTables[DISTANCE_TABLE], &distanceWidth);
-  if (result) {
-    if (result == 1) ReleaseTable(DISTANCE_TABLE);
-    ReleaseTable(LITERAL_TABLE);
-    return result;
-  }
-  return DecodeBlockData(literalWidth, distanceWidth);
+  return DecodeWithCodes(lengths, nl, nd, literalLookupBits, distanceLookupBits, false);
 }

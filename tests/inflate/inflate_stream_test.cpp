@@ -158,6 +158,33 @@ TEST_F(Streams, DynamicBlockHeaders) {
   w.Bits(0, 16);
   cases.push_back({"over-subscribed distance code", w.Take(), 2, ""});
 
+  // Unlike the fixed distance code, an incomplete one of a dynamic block is bad data,
+  // even in a block that never looks a distance up.
+  DynamicHeader(w, true, SmallLiteralLengths(), {2, 2});
+  w.Code(0, 2), w.Code(2, 2);
+  cases.push_back({"incomplete distance code", w.Take(), 1, ""});
+
+  // A code-length code of 0, 2 and 18 (two bits each) leaves one code unused: bad data.
+  // With 3 as well it is complete, and the same lengths give 'a', 'b', 256 and 257 two
+  // bits each, so the same block decodes.
+  for (bool complete : {false, true}) {
+    w.Bits(1, 1), w.Bits(2, 2), w.Bits(1, 5), w.Bits(0, 5), w.Bits(19 - 4, 4);
+    // In the order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15.
+    for (int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15})
+      w.Bits(symbol == 0 || symbol == 2 || symbol == 18 || (complete && symbol == 3) ? 2 : 0, 3);
+    const uint32_t zero = 0, two = 1, repeatZeros = complete ? 3 : 2;
+    w.Code(repeatZeros, 2), w.Bits(97 - 11, 7);       // symbols 0 to 96
+    w.Code(two, 2), w.Code(two, 2);                  // 'a', 'b'
+    w.Code(repeatZeros, 2), w.Bits(138 - 11, 7);      // 99 to 236
+    w.Code(repeatZeros, 2), w.Bits(19 - 11, 7);       // 237 to 255
+    w.Code(two, 2), w.Code(two, 2), w.Code(zero, 2);  // 256, 257; no distance code
+    w.Code(0, 2), w.Code(1, 2), w.Code(2, 2);         // 'a', 'b', end of block
+    if (complete)
+      cases.push_back({"complete code-length code", w.Take(), 0, "ab"});
+    else
+      cases.push_back({"incomplete code-length code", w.Take(), 1, ""});
+  }
+
   // Code-length code: only 0 and 18 (one bit each); 18 with 127 writes 138 zeros.
   w.Bits(1, 1), w.Bits(2, 2), w.Bits(0, 5), w.Bits(0, 5), w.Bits(0, 4);
   w.Bits(0, 3), w.Bits(0, 3), w.Bits(1, 3), w.Bits(1, 3);  // 16, 17: none; 18, 0: 1 bit
