@@ -4,10 +4,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -76,14 +78,10 @@ UINT WinExec(const char* commandLine, UINT show) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->winExec) return seam->winExec(commandLine, show);
 
-  std::vector<std::string> words = posix::SplitCommandLine(commandLine);
-  if (words.empty()) return EXEC_NOT_FOUND;
-  std::string program = posix::FindProgram(words[0]);
-  if (program.empty()) return EXEC_NOT_FOUND;
-
-  std::vector<char*> args;
-  for (auto& w : words) args.push_back(w.data());
-  args.push_back(nullptr);
+  std::string line = commandLine ? commandLine : "";
+  std::vector<char*> args = posix::SplitCommandLine(line.data());
+  char program[PATH_MAX];
+  if (!args[0] || !posix::FindProgram(args[0], program)) return EXEC_NOT_FOUND;
 
   if (beforeStartHook) beforeStartHook();
   int report[2];
@@ -100,7 +98,7 @@ UINT WinExec(const char* commandLine, UINT show) {
     // put in place for the wait (which an exec would pass on).
     if (!started.empty()) TakeStopKeysBack();
     posix::AllowCoreDumpsInChild();
-    execv(program.c_str(), args.data());
+    execv(program, args.data());
     int err = errno;
     ssize_t ignored = write(report[1], &err, sizeof err);
     (void)ignored;
