@@ -10,14 +10,13 @@ namespace posix {
 namespace {
 
 // The switch character ('/' or '-') and the keyword, in any case.
-bool BeginsWithSwitch(const std::string& argument, const char* keyword) {
-  if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
-  return strncasecmp(argument.c_str() + 1, keyword, std::strlen(keyword)) == 0;
+bool BeginsWithSwitch(const char* argument, const char* keyword) {
+  return (argument[0] == '/' || argument[0] == '-') && strncasecmp(argument + 1, keyword, std::strlen(keyword)) == 0;
 }
 
-bool NeedsQuotes(const std::string& argument) {
-  return argument.find(' ') != std::string::npos && argument.find('"') == std::string::npos &&
-         !BeginsWithSwitch(argument, "AUTO") && !BeginsWithSwitch(argument, "NOAUTO");
+bool NeedsQuotes(const char* argument) {
+  return std::strchr(argument, ' ') && !std::strchr(argument, '"') && !BeginsWithSwitch(argument, "AUTO") &&
+         !BeginsWithSwitch(argument, "NOAUTO");
 }
 
 }  // namespace
@@ -26,9 +25,10 @@ std::string CommandLineText(int argc, const char* const* argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
-    std::string argument = argv[i];
-    if (NeedsQuotes(argument)) line += '"' + argument + '"';
-    else line += argument;
+    bool quoted = NeedsQuotes(argv[i]);
+    if (quoted) line += '"';
+    line += argv[i];
+    if (quoted) line += '"';
   }
   return line;
 }
