@@ -66,7 +66,7 @@ bool ProgramFileFromName(const char* argv0, const char* startFolder, const char*
   // The search path execvp uses when PATH is not set.
   char defaultPath[PATH_MAX];
   if (!pathVariable) {
-    if (confstr(_CS_PATH, defaultPath, sizeof defaultPath) == 0) strcpy(defaultPath, "/bin:/usr/bin");
+    if (confstr(_CS_PATH, defaultPath, sizeof defaultPath) == 0) memcpy(defaultPath, "/bin:/usr/bin", 14);
     pathVariable = defaultPath;
   }
   for (const char* at = pathVariable; at;) {

@@ -22,10 +22,17 @@ namespace {
 
 constexpr char BLANKS[] = " \t\r\n";
 
+// The answer, copied out as GetProfileString copies it: the characters that fit, and their
+// count.
+struct Answer {
+  char* buffer;
+  int size;
+  int length = 0;
+};
+
 // The first word of the Exec line in the [Desktop Entry] group of the .desktop file at
-// path, into program (left empty when the group has none). False when the file cannot be
-// read.
-bool ExecProgram(const char* path, std::string& program) {
+// path, into answer (nothing when the group has none). False when the file cannot be read.
+bool ExecProgram(const char* path, Answer& answer) {
   posix::LineReader file(path);
   if (!file.IsOpen()) return false;
   bool inEntry = false;
@@ -33,8 +40,8 @@ bool ExecProgram(const char* path, std::string& program) {
     if (line[0] == '[') {
       inEntry = strncmp(line, "[Desktop Entry]", 15) == 0;
     } else if (inEntry && strncmp(line, "Exec=", 5) == 0) {
-      char* first = posix::SplitCommandLine(line + 5)[0];
-      if (first) program = first;
+      char* words = line + 5;
+      if (posix::SplitCommandLine(words) > 0) answer.length = posix::CopyOut(words, answer.buffer, answer.size);
       break;
     }
   }
@@ -42,7 +49,7 @@ bool ExecProgram(const char* path, std::string& program) {
 }
 
 // The Exec program of a .desktop file in the data folders, searched in XDG order.
-std::string DesktopProgram(const char* desktopFile) {
+void DesktopProgram(const char* desktopFile, Answer& answer) {
   std::string dirs;
   const char* home = getenv("XDG_DATA_HOME");
   const char* user = getenv("HOME");
@@ -51,7 +58,6 @@ std::string DesktopProgram(const char* desktopFile) {
   const char* shared = getenv("XDG_DATA_DIRS");
   dirs += ':';
   dirs += (shared && *shared) ? shared : "/usr/local/share:/usr/share";
-  std::string program;
   for (const char* at = dirs.c_str(); at;) {
     std::string_view dir;
     at = posix::NextFolder(at, dir);
@@ -59,24 +65,22 @@ std::string DesktopProgram(const char* desktopFile) {
     if (dir.empty() || snprintf(path, sizeof path, "%.*s/applications/%s", static_cast<int>(dir.size()),
                                 dir.data(), desktopFile) >= static_cast<int>(sizeof path))
       continue;  // a name too long for the system to open
-    if (ExecProgram(path, program)) break;
+    if (ExecProgram(path, answer)) return;
   }
-  return program;
 }
 
-std::string ZipApplication() {
+void ZipApplication(Answer& answer) {
   char xdgMime[PATH_MAX];
-  if (!posix::FindProgram("xdg-mime", xdgMime)) return std::string();
+  if (!posix::FindProgram("xdg-mime", xdgMime)) return;
   const char* const argv[] = {xdgMime, "query", "default", "application/zip", nullptr};
   std::string output;
-  if (!posix::CaptureOutput(argv, output)) return std::string();
+  if (!posix::CaptureOutput(argv, output)) return;
   // The desktop file: the first line that is not blank, without the blanks around it.
   size_t start = output.find_first_not_of(BLANKS);
-  if (start == std::string::npos) return std::string();
+  if (start == std::string::npos) return;
   output.resize(std::min(output.find('\n', start), output.size()));
   output.resize(output.find_last_not_of(BLANKS) + 1);
-  if (output.find('/', start) != std::string::npos) return std::string();
-  return DesktopProgram(output.c_str() + start);
+  if (output.find('/', start) == std::string::npos) DesktopProgram(output.c_str() + start, answer);
 }
 
 }  // namespace
@@ -84,9 +88,10 @@ std::string ZipApplication() {
 int GetProfileString(const char* section, const char* key, const char* fallback, char* buffer, int size) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->profile) return seam->profile(section, key, buffer, size);
-  std::string answer;
+  // An empty program answers the fallback, as no program does.
+  Answer answer{buffer, size};
   if (section && key && lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0)
-    answer = ZipApplication();
-  if (answer.empty()) answer = fallback ? fallback : "";
-  return posix::CopyOut(answer, buffer, size);
+    ZipApplication(answer);
+  if (answer.length == 0) answer.length = posix::CopyOut(fallback ? fallback : "", buffer, size);
+  return answer.length;
 }

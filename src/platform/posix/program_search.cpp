@@ -29,11 +29,11 @@ bool JoinPath(char* out, std::string_view folder, const char* name) {
 
 // Each word is written over the text it came from: it is never longer than that text, and
 // the NUL that ends it takes the place of the blank behind it (or is the line's own).
-std::vector<char*> SplitCommandLine(char* commandLine) {
-  std::vector<char*> words;
+size_t SplitCommandLine(char* commandLine) {
+  size_t count = 0;
   char* out = commandLine;
   bool inWord = false, quoted = false;
-  for (char* p = commandLine; p && *p; ++p) {
+  for (char* p = commandLine; *p; ++p) {
     char c = *p;
     if (c == '"') {
       quoted = !quoted;
@@ -42,13 +42,12 @@ std::vector<char*> SplitCommandLine(char* commandLine) {
       inWord = false;
       continue;
     }
-    if (!inWord) words.push_back(out);
+    if (!inWord) ++count;
     inWord = true;
     if (c != '"') *out++ = c;
   }
   if (inWord) *out = '\0';
-  words.push_back(nullptr);
-  return words;
+  return count;
 }
 
 namespace {

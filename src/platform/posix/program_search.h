@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace posix {
 
@@ -20,8 +19,9 @@ const char* NextFolder(const char* at, std::string_view& folder);
 bool JoinPath(char* out, std::string_view folder, const char* name);
 
 // Splits a command line on blanks, in place; double quotes group blanks into one word and
-// are removed. The words, followed by a null (as execv takes them).
-std::vector<char*> SplitCommandLine(char* commandLine);
+// are removed. The words then stand one after the other from the start of commandLine,
+// each ended by a NUL. Returns how many there are.
+size_t SplitCommandLine(char* commandLine);
 
 // The file that running program would start: a name with a '/' as it stands (relative
 // to the current folder), otherwise the first executable of that name in an absolute

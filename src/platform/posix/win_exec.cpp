@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,12 @@ UINT WinExec(const char* commandLine, UINT show) {
   if (seam && seam->winExec) return seam->winExec(commandLine, show);
 
   std::string line = commandLine ? commandLine : "";
-  std::vector<char*> args = posix::SplitCommandLine(line.data());
+  size_t count = posix::SplitCommandLine(line.data());
   char program[PATH_MAX];
-  if (!args[0] || !posix::FindProgram(args[0], program)) return EXEC_NOT_FOUND;
+  if (count == 0 || !posix::FindProgram(line.c_str(), program)) return EXEC_NOT_FOUND;
+  std::vector<char*> args(count + 1);  // the last stays null
+  char* word = line.data();
+  for (size_t i = 0; i < count; word += strlen(word) + 1) args[i++] = word;
 
   if (beforeStartHook) beforeStartHook();
   int report[2];
