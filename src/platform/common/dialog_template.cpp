@@ -46,8 +46,9 @@ struct Reader {
   }
 };
 
-const char* const kPredefined[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR",
-                                   "COMBOBOX"};
+// The names in place rather than pointers to them, which would each need a relocation at
+// load time.
+const char kPredefined[][10] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
 
 }  // namespace
 

@@ -1,17 +1,20 @@
 // CommandLineText: argv joined into the one text that the classic system hands over.
 #include "platform/posix/command_text.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 namespace posix {
 
 namespace {
 
-// The switch character ('/' or '-') and the keyword, in any case.
+// The switch character ('/' or '-') and the keyword (upper-case letters), in any case.
 bool BeginsWithSwitch(const char* argument, const char* keyword) {
-  return (argument[0] == '/' || argument[0] == '-') && strncasecmp(argument + 1, keyword, std::strlen(keyword)) == 0;
+  if (*argument != '/' && *argument != '-') return false;
+  // Clearing bit 5 folds the lower-case letter onto the upper-case one and no other byte
+  // onto a letter.
+  for (++argument; *keyword; ++argument, ++keyword)
+    if ((*argument & ~0x20) != *keyword) return false;
+  return true;
 }
 
 bool NeedsQuotes(const char* argument) {
