@@ -56,22 +56,22 @@ bool Executable(const char* candidate, char* file) {
 bool ProgramFileFromName(const char* argv0, const char* startFolder, const char* pathVariable,
                          char* file) {
   if (!*argv0) return false;
-  char candidate[PATH_MAX];
   // FindProgram takes a name with a '/' as it stands when it is an executable file; the
   // search below makes every candidate such a name. Its own PATH search is not the one
   // wanted here: it passes over the current folder on purpose, for programs of an
-  // archive, while the shell that started us did not.
-  if (strchr(argv0, '/'))
-    return Candidate(candidate, startFolder, std::string_view(), argv0) && Executable(candidate, file);
-  // The search path execvp uses when PATH is not set.
+  // archive, while the shell that started us did not. A name with a '/' is searched for
+  // nowhere else: it is the one candidate of an empty list, whose one entry is empty.
   char defaultPath[PATH_MAX];
-  if (!pathVariable) {
+  const char* list = strchr(argv0, '/') ? "" : pathVariable;
+  if (!list) {
+    // The search path execvp uses when PATH is not set.
     if (confstr(_CS_PATH, defaultPath, sizeof defaultPath) == 0) memcpy(defaultPath, "/bin:/usr/bin", 14);
-    pathVariable = defaultPath;
+    list = defaultPath;
   }
-  for (const char* at = pathVariable; at;) {
+  for (const char* at = list; at;) {
     std::string_view dir;
     at = NextFolder(at, dir);
+    char candidate[PATH_MAX];
     if (Candidate(candidate, startFolder, dir, argv0) && Executable(candidate, file)) return true;
   }
   return false;
