@@ -65,7 +65,9 @@ bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result)
     in.Text(dialog.faceName);
   }
   for (int i = 0; i < count && in.ok; ++i) {
-    ControlTemplate& control = dialog.controls.emplace_back();
+    // Added as a finished record, the way the window manager adds its own: one routine
+    // grows the list for both.
+    ControlTemplate& control = dialog.controls.emplace_back(ControlTemplate());
     in.Signed16({&control.x, &control.y, &control.cx, &control.cy});
     control.id = static_cast<int>(in.Take(2));
     control.style = in.Take(4);
