@@ -5,6 +5,8 @@
 
 #include "platform/kernel.h"
 
+static_assert(sizeof(int) == sizeof(int32_t), "wsprintf takes %d and %ld alike");
+
 namespace {
 
 // The digits of v in base 10 or 16, most significant first, into out; their count. Done
@@ -47,8 +49,7 @@ int FormatInto(char* out, size_t size, const char* format, va_list args) {
     if (zero) ++f;
     int width = 0;
     while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
-    bool isLong = *f == 'l';
-    if (isLong) ++f;
+    if (*f == 'l') ++f;
     // What the conversion puts out after its padding: n characters at piece.
     char digits[24];
     const char* piece = digits;
@@ -60,16 +61,15 @@ int FormatInto(char* out, size_t size, const char* format, va_list args) {
         n = static_cast<int>(strlen(piece));
         zero = false;  // a text is padded with blanks
         break;
-      // %l takes a 32-bit value, as the 16-bit service's long was; int is 32 bits as well.
+      // %l takes a 32-bit value, as the 16-bit service's long was; int is 32 bits as well,
+      // so a number is taken the same way with or without it.
       case 'd':
-        n = PutSigned(digits, isLong ? va_arg(args, int32_t) : va_arg(args, int));
+        n = PutSigned(digits, va_arg(args, int32_t));
         break;
       case 'u':
-        n = PutDigits(digits, isLong ? va_arg(args, uint32_t) : va_arg(args, unsigned), 10, false);
-        break;
       case 'x':
       case 'X':
-        n = PutDigits(digits, isLong ? va_arg(args, uint32_t) : va_arg(args, unsigned), 16, *f == 'X');
+        n = PutDigits(digits, va_arg(args, uint32_t), *f == 'u' ? 10 : 16, *f == 'X');
         break;
       case '\0':
         --f;
