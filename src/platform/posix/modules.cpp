@@ -55,6 +55,14 @@ HINSTANCE__* Named(HINSTANCE__* record, const char* name) {
   return record;
 }
 
+// A DOS name in the system's form (as SystemPath), into path (PATH_MAX bytes). False when
+// it is too long for any system call to take.
+bool SystemName(const char* name, char* path) {
+  if (posix::CopyOut(name, path, PATH_MAX) != static_cast<int>(strlen(name))) return false;
+  OemToAnsi(path, path);
+  return true;
+}
+
 // text in the OEM form, copied as CopyOut does.
 int CopyOutOem(std::string_view text, char* buffer, int size) {
   int n = posix::CopyOut(text, buffer, size);
@@ -98,8 +106,8 @@ HMODULE GetModuleHandle(const char* name) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->moduleHandle) return seam->moduleHandle(name);
   if (!name || !*name) return nullptr;
-  char file[PATH_MAX];
-  if (!realpath(posix::SystemPath(name).c_str(), file) || !IsMapped(file)) return nullptr;
+  char path[PATH_MAX], file[PATH_MAX];
+  if (!SystemName(name, path) || !realpath(path, file) || !IsMapped(file)) return nullptr;
   HINSTANCE__* record = modules;
   while (record && record->file != file) record = record->next;
   return Named(record ? record : NewRecord(file, nullptr), name);
@@ -110,10 +118,10 @@ HMODULE GetModuleHandle(const char* name) {
 HINSTANCE LoadLibrary(const char* name) {
   auto failure = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(2));
   if (!name || !*name) return failure;
-  std::string path = posix::SystemPath(name);
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  char path[PATH_MAX];
+  void* library = SystemName(name, path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
   if (!library) return failure;
-  return Named(NewRecord(path.c_str(), library), name);
+  return Named(NewRecord(path, library), name);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
