@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 
