@@ -34,11 +34,10 @@ int PutSigned(char* out, int32_t v) {
 // Formats into out, writing at most size - 1 characters and always a NUL (size > 0).
 // Knows %s, %d, %u, %x, %lx, %ld, %lu with an optional 0 flag and width, and %%.
 int FormatInto(char* out, size_t size, const char* format, va_list args) {
+  // What does not fit is dropped: the answer is the count of characters written.
   size_t used = 0;
-  size_t total = 0;
   auto put = [&](char c) {
     if (used + 1 < size) out[used++] = c;
-    ++total;
   };
   for (const char* f = format; *f; ++f) {
     if (*f != '%' || *++f == '%') {
@@ -92,7 +91,7 @@ int FormatInto(char* out, size_t size, const char* format, va_list args) {
     for (int i = 0; i < n; ++i) put(piece[i]);
   }
   if (size > 0) out[used] = '\0';
-  return static_cast<int>(total < size ? total : (size ? size - 1 : 0));
+  return static_cast<int>(used);
 }
 
 }  // namespace
