@@ -20,4 +20,6 @@ void ShowReadError() {
   ShowFatal(sfx.messageBuffer);
 }
 
-const char* MessageText(int n) { return sfx.messageBlock + messageOffsets[n]; }
+// A call is shorter than the two loads and the addition at each of the many places that
+// ask for a text.
+[[gnu::noinline]] const char* MessageText(int n) { return sfx.messageBlock + messageOffsets[n]; }

@@ -5,6 +5,8 @@
 // change of either repaints at once, before the message returns, so that an extraction
 // that does not return to the message loop still moves the bar. The two opaque text
 // outputs together cover the whole client area, so the class has no background brush.
+#include <initializer_list>
+
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
 #include "ui/ui.h"
@@ -42,7 +44,6 @@ void PaintMeter(HWND hwnd) {
   SetBkColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
   SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHT));
   SetTextAlign(hdc, TA_CENTER | TA_TOP);
-  SwapColours(hdc);
 
   RECT client;
   GetClientRect(hwnd, &client);
@@ -52,16 +53,14 @@ void PaintMeter(HWND hwnd) {
                               range);
   UINT length = static_cast<UINT>(lstrlen(text));
 
-  // The text is centred across the whole meter, a quarter of the free height from the top.
-  int textHeight = static_cast<int>(GetTextExtent(hdc, "X", 1) >> 16);
-  RECT filled = {0, 0, fill, height};
-  ExtTextOut(hdc, width / 2, (height - textHeight) / 4, ETO_OPAQUE | ETO_CLIPPED, &filled, text,
-             length, nullptr);
-  SwapColours(hdc);
-  textHeight = static_cast<int>(GetTextExtent(hdc, "X", 1) >> 16);
-  RECT empty = {fill, 0, width, height};
-  ExtTextOut(hdc, width / 2, (height - textHeight) / 4, ETO_OPAQUE | ETO_CLIPPED, &empty, text,
-             length, nullptr);
+  // The filled part, then the rest, each in its colours. The text is centred across the
+  // whole meter, a quarter of the free height from the top.
+  for (const RECT& part : {RECT{0, 0, fill, height}, RECT{fill, 0, width, height}}) {
+    SwapColours(hdc);
+    int textHeight = static_cast<int>(GetTextExtent(hdc, "X", 1) >> 16);
+    ExtTextOut(hdc, width / 2, (height - textHeight) / 4, ETO_OPAQUE | ETO_CLIPPED, &part, text,
+               length, nullptr);
+  }
 
   SelectMeterFont(hdc, previous, 0);
   EndPaint(hwnd, &paint);

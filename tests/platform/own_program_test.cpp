@@ -1,6 +1,7 @@
 // Finding the program's own file from the name it was started under, as the shell found
 // it: names with a folder, PATH with its empty and relative entries, links.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +13,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file ProgramFileFromName finds, or "" for none.
+std::string Found(const std::string& argv0, const std::string& startFolder, const char* path) {
+  char file[PATH_MAX];
+  return posix::ProgramFileFromName(argv0.c_str(), startFolder.c_str(), path, file) ? file : "";
+}
 
 struct NameCase {
   const char* what;
@@ -57,7 +64,7 @@ TEST_P(ProgramFromName, FindsTheFileTheShellRan) {
   std::string start = c.startFolder ? dir.file(c.startFolder) : std::string();
   std::string expected = *c.found ? fs::canonical(dir.file(c.found)).string() : std::string();
   std::string path = c.path ? Expand(c.path) : std::string();
-  EXPECT_EQ(posix::ProgramFileFromName(Expand(c.argv0), start, c.path ? path.c_str() : nullptr), expected);
+  EXPECT_EQ(Found(Expand(c.argv0), start, c.path ? path.c_str() : nullptr), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,15 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Without PATH the C library's default search path is taken, as execvp does: a shell is
 // found there, and a program only in the start folder is not.
 TEST(ProgramFromNameDefaultPath, UnsetPathSearchesTheSystemFolders) {
-  std::string shell = posix::ProgramFileFromName("sh", "/", nullptr);
+  std::string shell = Found("sh", "/", nullptr);
   ASSERT_FALSE(shell.empty());
   EXPECT_EQ(shell, fs::canonical(shell).string());
   EXPECT_EQ(shell.front(), '/');
   TempDir dir;
   WriteFile(dir.file("only-here"), "#!/bin/sh\n");
   ASSERT_EQ(chmod(dir.file("only-here").c_str(), 0755), 0);
-  EXPECT_EQ(posix::ProgramFileFromName("only-here", dir.path(), nullptr), "");
-  EXPECT_EQ(posix::ProgramFileFromName("only-here", dir.path(), ""),
+  EXPECT_EQ(Found("only-here", dir.path(), nullptr), "");
+  EXPECT_EQ(Found("only-here", dir.path(), ""),
             fs::canonical(dir.file("only-here")).string());
 }
 

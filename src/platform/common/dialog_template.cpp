@@ -7,6 +7,8 @@
 // count of extra bytes followed by that many bytes. All numbers are little-endian.
 #include "platform/common/dialog_template.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
@@ -27,44 +29,46 @@ struct Reader {
     at += count;
     return value;
   }
-  int Signed16() { return static_cast<int16_t>(Take(2)); }
-  std::string Text() {
-    std::string text;
-    while (ok && at < size && bytes[at]) text += static_cast<char>(bytes[at++]);
-    if (at >= size) ok = false;
-    else ++at;  // the NUL
-    return text;
+  // Signed 16-bit numbers, one after the other, into each of fields.
+  void Signed16(std::initializer_list<int*> fields) {
+    for (int* field : fields) *field = static_cast<int16_t>(Take(2));
+  }
+  void Text(std::string& text) {
+    const void* end = at < size ? memchr(bytes + at, 0, size - at) : nullptr;
+    if (!end) {
+      ok = false;
+      at = size;
+      return;
+    }
+    size_t length = static_cast<size_t>(static_cast<const BYTE*>(end) - (bytes + at));
+    text.assign(reinterpret_cast<const char*>(bytes + at), length);
+    at += length + 1;  // the NUL
   }
 };
 
-const char* const kPredefined[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR",
-                                   "COMBOBOX"};
+// The names in place rather than pointers to them, which would each need a relocation at
+// load time.
+const char kPredefined[][10] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
 
 }  // namespace
 
 bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result) {
   if (!bytes || !result) return false;
   Reader in{bytes, size};
-  DialogTemplate dialog;
+  DialogTemplate& dialog = *result;
   dialog.style = in.Take(4);
   int count = static_cast<int>(in.Take(1));
-  dialog.x = in.Signed16();
-  dialog.y = in.Signed16();
-  dialog.cx = in.Signed16();
-  dialog.cy = in.Signed16();
-  dialog.menu = in.Text();
-  dialog.className = in.Text();
-  dialog.caption = in.Text();
+  in.Signed16({&dialog.x, &dialog.y, &dialog.cx, &dialog.cy});
+  for (std::string* text : {&dialog.menu, &dialog.className, &dialog.caption}) in.Text(*text);
   if (dialog.style & DS_SETFONT) {
     dialog.pointSize = static_cast<int>(in.Take(2));
-    dialog.faceName = in.Text();
+    in.Text(dialog.faceName);
   }
   for (int i = 0; i < count && in.ok; ++i) {
-    ControlTemplate control;
-    control.x = in.Signed16();
-    control.y = in.Signed16();
-    control.cx = in.Signed16();
-    control.cy = in.Signed16();
+    // Added as a finished record, the way the window manager adds its own: one routine
+    // grows the list for both.
+    ControlTemplate& control = dialog.controls.emplace_back(ControlTemplate());
+    in.Signed16({&control.x, &control.y, &control.cx, &control.cy});
     control.id = static_cast<int>(in.Take(2));
     control.style = in.Take(4);
     if (in.at < size && (bytes[in.at] & 0x80)) {
@@ -72,17 +76,14 @@ bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result)
       if (code - 0x80 >= std::size(kPredefined)) return false;
       control.className = kPredefined[code - 0x80];
     } else {
-      control.className = in.Text();
+      in.Text(control.className);
     }
-    control.text = in.Text();
+    in.Text(control.text);
     unsigned extra = in.Take(1);
     in.at += extra;
     if (in.at > size) in.ok = false;
-    dialog.controls.push_back(std::move(control));
   }
-  if (!in.ok) return false;
-  *result = std::move(dialog);
-  return true;
+  return in.ok;
 }
 
 std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog) {

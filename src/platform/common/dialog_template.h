@@ -22,7 +22,9 @@ struct DialogTemplate {
   std::string faceName;
   std::vector<ControlTemplate> controls;
 };
-// Parses a 3.x dialog template of at most size bytes; false when it is cut short.
+// Parses a 3.x dialog template of at most size bytes into *result, which the caller hands
+// over as made (empty); false when it is cut short, and what result holds then is no
+// template.
 bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result);
 // Builds one (for the message box).
 std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog);

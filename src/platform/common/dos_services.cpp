@@ -1,9 +1,8 @@
 // The DOS services that are the same on every system (see dos_services.h).
 #include "platform/common/dos_services.h"
 
-#include <algorithm>
+#include <bitset>
 #include <cstring>
-#include <vector>
 
 #include "platform/seam.h"
 
@@ -16,9 +15,9 @@ namespace {
 unsigned char defaultDta[128];
 void* dta = defaultDta;
 
-// The open search handles: a pass keeps one or two open at a time, and a list costs less
-// code than a set.
-std::vector<WORD> openSearches;
+// The open search handles, one bit for each value a handle can take: less code than a
+// list or a set.
+std::bitset<0x10000> openSearches;
 WORD nextSearch = 1;
 
 void PutWord(unsigned char* p, WORD v) {
@@ -36,9 +35,8 @@ void PutQword(unsigned char* p, uint64_t v) {
 
 // 71A1h: BX search handle.
 void LongFindClose(DosRegs& regs) {
-  auto open = std::find(openSearches.begin(), openSearches.end(), regs.bx);
-  if (open == openSearches.end()) return Fail(regs, DOS_INVALID_HANDLE);
-  openSearches.erase(open);
+  if (!openSearches[regs.bx]) return Fail(regs, DOS_INVALID_HANDLE);
+  openSearches[regs.bx] = false;
   Succeed(regs);
 }
 
@@ -108,9 +106,8 @@ char* AnswerLongFind(DosRegs& regs, const Found& found) {
     PutDword(record + 32, static_cast<DWORD>(found.size));
     name = reinterpret_cast<char*>(record + 44);
   }
-  while (nextSearch == 0 || std::find(openSearches.begin(), openSearches.end(), nextSearch) != openSearches.end())
-    ++nextSearch;
-  openSearches.push_back(nextSearch);
+  while (nextSearch == 0 || openSearches[nextSearch]) ++nextSearch;
+  openSearches[nextSearch] = true;
   regs.ax = nextSearch++;
   regs.cx = 0;  // every name converts without loss
   Succeed(regs);

@@ -33,25 +33,32 @@ size_t Utf8SequenceLength(std::string_view text, size_t pos) {
   return length;
 }
 
+namespace {
+
+// The length of the character that starts at text[pos] (pos < text.size()).
+size_t CharacterLength(std::string_view text, size_t pos) {
+  return std::max<size_t>(1, Utf8SequenceLength(text, pos));
+}
+
+}  // namespace
+
 std::vector<size_t> Utf8CharacterStarts(std::string_view text) {
   std::vector<size_t> starts;
-  for (size_t pos = 0; pos < text.size();) {
-    starts.push_back(pos);
-    pos += std::max<size_t>(1, Utf8SequenceLength(text, pos));
-  }
+  for (size_t pos = 0; pos < text.size(); pos += CharacterLength(text, pos)) starts.push_back(pos);
   return starts;
 }
 
 size_t CharacterStartAt(std::string_view text, size_t pos) {
   if (pos >= text.size()) return text.size();
-  std::vector<size_t> starts = Utf8CharacterStarts(text);
-  return *(std::upper_bound(starts.begin(), starts.end(), pos) - 1);
+  size_t start = 0;
+  for (size_t next; (next = start + CharacterLength(text, start)) <= pos;) start = next;
+  return start;
 }
 
 size_t NextCharacter(std::string_view text, size_t pos) {
   size_t start = CharacterStartAt(text, pos);
   if (start >= text.size()) return text.size();
-  return start + std::max<size_t>(1, Utf8SequenceLength(text, start));
+  return start + CharacterLength(text, start);
 }
 
 size_t PreviousCharacter(std::string_view text, size_t pos) {
@@ -79,12 +86,11 @@ bool IsScreenControl(std::string_view character) {
 std::string ScreenSafeText(std::string_view text) {
   std::string safe;
   safe.reserve(text.size());
-  std::vector<size_t> starts = Utf8CharacterStarts(text);
-  for (size_t i = 0; i < starts.size(); ++i) {
-    size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    std::string_view character = text.substr(starts[i], end - starts[i]);
+  for (size_t pos = 0; pos < text.size();) {
+    std::string_view character = text.substr(pos, CharacterLength(text, pos));
     if (IsScreenControl(character)) safe += '?';
     else safe += character;
+    pos += character.size();
   }
   return safe;
 }

@@ -5,6 +5,8 @@
 
 #include "platform/kernel.h"
 
+static_assert(sizeof(int) == sizeof(int32_t), "wsprintf takes %d and %ld alike");
+
 namespace {
 
 // The digits of v in base 10 or 16, most significant first, into out; their count. Done
@@ -32,71 +34,64 @@ int PutSigned(char* out, int32_t v) {
 // Formats into out, writing at most size - 1 characters and always a NUL (size > 0).
 // Knows %s, %d, %u, %x, %lx, %ld, %lu with an optional 0 flag and width, and %%.
 int FormatInto(char* out, size_t size, const char* format, va_list args) {
+  // What does not fit is dropped: the answer is the count of characters written.
   size_t used = 0;
-  size_t total = 0;
   auto put = [&](char c) {
     if (used + 1 < size) out[used++] = c;
-    ++total;
   };
   for (const char* f = format; *f; ++f) {
-    if (*f != '%') {
+    if (*f != '%' || *++f == '%') {
       put(*f);
       continue;
     }
-    ++f;
-    if (*f == '%') {
-      put('%');
-      continue;
-    }
-    bool zero = false;
-    if (*f == '0') {
-      zero = true;
-      ++f;
-    }
+    bool zero = *f == '0';
+    if (zero) ++f;
     int width = 0;
     while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
-    bool isLong = false;
-    if (*f == 'l') {
-      isLong = true;
-      ++f;
-    }
+    if (*f == 'l') ++f;
+    // What the conversion puts out after its padding: n characters at piece.
     char digits[24];
-    int n = 0;
+    const char* piece = digits;
+    int n;
     switch (*f) {
-      case 's': {
-        const char* s = va_arg(args, const char*);
-        if (!s) s = "";
-        int len = static_cast<int>(strlen(s));
-        for (int i = len; i < width; ++i) put(' ');
-        for (; *s; ++s) put(*s);
-        continue;
-      }
-      // %l takes a 32-bit value, as the 16-bit service's long was; int is 32 bits as well.
+      case 's':
+        piece = va_arg(args, const char*);
+        if (!piece) piece = "";
+        n = static_cast<int>(strlen(piece));
+        zero = false;  // a text is padded with blanks
+        break;
+      // %l takes a 32-bit value, as the 16-bit service's long was; int is 32 bits as well,
+      // so a number is taken the same way with or without it.
       case 'd':
-        n = PutSigned(digits, isLong ? va_arg(args, int32_t) : va_arg(args, int));
+        n = PutSigned(digits, va_arg(args, int32_t));
         break;
       case 'u':
-        n = PutDigits(digits, isLong ? va_arg(args, uint32_t) : va_arg(args, unsigned), 10, false);
-        break;
       case 'x':
       case 'X':
-        n = PutDigits(digits, isLong ? va_arg(args, uint32_t) : va_arg(args, unsigned), 16, *f == 'X');
+        n = PutDigits(digits, va_arg(args, uint32_t), *f == 'u' ? 10 : 16, *f == 'X');
         break;
       case '\0':
         --f;
         continue;
-      default:
-        put('%');
-        put(*f);
-        continue;
+      default:  // not a conversion: the '%' and the character, flags and width dropped
+        digits[0] = '%';
+        digits[1] = *f;
+        n = 2;
+        width = 0;
+        break;
     }
-    bool negative = digits[0] == '-';
-    if (negative && zero) put('-');
+    // Zeros go between the sign and the digits.
+    if (zero && *piece == '-') {
+      put('-');
+      ++piece;
+      --n;
+      --width;
+    }
     for (int i = n; i < width; ++i) put(zero ? '0' : ' ');
-    for (int i = (negative && zero) ? 1 : 0; i < n; ++i) put(digits[i]);
+    for (int i = 0; i < n; ++i) put(piece[i]);
   }
   if (size > 0) out[used] = '\0';
-  return static_cast<int>(total < size ? total : (size ? size - 1 : 0));
+  return static_cast<int>(used);
 }
 
 }  // namespace

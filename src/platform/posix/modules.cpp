@@ -14,15 +14,17 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <list>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel.h"
 #include "platform/posix/own_program.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/posix/text_lines.h"
 #include "platform/seam.h"
 
 struct HINSTANCE__ {
+  HINSTANCE__* next;
   std::string file;  // the system path, resolved
   std::string name;  // the OEM name answered by GetModuleFileName
   void* library;     // dlopen handle, or null for a mapped file not loaded by us
@@ -31,73 +33,84 @@ struct HINSTANCE__ {
 namespace {
 
 // Records live for the process: handles handed out stay valid.
-std::list<HINSTANCE__>& Modules() {
-  static std::list<HINSTANCE__> modules;
-  return modules;
-}
+HINSTANCE__* modules = nullptr;
 
 HINSTANCE__* FindRecord(HINSTANCE module) {
-  for (auto& record : Modules())
-    if (&record == module) return &record;
+  for (HINSTANCE__* record = modules; record; record = record->next)
+    if (record == module) return record;
   return nullptr;
 }
 
-HINSTANCE__* RecordFor(const std::string& file) {
-  for (auto& record : Modules())
-    if (record.file == file) return &record;
-  Modules().push_back(HINSTANCE__{file, posix::OemPath(file), nullptr});
-  return &Modules().back();
+// A new record, at the end of the list.
+HINSTANCE__* NewRecord(const char* file, void* library) {
+  HINSTANCE__** end = &modules;
+  while (*end) end = &(*end)->next;
+  return *end = new HINSTANCE__{nullptr, file, std::string(), library};
 }
 
-std::string Resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return std::string();
-  return buffer;
+// The record answers to name (as asked, in the OEM form) from now on.
+HINSTANCE__* Named(HINSTANCE__* record, const char* name) {
+  record->name = name;
+  AnsiToOem(record->name.data(), record->name.data());
+  return record;
 }
 
-std::string OwnExecutable() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return posix::RememberedProgramFile();
-  return std::string(buffer, static_cast<size_t>(n));
+// A DOS name in the system's form (as SystemPath), into path (PATH_MAX bytes). False when
+// it is too long for any system call to take.
+bool SystemName(const char* name, char* path) {
+  if (posix::CopyOut(name, path, PATH_MAX) != static_cast<int>(strlen(name))) return false;
+  OemToAnsi(path, path);
+  return true;
 }
 
-bool IsOwnFile(const std::string& file) {
+// text in the OEM form, copied as CopyOut does.
+int CopyOutOem(std::string_view text, char* buffer, int size) {
+  int n = posix::CopyOut(text, buffer, size);
+  AnsiToOemBuff(buffer, buffer, static_cast<UINT>(n));
+  return n;
+}
+
+bool IsOwnFile(const char* file) {
   struct stat info {};
-  return stat(file.c_str(), &info) == 0 && posix::IsRememberedProgramFile(info);
+  return stat(file, &info) == 0 && posix::IsRememberedProgramFile(info);
 }
 
-bool IsMapped(const std::string& file) {
-  bool mapped = false;
-  bool listed = posix::ReadLines("/proc/self/maps", [&](const std::string& line) {
-    size_t slash = line.find('/');
-    mapped = slash != std::string::npos && line.compare(slash, std::string::npos, file) == 0;
-    return !mapped;
-  });
-  return listed ? mapped : IsOwnFile(file);
+bool IsMapped(const char* file) {
+  posix::LineReader maps("/proc/self/maps");
+  if (!maps.IsOpen()) return IsOwnFile(file);
+  size_t length;
+  while (char* line = maps.Next(&length)) {
+    std::string_view text(line, length);
+    size_t slash = text.find('/');
+    if (slash != std::string_view::npos && text.substr(slash) == file) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
-  if (!module) return posix::CopyOut(posix::OemPath(OwnExecutable()), buffer, size);
+  if (!module) {
+    char own[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", own, sizeof own - 1);
+    if (n <= 0) return CopyOutOem(posix::RememberedProgramFile(), buffer, size);
+    return CopyOutOem(std::string_view(own, static_cast<size_t>(n)), buffer, size);
+  }
   if (HINSTANCE__* record = FindRecord(module)) return posix::CopyOut(record->name, buffer, size);
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->moduleHandle) return posix::CopyOut(seam->moduleFileName, buffer, size);
-  return posix::CopyOut(std::string(), buffer, size);
+  return posix::CopyOut(std::string_view(), buffer, size);
 }
 
 HMODULE GetModuleHandle(const char* name) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->moduleHandle) return seam->moduleHandle(name);
   if (!name || !*name) return nullptr;
-  std::string file = Resolved(posix::SystemPath(name));
-  if (file.empty() || !IsMapped(file)) return nullptr;
-  HINSTANCE__* record = RecordFor(file);
-  record->name = name;
-  for (char& c : record->name)
-    if (c == '/') c = '\\';
-  return record;
+  char path[PATH_MAX], file[PATH_MAX];
+  if (!SystemName(name, path) || !realpath(path, file) || !IsMapped(file)) return nullptr;
+  HINSTANCE__* record = modules;
+  while (record && record->file != file) record = record->next;
+  return Named(record ? record : NewRecord(file, nullptr), name);
 }
 
 // DLL names of the classic system ("CTL3DV2.DLL") are simply not found here. A result
@@ -105,11 +118,10 @@ HMODULE GetModuleHandle(const char* name) {
 HINSTANCE LoadLibrary(const char* name) {
   auto failure = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(2));
   if (!name || !*name) return failure;
-  std::string path = posix::SystemPath(name);
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  char path[PATH_MAX];
+  void* library = SystemName(name, path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
   if (!library) return failure;
-  Modules().push_back(HINSTANCE__{path, posix::OemPath(path), library});
-  return &Modules().back();
+  return Named(NewRecord(path, library), name);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {

@@ -8,10 +8,12 @@
 #include "platform/posix/own_program.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
-#include <vector>
+#include <string_view>
 
 #include "platform/posix/program_search.h"
 
@@ -19,65 +21,60 @@ namespace posix {
 
 namespace {
 
+// Zero at start: no file, not known.
 struct RememberedProgram {
-  std::string file;
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+  char file[PATH_MAX];
+  bool known;
+  dev_t device;
+  ino_t inode;
+} remembered;
 
-RememberedProgram& Remembered() {
-  static RememberedProgram remembered;
-  return remembered;
+// Where the shell looks for name in the PATH entry dir (an empty entry: name alone),
+// into out: a relative result lies below startFolder. False when it is relative and no
+// folder is known.
+bool Candidate(char* out, const char* startFolder, std::string_view dir, const char* name) {
+  char relative[PATH_MAX];
+  if (!JoinPath(relative, dir, name)) return false;
+  if (relative[0] == '/') return JoinPath(out, std::string_view(), relative);
+  size_t length = strlen(startFolder);
+  if (length == 0) return false;
+  int joined = snprintf(out, PATH_MAX, startFolder[length - 1] == '/' ? "%s%s" : "%s/%s", startFolder, relative);
+  return joined < PATH_MAX;
 }
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
-  if (folder.empty()) return std::string();  // a relative name with no folder to start from
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The search path execvp uses when PATH is not set.
-std::string DefaultSearchPath() {
-  size_t size = confstr(_CS_PATH, nullptr, 0);
-  if (size == 0) return "/bin:/usr/bin";
-  std::vector<char> buffer(size);
-  confstr(_CS_PATH, buffer.data(), size);
-  return buffer.data();
-}
-
-std::string Resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+// The file found (a name with a '/') as the executable there, into file: with its links
+// resolved where that can be done.
+bool Executable(const char* candidate, char* file) {
+  char found[PATH_MAX];
+  if (!FindProgram(candidate, found)) return false;
+  if (!realpath(found, file)) memcpy(file, found, strlen(found) + 1);
+  return true;
 }
 
 }  // namespace
 
-std::string ProgramFileFromName(const std::string& argv0, const std::string& startFolder,
-                                const char* pathVariable) {
-  if (argv0.empty()) return std::string();
+bool ProgramFileFromName(const char* argv0, const char* startFolder, const char* pathVariable,
+                         char* file) {
+  if (!*argv0) return false;
   // FindProgram takes a name with a '/' as it stands when it is an executable file; the
   // search below makes every candidate such a name. Its own PATH search is not the one
   // wanted here: it passes over the current folder on purpose, for programs of an
-  // archive, while the shell that started us did not.
-  if (argv0.find('/') != std::string::npos) {
-    std::string found = FindProgram(InFolder(startFolder, argv0));
-    return found.empty() ? found : Resolved(found);
+  // archive, while the shell that started us did not. A name with a '/' is searched for
+  // nowhere else: it is the one candidate of an empty list, whose one entry is empty.
+  char defaultPath[PATH_MAX];
+  const char* list = strchr(argv0, '/') ? "" : pathVariable;
+  if (!list) {
+    // The search path execvp uses when PATH is not set.
+    if (confstr(_CS_PATH, defaultPath, sizeof defaultPath) == 0) memcpy(defaultPath, "/bin:/usr/bin", 14);
+    list = defaultPath;
   }
-  std::string dirs = pathVariable ? pathVariable : DefaultSearchPath();
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    std::string candidate = InFolder(startFolder, dir.empty() ? argv0 : dir + "/" + argv0);
-    if (!candidate.empty()) {
-      std::string found = FindProgram(candidate);
-      if (!found.empty()) return Resolved(found);
-    }
-    start = end + 1;
+  for (const char* at = list; at;) {
+    std::string_view dir;
+    at = NextFolder(at, dir);
+    char candidate[PATH_MAX];
+    if (Candidate(candidate, startFolder, dir, argv0) && Executable(candidate, file)) return true;
   }
-  return std::string();
+  return false;
 }
 
 void RememberProgramName(const char* argv0) {
@@ -85,20 +82,17 @@ void RememberProgramName(const char* argv0) {
   char buffer[PATH_MAX];
   if (readlink("/proc/self/exe", buffer, sizeof buffer) > 0) return;
   if (!argv0) return;
-  std::string folder;
-  if (getcwd(buffer, sizeof buffer)) folder = buffer;
-  RememberedProgram& remembered = Remembered();
-  remembered.file = ProgramFileFromName(argv0, folder, getenv("PATH"));
+  if (!getcwd(buffer, sizeof buffer)) buffer[0] = '\0';
+  if (!ProgramFileFromName(argv0, buffer, getenv("PATH"), remembered.file)) remembered.file[0] = '\0';
   struct stat info {};
-  remembered.known = !remembered.file.empty() && stat(remembered.file.c_str(), &info) == 0;
+  remembered.known = remembered.file[0] && stat(remembered.file, &info) == 0;
   remembered.device = info.st_dev;
   remembered.inode = info.st_ino;
 }
 
-const std::string& RememberedProgramFile() { return Remembered().file; }
+const char* RememberedProgramFile() { return remembered.file; }
 
 bool IsRememberedProgramFile(const struct stat& info) {
-  const RememberedProgram& remembered = Remembered();
   return remembered.known && info.st_dev == remembered.device && info.st_ino == remembered.inode;
 }
 

@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/common/dos_services.h"
 #include "platform/kernel.h"
@@ -87,13 +87,10 @@ void BeforeWrite(int fd);
 bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
 bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
 
-// Calls visit with each line of the text file at path (without its line end) until visit
-// answers false. False when the file cannot be opened.
-bool ReadLines(const std::string& path, const std::function<bool(const std::string&)>& visit);
-
 // Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
-// the characters copied; with size 0 or less nothing is written.
-inline int CopyOut(const std::string& text, char* buffer, int size) {
+// the characters copied; with size 0 or less nothing is written. Called, not inlined: the
+// files built for speed would otherwise each expand the copy in place.
+[[gnu::noinline]] inline int CopyOut(std::string_view text, char* buffer, int size) {
   if (size <= 0) return 0;
   size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
   memcpy(buffer, text.data(), n);

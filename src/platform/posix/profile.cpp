@@ -3,67 +3,84 @@
 // The "zip" key of the "extensions" section names the desktop's default application for
 // application/zip: xdg-mime names its .desktop file, whose Exec line gives the program.
 // Any other key, or no desktop database, answers the fallback.
+#include <limits.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel.h"
 #include "platform/posix/posix_internal.h"
 #include "platform/posix/program_search.h"
+#include "platform/posix/text_lines.h"
 #include "platform/seam.h"
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(start, end - start + 1);
+constexpr char BLANKS[] = " \t\r\n";
+
+// The answer, copied out as GetProfileString copies it: the characters that fit, and their
+// count.
+struct Answer {
+  char* buffer;
+  int size;
+  int length = 0;
+};
+
+// The first word of the Exec line in the [Desktop Entry] group of the .desktop file at
+// path, into answer (nothing when the group has none). False when the file cannot be read.
+bool ExecProgram(const char* path, Answer& answer) {
+  posix::LineReader file(path);
+  if (!file.IsOpen()) return false;
+  bool inEntry = false;
+  while (char* line = file.Next()) {
+    if (line[0] == '[') {
+      inEntry = strncmp(line, "[Desktop Entry]", 15) == 0;
+    } else if (inEntry && strncmp(line, "Exec=", 5) == 0) {
+      char* words = line + 5;
+      if (posix::SplitCommandLine(words) > 0) answer.length = posix::CopyOut(words, answer.buffer, answer.size);
+      break;
+    }
+  }
+  return true;
 }
 
 // The Exec program of a .desktop file in the data folders, searched in XDG order.
-std::string DesktopProgram(const std::string& desktopFile) {
+void DesktopProgram(const char* desktopFile, Answer& answer) {
   std::string dirs;
   const char* home = getenv("XDG_DATA_HOME");
   const char* user = getenv("HOME");
   if (home && *home) dirs = home;
-  else if (user && *user) dirs = std::string(user) + "/.local/share";
+  else if (user && *user) (dirs = user) += "/.local/share";
   const char* shared = getenv("XDG_DATA_DIRS");
   dirs += ':';
   dirs += (shared && *shared) ? shared : "/usr/local/share:/usr/share";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    start = end + 1;
-    if (dir.empty()) continue;
-    std::string program;
-    bool inEntry = false;
-    bool found = posix::ReadLines(dir + "/applications/" + desktopFile, [&](const std::string& line) {
-      if (!line.empty() && line[0] == '[') inEntry = line.rfind("[Desktop Entry]", 0) == 0;
-      else if (inEntry && line.rfind("Exec=", 0) == 0) {
-        auto words = posix::SplitCommandLine(line.c_str() + 5);
-        if (!words.empty()) program = words[0];
-        return false;
-      }
-      return true;
-    });
-    if (found) return program;
+  for (const char* at = dirs.c_str(); at;) {
+    std::string_view dir;
+    at = posix::NextFolder(at, dir);
+    char path[PATH_MAX];
+    if (dir.empty() || snprintf(path, sizeof path, "%.*s/applications/%s", static_cast<int>(dir.size()),
+                                dir.data(), desktopFile) >= static_cast<int>(sizeof path))
+      continue;  // a name too long for the system to open
+    if (ExecProgram(path, answer)) return;
   }
-  return std::string();
 }
 
-std::string ZipApplication() {
-  std::string xdgMime = posix::FindProgram("xdg-mime");
-  if (xdgMime.empty()) return std::string();
+void ZipApplication(Answer& answer) {
+  char xdgMime[PATH_MAX];
+  if (!posix::FindProgram("xdg-mime", xdgMime)) return;
+  const char* const argv[] = {xdgMime, "query", "default", "application/zip", nullptr};
   std::string output;
-  if (!posix::CaptureOutput({xdgMime, "query", "default", "application/zip"}, output)) return std::string();
-  std::string desktop = Trimmed(output);
-  size_t newline = desktop.find('\n');
-  if (newline != std::string::npos) desktop = Trimmed(desktop.substr(0, newline));
-  if (desktop.empty() || desktop.find('/') != std::string::npos) return std::string();
-  return DesktopProgram(desktop);
+  if (!posix::CaptureOutput(argv, output)) return;
+  // The desktop file: the first line that is not blank, without the blanks around it.
+  size_t start = output.find_first_not_of(BLANKS);
+  if (start == std::string::npos) return;
+  output.resize(std::min(output.find('\n', start), output.size()));
+  output.resize(output.find_last_not_of(BLANKS) + 1);
+  if (output.find('/', start) == std::string::npos) DesktopProgram(output.c_str() + start, answer);
 }
 
 }  // namespace
@@ -71,9 +88,10 @@ std::string ZipApplication() {
 int GetProfileString(const char* section, const char* key, const char* fallback, char* buffer, int size) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->profile) return seam->profile(section, key, buffer, size);
-  std::string answer;
+  // An empty program answers the fallback, as no program does.
+  Answer answer{buffer, size};
   if (section && key && lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0)
-    answer = ZipApplication();
-  if (answer.empty()) answer = fallback ? fallback : "";
-  return posix::CopyOut(answer, buffer, size);
+    ZipApplication(answer);
+  if (answer.length == 0) answer.length = posix::CopyOut(fallback ? fallback : "", buffer, size);
+  return answer.length;
 }

@@ -9,79 +9,84 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
 namespace posix {
 
-std::vector<std::string> SplitCommandLine(const char* commandLine) {
-  std::vector<std::string> words;
-  std::string word;
+const char* NextFolder(const char* at, std::string_view& folder) {
+  const char* colon = strchr(at, ':');
+  folder = colon ? std::string_view(at, static_cast<size_t>(colon - at)) : std::string_view(at);
+  return colon ? colon + 1 : nullptr;
+}
+
+bool JoinPath(char* out, std::string_view folder, const char* name) {
+  int length = snprintf(out, PATH_MAX, folder.empty() ? "%.*s%s" : "%.*s/%s", static_cast<int>(folder.size()),
+                        folder.data(), name);
+  return length >= 0 && length < PATH_MAX;
+}
+
+// Each word is written over the text it came from: it is never longer than that text, and
+// the NUL that ends it takes the place of the blank behind it (or is the line's own).
+size_t SplitCommandLine(char* commandLine) {
+  size_t count = 0;
+  char* out = commandLine;
   bool inWord = false, quoted = false;
-  for (const char* p = commandLine ? commandLine : ""; *p; ++p) {
+  for (char* p = commandLine; *p; ++p) {
     char c = *p;
     if (c == '"') {
       quoted = !quoted;
-      inWord = true;
     } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inWord) words.push_back(word);
-      word.clear();
+      if (inWord) *out++ = '\0';
       inWord = false;
-    } else {
-      word += c;
-      inWord = true;
+      continue;
     }
+    if (!inWord) ++count;
+    inWord = true;
+    if (c != '"') *out++ = c;
   }
-  if (inWord) words.push_back(word);
-  return words;
+  if (inWord) *out = '\0';
+  return count;
 }
 
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
+bool IsExecutableFile(const char* path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
 }
 
 }  // namespace
 
-std::string FindProgram(const std::string& program) {
-  if (program.empty()) return std::string();
-  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : std::string();
+bool FindProgram(const char* program, char* found) {
+  if (!*program) return false;
+  if (strchr(program, '/')) return JoinPath(found, std::string_view(), program) && IsExecutableFile(found);
   // PATH alone: the current folder is the target folder, which may be a shared one where
   // anybody could have put a program of that name. For the same reason an empty or
   // relative entry of PATH, which would name the current folder or one below it, is
   // passed over. A program of the archive is named with its folder ("./install.sh").
   const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (!dir.empty() && dir[0] == '/') {
-      std::string candidate = dir + "/" + program;
-      if (IsExecutableFile(candidate)) return candidate;
-    }
-    start = end + 1;
+  for (const char* at = path ? path : "/usr/local/bin:/usr/bin:/bin"; at;) {
+    std::string_view dir;
+    at = NextFolder(at, dir);
+    if (!dir.empty() && dir[0] == '/' && JoinPath(found, dir, program) && IsExecutableFile(found))
+      return true;
   }
-  return std::string();
+  return false;
 }
 
-bool CaptureOutput(const std::vector<std::string>& argv, std::string& output) {
+bool CaptureOutput(const char* const* argv, std::string& output) {
   output.clear();
-  if (argv.empty()) return false;
+  if (!argv[0]) return false;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {

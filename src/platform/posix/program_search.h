@@ -1,22 +1,35 @@
-// Finding and starting programs without a shell: command-line splitting, PATH search.
+// Finding programs and running helpers: command-line splitting, PATH search, output capture.
 #pragma once
 
+#include <limits.h>
+
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace posix {
 
-// Splits a command line on blanks; double quotes group blanks into one word and are
-// removed.
-std::vector<std::string> SplitCommandLine(const char* commandLine);
+// One entry of a colon-separated list of folders (PATH, XDG_DATA_DIRS). at is where the
+// entry begins; folder gets it, and the result is where the next one begins, or null after
+// the last. An empty list, a place between two colons and the place after a final colon
+// are empty entries.
+const char* NextFolder(const char* at, std::string_view& folder);
+
+// folder, a '/' and name into out, which holds PATH_MAX bytes; name alone when folder is
+// empty. False when it does not fit (no system call would take so long a name).
+bool JoinPath(char* out, std::string_view folder, const char* name);
+
+// Splits a command line on blanks, in place; double quotes group blanks into one word and
+// are removed. The words then stand one after the other from the start of commandLine,
+// each ended by a NUL. Returns how many there are.
+size_t SplitCommandLine(char* commandLine);
 
 // The file that running program would start: a name with a '/' as it stands (relative
 // to the current folder), otherwise the first executable of that name in an absolute
-// folder of PATH, never the current folder. Empty when none.
-std::string FindProgram(const std::string& program);
+// folder of PATH, never the current folder. Into found (PATH_MAX bytes); false when none.
+bool FindProgram(const char* program, char* found);
 
-// Runs argv[0] (already found) with its arguments and collects its standard output;
-// waits for it. Returns false when it could not run or did not exit with 0.
-bool CaptureOutput(const std::vector<std::string>& argv, std::string& output);
+// Runs argv[0] (already found) with its arguments (ended by a null) and collects its
+// standard output; waits for it. Returns false when it could not run or did not exit with 0.
+bool CaptureOutput(const char* const* argv, std::string& output);
 
 }  // namespace posix

@@ -2,9 +2,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/common/folder_answer.h"
 #include "platform/kernel.h"
@@ -20,10 +22,9 @@ constexpr DWORD VERSION_395 = 0x5F03;
 
 UINT errorMode = 0;
 std::string environmentBlock;
-std::string privateTemp;
-// Its name once more, in storage that a signal handler may read: written before the
-// handlers can need it and never changed afterwards.
-char privateTempName[4096];
+// In storage that a signal handler may read: written once, before the handlers can need
+// it, and never changed afterwards. Empty while there is none.
+char privateTemp[4096];
 
 void RemoveAtExit() { posix::RemovePrivateTemp(); }
 
@@ -33,17 +34,20 @@ void RemoveAtExit() { posix::RemovePrivateTemp(); }
 // it. So the run gets a folder of its own there, made with an unpredictable name and
 // mode 0700 (mkdtemp), under TMPDIR, else /tmp. It is removed at the end when nothing
 // was put into it. Empty when no such folder can be made.
-const std::string& PrivateTemp() {
+const char* PrivateTemp() {
   static bool tried = false;
   if (tried) return privateTemp;
   tried = true;
   const char* tmp = getenv("TMPDIR");
-  for (std::string base : {std::string(tmp && *tmp ? tmp : "/tmp"), std::string("/tmp")}) {
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string pattern = (base == "/" ? "" : base) + "/ferrox-XXXXXX";
-    if (pattern.size() < sizeof privateTempName && mkdtemp(pattern.data())) {
-      privateTemp = pattern;
-      memcpy(privateTempName, pattern.c_str(), pattern.size() + 1);
+  for (const char* base : {tmp && *tmp ? tmp : "/tmp", "/tmp"}) {
+    // Without its final separators; the root gives no characters at all.
+    size_t length = strlen(base);
+    while (length > 1 && base[length - 1] == '/') --length;
+    if (length == 1 && base[0] == '/') length = 0;
+    char pattern[sizeof privateTemp];
+    int size = snprintf(pattern, sizeof pattern, "%.*s/ferrox-XXXXXX", static_cast<int>(length), base);
+    if (size < static_cast<int>(sizeof pattern) && mkdtemp(pattern)) {
+      memcpy(privateTemp, pattern, static_cast<size_t>(size) + 1);
       std::atexit(RemoveAtExit);
       break;
     }
@@ -55,7 +59,7 @@ const std::string& PrivateTemp() {
 
 // rmdir removes only an empty folder: whatever was put into it stays, with the folder.
 void posix::RemovePrivateTemp() {
-  if (privateTempName[0]) rmdir(privateTempName);
+  if (privateTemp[0]) rmdir(privateTemp);
 }
 
 DWORD GetVersion() {
@@ -91,8 +95,8 @@ DWORD GetTickCount() {
 // length of the folder; when it does not fit, the size needed and an empty buffer.
 UINT GetWindowsDirectory(char* buffer, UINT size) {
   const char* tmp = getenv("TMPDIR");
-  std::string folder = (tmp && *tmp) ? tmp : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string_view folder = (tmp && *tmp) ? tmp : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
   return AnswerFolder(folder, buffer, size);
 }
 
@@ -113,13 +117,11 @@ const char* GetDOSEnvironment() {
         if (!(*entry)[5]) continue;  // an empty TEMP names no folder: as good as none
         hasTemp = true;
       }
-      environmentBlock += *entry;
-      environmentBlock += '\0';
+      environmentBlock.append(*entry, strlen(*entry) + 1);
     }
-    if (!hasTemp && !PrivateTemp().empty()) {
+    if (!hasTemp && *PrivateTemp()) {
       environmentBlock += "TEMP=";
-      environmentBlock += PrivateTemp();
-      environmentBlock += '\0';
+      environmentBlock.append(privateTemp, strlen(privateTemp) + 1);
     }
   }
   // Two NULs close the block whether or not the last string brought its own.

@@ -4,10 +4,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -76,14 +79,13 @@ UINT WinExec(const char* commandLine, UINT show) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->winExec) return seam->winExec(commandLine, show);
 
-  std::vector<std::string> words = posix::SplitCommandLine(commandLine);
-  if (words.empty()) return EXEC_NOT_FOUND;
-  std::string program = posix::FindProgram(words[0]);
-  if (program.empty()) return EXEC_NOT_FOUND;
-
-  std::vector<char*> args;
-  for (auto& w : words) args.push_back(w.data());
-  args.push_back(nullptr);
+  std::string line = commandLine ? commandLine : "";
+  size_t count = posix::SplitCommandLine(line.data());
+  char program[PATH_MAX];
+  if (count == 0 || !posix::FindProgram(line.c_str(), program)) return EXEC_NOT_FOUND;
+  std::vector<char*> args(count + 1);  // the last stays null
+  char* word = line.data();
+  for (size_t i = 0; i < count; word += strlen(word) + 1) args[i++] = word;
 
   if (beforeStartHook) beforeStartHook();
   int report[2];
@@ -100,7 +102,7 @@ UINT WinExec(const char* commandLine, UINT show) {
     // put in place for the wait (which an exec would pass on).
     if (!started.empty()) TakeStopKeysBack();
     posix::AllowCoreDumpsInChild();
-    execv(program.c_str(), args.data());
+    execv(program, args.data());
     int err = errno;
     ssize_t ignored = write(report[1], &err, sizeof err);
     (void)ignored;
