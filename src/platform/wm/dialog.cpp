@@ -241,16 +241,15 @@ int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARA
 }
 
 int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC proc) {
-  return unwind_guard::Entry([&]() -> int {
-    const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
-    if (!bytes) return -1;
-    // The block's size is not known here; a template never runs past 64 KB.
-    DialogTemplate dialog;
-    bool parsed = ParseDialogTemplate(bytes, 0x10000, &dialog);
-    GlobalUnlock(dialogTemplate);
-    if (!parsed) return -1;
-    return RunModalDialog(dialog, owner, proc, 0, false, 0);
-  });
+  EntryScope entry;
+  const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
+  if (!bytes) return -1;
+  // The block's size is not known here; a template never runs past 64 KB.
+  DialogTemplate dialog;
+  bool parsed = ParseDialogTemplate(bytes, 0x10000, &dialog);
+  GlobalUnlock(dialogTemplate);
+  if (!parsed) return -1;
+  return RunModalDialog(dialog, owner, proc, 0, false, 0);
 }
 
 BOOL EndDialog(HWND dialog, int result) {

@@ -68,42 +68,41 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
 }  // namespace
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    if (!msg || !FindWindowRecord(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
-    HWND focus = GetFocus();
-    if (focus && !IsAncestor(dialog, focus)) focus = nullptr;
-    LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg->wParam, 0) : 0;
-    bool shift = GetKeyState(VK_SHIFT) < 0;
+  EntryScope entry;
+  if (!msg || !FindWindowRecord(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
+  HWND focus = GetFocus();
+  if (focus && !IsAncestor(dialog, focus)) focus = nullptr;
+  LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg->wParam, 0) : 0;
+  bool shift = GetKeyState(VK_SHIFT) < 0;
 
-    switch (msg->message) {
-      case WM_KEYDOWN:
-        if (msg->wParam == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
-          if (HWND next = NextTabStop(dialog, focus, shift)) FocusControl(next);
-          return TRUE;
-        }
-        if (msg->wParam == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
-          PressDefault(dialog, focus);
-          return TRUE;
-        }
-        if (msg->wParam == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
-          SendMessage(dialog, WM_COMMAND, IDCANCEL,
-                      ControlParam(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
-          return TRUE;
-        }
-        break;
-      case WM_CHAR:
-        if (!(code & DLGC_WANTCHARS) &&
-            Accelerator(dialog, focus, static_cast<char>(msg->wParam)))
-          return TRUE;
-        break;
-      case WM_SYSCHAR:
-        Accelerator(dialog, focus, static_cast<char>(msg->wParam));
-        return TRUE;  // an Alt key without a control to go to is swallowed
-      default:
-        break;
-    }
-    TranslateMessage(msg);
-    DispatchMessage(msg);
-    return TRUE;
-  });
+  switch (msg->message) {
+    case WM_KEYDOWN:
+      if (msg->wParam == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+        if (HWND next = NextTabStop(dialog, focus, shift)) FocusControl(next);
+        return TRUE;
+      }
+      if (msg->wParam == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
+        PressDefault(dialog, focus);
+        return TRUE;
+      }
+      if (msg->wParam == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
+        SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                    ControlParam(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
+        return TRUE;
+      }
+      break;
+    case WM_CHAR:
+      if (!(code & DLGC_WANTCHARS) &&
+          Accelerator(dialog, focus, static_cast<char>(msg->wParam)))
+        return TRUE;
+      break;
+    case WM_SYSCHAR:
+      Accelerator(dialog, focus, static_cast<char>(msg->wParam));
+      return TRUE;  // an Alt key without a control to go to is swallowed
+    default:
+      break;
+  }
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+  return TRUE;
 }

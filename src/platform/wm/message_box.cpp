@@ -152,13 +152,12 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-  return unwind_guard::Entry([&]() -> int {
-    if (PlatformSeam* seam = CurrentSeam()) {
-      MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
-      seam->messageBoxes.push_back(call);
-      if (seam->answerMessageBox) return seam->answerMessageBox(call);
-    }
-    DialogTemplate box = BuildBox(text, caption, style);
-    return RunModalDialog(box, owner, MessageBoxProc, 0, true, style);
-  });
+  EntryScope entry;
+  if (PlatformSeam* seam = CurrentSeam()) {
+    MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
+    seam->messageBoxes.push_back(call);
+    if (seam->answerMessageBox) return seam->answerMessageBox(call);
+  }
+  DialogTemplate box = BuildBox(text, caption, style);
+  return RunModalDialog(box, owner, MessageBoxProc, 0, true, style);
 }

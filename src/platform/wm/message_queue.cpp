@@ -131,10 +131,9 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return unwind_guard::Entry([&]() -> LRESULT {
-    Window* window = FindWindowRecord(hwnd);
-    return window ? CallProc(window, message, wParam, lParam) : 0;
-  });
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  return window ? CallProc(window, message, wParam, lParam) : 0;
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -104,69 +104,67 @@ void NotifyDriver(HWND hwnd) {
 
 HWND CreateWindow(const char* className, const char* text, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, HINSTANCE, void* param) {
-  return unwind_guard::Entry([&]() -> HWND {
-    const WindowClass* windowClass = className ? FindClass(className) : nullptr;
-    if (!windowClass) return nullptr;
-    Window* parentWindow = parent ? FindWindowRecord(parent) : nullptr;
-    if (parent && !parentWindow) return nullptr;
-    if ((style & WS_CHILD) && !parentWindow) return nullptr;
+  EntryScope entry;
+  const WindowClass* windowClass = className ? FindClass(className) : nullptr;
+  if (!windowClass) return nullptr;
+  Window* parentWindow = parent ? FindWindowRecord(parent) : nullptr;
+  if (parent && !parentWindow) return nullptr;
+  if ((style & WS_CHILD) && !parentWindow) return nullptr;
 
-    auto record = std::make_unique<Window>();
-    Window* window = record.get();
-    window->hwnd = reinterpret_cast<HWND>(nextHandle++);
-    window->windowClass = windowClass;
-    window->style = style & ~WS_VISIBLE;  // shown once it is made
-    window->text = text ? text : "";
-    window->rect = {x, y, x + width, y + height};
-    window->extra.assign(static_cast<size_t>(windowClass->wndExtra), 0);
-    if (style & WS_CHILD) {
-      window->parent = parent;
-      window->id = static_cast<int>(reinterpret_cast<uintptr_t>(menu));
-      parentWindow->children.push_back(window->hwnd);
-    } else {
-      window->owner = parent ? TopLevelOf(parent) : nullptr;
-      TopLevelOrder().push_back(window->hwnd);
-    }
-    HWND hwnd = window->hwnd;
-    Windows().Add(reinterpret_cast<uintptr_t>(hwnd), std::move(record));
+  auto record = std::make_unique<Window>();
+  Window* window = record.get();
+  window->hwnd = reinterpret_cast<HWND>(nextHandle++);
+  window->windowClass = windowClass;
+  window->style = style & ~WS_VISIBLE;  // shown once it is made
+  window->text = text ? text : "";
+  window->rect = {x, y, x + width, y + height};
+  window->extra.assign(static_cast<size_t>(windowClass->wndExtra), 0);
+  if (style & WS_CHILD) {
+    window->parent = parent;
+    window->id = static_cast<int>(reinterpret_cast<uintptr_t>(menu));
+    parentWindow->children.push_back(window->hwnd);
+  } else {
+    window->owner = parent ? TopLevelOf(parent) : nullptr;
+    TopLevelOrder().push_back(window->hwnd);
+  }
+  HWND hwnd = window->hwnd;
+  Windows().Add(reinterpret_cast<uintptr_t>(hwnd), std::move(record));
 
-    if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
-        unwind_guard::Pending()) {
-      DestroyWindow(hwnd);
-      return nullptr;
-    }
-    if ((window = FindWindowRecord(hwnd)) == nullptr) return nullptr;
-    NotifyDriver(hwnd);
-    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
-    return hwnd;
-  });
+  if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
+      unwind_guard::Pending()) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if ((window = FindWindowRecord(hwnd)) == nullptr) return nullptr;
+  NotifyDriver(hwnd);
+  if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  return hwnd;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) return FALSE;
-    // Owned popups go first, then the window itself, its children after it.
-    for (HWND other : std::vector<HWND>(TopLevelOrder())) {
-      Window* owned = FindWindowRecord(other);
-      if (owned && owned->owner == hwnd) DestroyWindow(other);
-    }
-    LoseFocusInside(hwnd);
-    CallProc(window, WM_DESTROY, 0, 0);
-    for (HWND child : std::vector<HWND>(window->children)) DestroyWindow(child);
-    window->destroying = true;
-    ForgetWindowMessages(hwnd);
-    if (Window* parent = FindWindowRecord(window->parent)) {
-      auto& siblings = parent->children;
-      siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
-      MarkInvalid(parent);
-    }
-    auto& order = TopLevelOrder();
-    order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
-    Windows().Remove(reinterpret_cast<uintptr_t>(hwnd));
-    NotifyDriver(hwnd);
-    return TRUE;
-  });
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  // Owned popups go first, then the window itself, its children after it.
+  for (HWND other : std::vector<HWND>(TopLevelOrder())) {
+    Window* owned = FindWindowRecord(other);
+    if (owned && owned->owner == hwnd) DestroyWindow(other);
+  }
+  LoseFocusInside(hwnd);
+  CallProc(window, WM_DESTROY, 0, 0);
+  for (HWND child : std::vector<HWND>(window->children)) DestroyWindow(child);
+  window->destroying = true;
+  ForgetWindowMessages(hwnd);
+  if (Window* parent = FindWindowRecord(window->parent)) {
+    auto& siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
+    MarkInvalid(parent);
+  }
+  auto& order = TopLevelOrder();
+  order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
+  Windows().Remove(reinterpret_cast<uintptr_t>(hwnd));
+  NotifyDriver(hwnd);
+  return TRUE;
 }
 
 void WmReset() {
@@ -283,51 +281,49 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) return FALSE;
-    BOOL wasVisible = (window->style & WS_VISIBLE) != 0;
-    bool show = command != SW_HIDE;
-    if (show == static_cast<bool>(wasVisible)) return wasVisible;
-    CallProc(window, WM_SHOWWINDOW, show, 0);
-    if (!(window = FindWindowRecord(hwnd))) return wasVisible;
-    if (show) {
-      window->style |= WS_VISIBLE;
-      // Everything that comes into view needs painting.
-      std::vector<Window*> pending{window};
-      while (!pending.empty()) {
-        Window* next = pending.back();
-        pending.pop_back();
-        MarkInvalid(next);
-        for (HWND child : next->children) pending.push_back(FindWindowRecord(child));
-      }
-    } else {
-      window->style &= ~WS_VISIBLE;
-      LoseFocusInside(hwnd);
-      if (Window* parent = FindWindowRecord(window->parent)) MarkInvalid(parent);
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  BOOL wasVisible = (window->style & WS_VISIBLE) != 0;
+  bool show = command != SW_HIDE;
+  if (show == static_cast<bool>(wasVisible)) return wasVisible;
+  CallProc(window, WM_SHOWWINDOW, show, 0);
+  if (!(window = FindWindowRecord(hwnd))) return wasVisible;
+  if (show) {
+    window->style |= WS_VISIBLE;
+    // Everything that comes into view needs painting.
+    std::vector<Window*> pending{window};
+    while (!pending.empty()) {
+      Window* next = pending.back();
+      pending.pop_back();
+      MarkInvalid(next);
+      for (HWND child : next->children) pending.push_back(FindWindowRecord(child));
     }
-    NotifyDriver(hwnd);
-    return wasVisible;
-  });
+  } else {
+    window->style &= ~WS_VISIBLE;
+    LoseFocusInside(hwnd);
+    if (Window* parent = FindWindowRecord(window->parent)) MarkInvalid(parent);
+  }
+  NotifyDriver(hwnd);
+  return wasVisible;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) return FALSE;
-    BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
-    if (static_cast<bool>(enable) == !wasDisabled) return wasDisabled;
-    if (enable) {
-      window->style &= ~WS_DISABLED;
-    } else {
-      window->style |= WS_DISABLED;
-      LoseFocusInside(hwnd);  // a disabled window cannot keep the keyboard
-    }
-    MarkInvalid(window);
-    CallProc(window, WM_ENABLE, enable ? 1 : 0, 0);
-    NotifyDriver(hwnd);
-    return wasDisabled;
-  });
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
+  if (static_cast<bool>(enable) == !wasDisabled) return wasDisabled;
+  if (enable) {
+    window->style &= ~WS_DISABLED;
+  } else {
+    window->style |= WS_DISABLED;
+    LoseFocusInside(hwnd);  // a disabled window cannot keep the keyboard
+  }
+  MarkInvalid(window);
+  CallProc(window, WM_ENABLE, enable ? 1 : 0, 0);
+  NotifyDriver(hwnd);
+  return wasDisabled;
 }
 
 // --- texts ---------------------------------------------------------------------------------
