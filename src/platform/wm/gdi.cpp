@@ -31,8 +31,8 @@ uintptr_t nextObject = 0x1000;
 // The system font, selected into every new context; never deleted.
 HGDIOBJ StockFont() {
   static HGDIOBJ stock = [] {
-    LOGFONT font{};
-    font.lfHeight = WM_CHAR_HEIGHT;
+    auto* font = new LOGFONT{};
+    font->lfHeight = WM_CHAR_HEIGHT;
     uintptr_t handle = nextObject++;
     Fonts().Add(handle, font);
     return reinterpret_cast<HGDIOBJ>(handle);
@@ -49,9 +49,9 @@ void CountObject(int change) {
 }
 
 HDC NewContext(HWND hwnd) {
-  DeviceContext context;
-  context.hwnd = hwnd;
-  context.font = StockFont();
+  auto* context = new DeviceContext;
+  context->hwnd = hwnd;
+  context->font = StockFont();
   uintptr_t handle = nextObject++;
   Contexts().Add(handle, context);
   return reinterpret_cast<HDC>(handle);
@@ -83,7 +83,7 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   PlatformSeam* seam = CurrentSeam();
   if (!font || (seam && seam->fontsAvailable && !*seam->fontsAvailable)) return nullptr;
   uintptr_t handle = nextObject++;
-  Fonts().Add(handle, *font);
+  Fonts().Add(handle, new LOGFONT(*font));
   CountObject(1);
   return reinterpret_cast<HFONT>(handle);
 }
@@ -99,8 +99,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 BOOL DeleteObject(HGDIOBJ object) {
   if (object == StockFont()) return TRUE;
   if (!Fonts().Remove(reinterpret_cast<uintptr_t>(object))) return FALSE;
-  for (auto& [handle, context] : Contexts())
+  Contexts().ForEach([&](DeviceContext& context) {
     if (context.font == object) context.font = StockFont();
+  });
   CountObject(-1);
   return TRUE;
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-HandleTable<std::unique_ptr<Window>>& Windows() {
-  static HandleTable<std::unique_ptr<Window>> windows;
+HandleTable<Window>& Windows() {
+  static HandleTable<Window> windows;
   return windows;
 }
 
@@ -32,9 +32,8 @@ bool SameName(const std::string& a, const char* b) {
 }  // namespace
 
 Window* FindWindowRecord(HWND hwnd) {
-  std::unique_ptr<Window>* found = Windows().Find(reinterpret_cast<uintptr_t>(hwnd));
-  if (!found || (*found)->destroying) return nullptr;
-  return found->get();
+  Window* found = Windows().Find(reinterpret_cast<uintptr_t>(hwnd));
+  return found && !found->destroying ? found : nullptr;
 }
 
 std::vector<HWND>& TopLevelOrder() {
@@ -111,8 +110,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   if (parent && !parentWindow) return nullptr;
   if ((style & WS_CHILD) && !parentWindow) return nullptr;
 
-  auto record = std::make_unique<Window>();
-  Window* window = record.get();
+  auto* window = new Window;
   window->hwnd = reinterpret_cast<HWND>(nextHandle++);
   window->windowClass = windowClass;
   window->style = style & ~WS_VISIBLE;  // shown once it is made
@@ -128,7 +126,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
     TopLevelOrder().push_back(window->hwnd);
   }
   HWND hwnd = window->hwnd;
-  Windows().Add(reinterpret_cast<uintptr_t>(hwnd), std::move(record));
+  Windows().Add(reinterpret_cast<uintptr_t>(hwnd), window);
 
   if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
       unwind_guard::Pending()) {

@@ -21,36 +21,42 @@
 
 // Records by handle (windows, device contexts, fonts): a vector sorted by handle, looked up
 // by binary search. Handles are handed out in increasing order, so a new one goes at the
-// end. Its code is a fraction of a std::map's; a pointer from Find holds until the next Add.
+// end. Its code is a fraction of a std::map's, and there once for every kind of record
+// (handle_table.cpp): the index holds pointers, HandleTable<T> owns the records.
+class HandleIndex {
+ public:
+  void* Find(uintptr_t handle) const;
+  void Add(uintptr_t handle, void* record);  // handle is not in the index yet
+  void* Take(uintptr_t handle);              // removes the entry: its record, or null
+  std::vector<std::pair<uintptr_t, void*>> entries;
+};
+
 template <typename T>
 class HandleTable {
  public:
-  T* Find(uintptr_t handle) {
-    auto at = Position(handle);
-    return at != entries_.end() && at->first == handle ? &at->second : nullptr;
-  }
-  void Add(uintptr_t handle, T value) {
-    auto at = Position(handle);
-    if (at != entries_.end() && at->first == handle) at->second = std::move(value);
-    else entries_.emplace(at, handle, std::move(value));
-  }
+  HandleTable() = default;
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+  ~HandleTable() { Clear(); }
+  T* Find(uintptr_t handle) const { return static_cast<T*>(index_.Find(handle)); }
+  // Takes record over; a record holds its place until it is removed.
+  void Add(uintptr_t handle, T* record) { index_.Add(handle, record); }
   bool Remove(uintptr_t handle) {
-    auto at = Position(handle);
-    if (at == entries_.end() || at->first != handle) return false;
-    entries_.erase(at);
-    return true;
+    T* record = static_cast<T*>(index_.Take(handle));
+    delete record;
+    return record != nullptr;
   }
-  void Clear() { entries_.clear(); }
-  auto begin() { return entries_.begin(); }
-  auto end() { return entries_.end(); }
+  void Clear() {
+    for (auto& entry : index_.entries) delete static_cast<T*>(entry.second);
+    index_.entries.clear();
+  }
+  template <typename Visit>
+  void ForEach(Visit visit) {
+    for (auto& entry : index_.entries) visit(*static_cast<T*>(entry.second));
+  }
 
  private:
-  using Entry = std::pair<uintptr_t, T>;
-  typename std::vector<Entry>::iterator Position(uintptr_t handle) {
-    return std::lower_bound(entries_.begin(), entries_.end(), handle,
-                            [](const Entry& entry, uintptr_t key) { return entry.first < key; });
-  }
-  std::vector<Entry> entries_;
+  HandleIndex index_;
 };
 
 struct WindowClass {
