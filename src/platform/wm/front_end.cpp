@@ -7,10 +7,7 @@
 
 namespace {
 
-std::vector<const WmDriver*>& Registered() {
-  static std::vector<const WmDriver*> drivers;
-  return drivers;
-}
+constinit std::vector<const WmDriver*> registered;
 
 const WmDriver* current = nullptr;
 
@@ -18,7 +15,7 @@ const WmDriver* current = nullptr;
 constexpr const char* kOrder[] = {"x11", "tty", "batch"};
 
 const WmDriver* Find(const char* name) {
-  for (const WmDriver* driver : Registered())
+  for (const WmDriver* driver : registered)
     if (std::strcmp(driver->name, name) == 0) return driver;
   return nullptr;
 }
@@ -34,7 +31,7 @@ bool TryStart(const WmDriver* driver, bool checkUsable) {
 }  // namespace
 
 void RegisterFrontEnd(const WmDriver* driver) {
-  if (driver && !Find(driver->name)) Registered().push_back(driver);
+  if (driver && !Find(driver->name)) registered.push_back(driver);
 }
 
 const WmDriver* SelectFrontEnd() {

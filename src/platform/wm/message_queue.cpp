@@ -14,18 +14,12 @@ namespace {
 
 // Both queues hold a handful of messages at most, so taking one from the front of a vector
 // moves next to nothing; a deque's code would be several times the size of this file's.
-std::vector<MSG>& Queue() {
-  static std::vector<MSG> queue;
-  return queue;
-}
+constinit std::vector<MSG> messageQueue;
 
 // Input waits here until a loop takes it. A key's window is the one with the focus at that
 // moment (so keys typed ahead follow the focus as earlier keys move it); a click's window
 // is found where it was made.
-std::vector<MSG>& Input() {
-  static std::vector<MSG> input;
-  return input;
-}
+constinit std::vector<MSG> inputQueue;
 
 HWND KeyTarget() {
   HWND active = WmActiveWindow();
@@ -40,10 +34,7 @@ struct Timer {
   DWORD due;
 };
 
-std::vector<Timer>& Timers() {
-  static std::vector<Timer> timers;
-  return timers;
-}
+constinit std::vector<Timer> timers;
 
 // The modifiers that came with the key or click being handled (GetKeyState).
 bool keyShift = false;
@@ -109,16 +100,15 @@ DWORD WmNow() {
 }
 
 void ForgetAllMessages() {
-  Queue().clear();
-  Input().clear();
-  Timers().clear();
+  messageQueue.clear();
+  inputQueue.clear();
+  timers.clear();
   keyShift = false;
 }
 
 void ForgetWindowMessages(HWND hwnd) {
-  for (std::vector<MSG>* messages : {&Queue(), &Input()})
+  for (std::vector<MSG>* messages : {&messageQueue, &inputQueue})
     std::erase_if(*messages, [&](const MSG& msg) { return msg.hwnd == hwnd; });
-  auto& timers = Timers();
   timers.erase(std::remove_if(timers.begin(), timers.end(),
                               [&](const Timer& timer) { return timer.hwnd == hwnd; }),
                timers.end());
@@ -126,7 +116,7 @@ void ForgetWindowMessages(HWND hwnd) {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !FindWindowRecord(hwnd)) return FALSE;
-  Queue().push_back(Make(hwnd, message, wParam, lParam));
+  messageQueue.push_back(Make(hwnd, message, wParam, lParam));
   return TRUE;
 }
 
@@ -143,24 +133,22 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   auto take = [&](bool poll) -> bool {
-    auto& queue = Queue();
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
+    for (auto it = messageQueue.begin(); it != messageQueue.end(); ++it) {
       if (!Matches(*it, hwnd, first, last)) continue;
       *msg = *it;
-      if (remove & PM_REMOVE) queue.erase(it);
+      if (remove & PM_REMOVE) messageQueue.erase(it);
       return true;
     }
-    auto& input = Input();
-    while (!input.empty()) {
-      MSG next = input.front();
+    while (!inputQueue.empty()) {
+      MSG next = inputQueue.front();
       if (!next.hwnd) next.hwnd = KeyTarget();
       if (!next.hwnd || !FindWindowRecord(next.hwnd)) {  // nobody to take it
-        input.erase(input.begin());
+        inputQueue.erase(inputQueue.begin());
         continue;
       }
       if (!Matches(next, hwnd, first, last)) break;
       *msg = next;
-      if (remove & PM_REMOVE) input.erase(input.begin());
+      if (remove & PM_REMOVE) inputQueue.erase(inputQueue.begin());
       keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
                                               : (msg->lParam & INPUT_SHIFT) != 0;
       return true;
@@ -182,7 +170,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   }
   if (!first || (first <= WM_TIMER && last >= WM_TIMER)) {
     DWORD now = WmNow();
-    for (Timer& timer : Timers()) {
+    for (Timer& timer : timers) {
       if (hwnd && timer.hwnd != hwnd) continue;
       if (static_cast<int32_t>(now - timer.due) < 0) continue;
       *msg = Make(timer.hwnd, WM_TIMER, timer.id, 0);
@@ -200,7 +188,7 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!character) return FALSE;
   UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   MSG typed = Make(msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
-  Queue().insert(Queue().begin(), std::move(typed));  // the character comes before anything queued later
+  messageQueue.insert(messageQueue.begin(), std::move(typed));  // the character comes before anything queued later
   return TRUE;
 }
 
@@ -208,7 +196,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   if (msg->message == WM_TIMER) {
     // A timer killed after its message was taken is not delivered.
-    bool alive = std::any_of(Timers().begin(), Timers().end(), [&](const Timer& timer) {
+    bool alive = std::any_of(timers.begin(), timers.end(), [&](const Timer& timer) {
       return timer.hwnd == msg->hwnd && timer.id == msg->wParam;
     });
     if (!alive) return 0;
@@ -232,18 +220,17 @@ UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, void*) {
     id = ++nextId;
   }
   DWORD due = WmNow() + milliseconds;
-  for (Timer& timer : Timers())
+  for (Timer& timer : timers)
     if (timer.hwnd == hwnd && timer.id == id) {
       timer.interval = milliseconds;
       timer.due = due;
       return id ? id : 1;
     }
-  Timers().push_back({hwnd, id, milliseconds, due});
+  timers.push_back({hwnd, id, milliseconds, due});
   return id ? id : 1;
 }
 
 BOOL KillTimer(HWND hwnd, UINT id) {
-  auto& timers = Timers();
   auto it = std::find_if(timers.begin(), timers.end(),
                          [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
   if (it == timers.end()) return FALSE;
@@ -254,7 +241,7 @@ BOOL KillTimer(HWND hwnd, UINT id) {
 DWORD TimeToNextTimer() {
   DWORD now = WmNow();
   DWORD best = WM_WAIT_FOREVER;
-  for (const Timer& timer : Timers()) {
+  for (const Timer& timer : timers) {
     int32_t left = static_cast<int32_t>(timer.due - now);
     DWORD wait = left < 0 ? 0 : static_cast<DWORD>(left);
     best = std::min(best, wait);
@@ -306,9 +293,9 @@ void WmKeyInput(int virtualKey, char character, bool alt, bool shift) {
   }
   LPARAM flags = 1 | (alt ? INPUT_ALT : 0) | (shift ? INPUT_SHIFT : 0);
   LPARAM down = flags | (static_cast<LPARAM>(static_cast<BYTE>(character)) << 16);
-  Input().push_back(Make(nullptr, alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
+  inputQueue.push_back(Make(nullptr, alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
                          static_cast<WPARAM>(virtualKey), down));
-  Input().push_back(Make(nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags));
+  inputQueue.push_back(Make(nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags));
 }
 
 void WmClickInput(int x, int y, bool shift) {
@@ -339,8 +326,8 @@ void WmClickInput(int x, int y, bool shift) {
     LPARAM where = static_cast<LPARAM>(static_cast<WORD>(x - origin.x)) |
                    (static_cast<LPARAM>(static_cast<WORD>(y - origin.y)) << 16);
     WPARAM keys = shift ? MK_SHIFT : 0;
-    Input().push_back(Make(window->hwnd, WM_LBUTTONDOWN, keys, where));
-    Input().push_back(Make(window->hwnd, WM_LBUTTONUP, keys, where));
+    inputQueue.push_back(Make(window->hwnd, WM_LBUTTONDOWN, keys, where));
+    inputQueue.push_back(Make(window->hwnd, WM_LBUTTONUP, keys, where));
     return;
   }
 }

@@ -6,15 +6,9 @@
 
 namespace {
 
-HandleTable<Window>& Windows() {
-  static HandleTable<Window> windows;
-  return windows;
-}
+constinit HandleTable<Window> windows;
 
-std::vector<std::unique_ptr<WindowClass>>& Classes() {
-  static std::vector<std::unique_ptr<WindowClass>> classes;
-  return classes;
-}
+constinit std::vector<std::unique_ptr<WindowClass>> classes;
 
 uintptr_t nextHandle = 0x100;
 
@@ -32,25 +26,26 @@ bool SameName(const std::string& a, const char* b) {
 }  // namespace
 
 Window* FindWindowRecord(HWND hwnd) {
-  Window* found = Windows().Find(reinterpret_cast<uintptr_t>(hwnd));
+  Window* found = windows.Find(reinterpret_cast<uintptr_t>(hwnd));
   return found && !found->destroying ? found : nullptr;
 }
 
-std::vector<HWND>& TopLevelOrder() {
-  static std::vector<HWND> order;
-  return order;
+namespace {
+constinit std::vector<HWND> topLevelOrder;
 }
+
+std::vector<HWND>& TopLevelOrder() { return topLevelOrder; }
 
 const WindowClass* FindClass(const char* name) {
   RegisterBuiltInClasses();
-  for (const auto& windowClass : Classes())
+  for (const auto& windowClass : classes)
     if (SameName(windowClass->name, name)) return windowClass.get();
   return nullptr;
 }
 
 static ATOM AddClass(const WNDCLASS& description, WmKind kind) {
   if (!description.lpszClassName || !description.lpfnWndProc) return 0;
-  for (const auto& windowClass : Classes())
+  for (const auto& windowClass : classes)
     if (SameName(windowClass->name, description.lpszClassName)) return 0;  // exists
   auto windowClass = std::make_unique<WindowClass>();
   windowClass->name = description.lpszClassName;
@@ -59,8 +54,8 @@ static ATOM AddClass(const WNDCLASS& description, WmKind kind) {
   windowClass->wndExtra = std::max(0, description.cbWndExtra);
   windowClass->cursor = description.hCursor;
   windowClass->kind = kind;
-  Classes().push_back(std::move(windowClass));
-  return static_cast<ATOM>(0xC000 + Classes().size());
+  classes.push_back(std::move(windowClass));
+  return static_cast<ATOM>(0xC000 + classes.size());
 }
 
 void RegisterBuiltInClasses() {
@@ -126,7 +121,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
     TopLevelOrder().push_back(window->hwnd);
   }
   HWND hwnd = window->hwnd;
-  Windows().Add(reinterpret_cast<uintptr_t>(hwnd), window);
+  windows.Add(reinterpret_cast<uintptr_t>(hwnd), window);
 
   if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
       unwind_guard::Pending()) {
@@ -160,7 +155,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   auto& order = TopLevelOrder();
   order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
-  Windows().Remove(reinterpret_cast<uintptr_t>(hwnd));
+  windows.Remove(reinterpret_cast<uintptr_t>(hwnd));
   NotifyDriver(hwnd);
   return TRUE;
 }
@@ -170,7 +165,7 @@ void WmReset() {
     HWND last = TopLevelOrder().back();
     if (!DestroyWindow(last)) TopLevelOrder().pop_back();
   }
-  Windows().Clear();
+  windows.Clear();
   focusWindow = nullptr;
   ForgetAllMessages();
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
