@@ -114,7 +114,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 static BOOL CallDialogProc(const Window* dialog, DLGPROC proc, HWND hwnd, UINT message,
                            WPARAM wParam, LPARAM lParam) {
   if (dialog->isMessageBox) return proc(hwnd, message, wParam, lParam);
-  return unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); });
+  return static_cast<BOOL>(CallThroughBoundary(nullptr, proc, hwnd, message, wParam, lParam));
 }
 
 LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

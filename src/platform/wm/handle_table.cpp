@@ -18,7 +18,7 @@ void* HandleIndex::Find(uintptr_t handle) const {
 }
 
 void HandleIndex::Add(uintptr_t handle, void* record) {
-  entries.insert(Position(entries, handle), Entry{handle, record});
+  entries.push_back(Entry{handle, record});
 }
 
 void* HandleIndex::Take(uintptr_t handle) {

@@ -36,6 +36,13 @@ struct Timer {
 
 constinit std::vector<Timer> timers;
 
+// The timer of hwnd with id (a wParam of WM_TIMER: no timer's id is wider than a UINT).
+Timer* FindTimer(HWND hwnd, WPARAM id) {
+  for (Timer& timer : timers)
+    if (timer.hwnd == hwnd && timer.id == id) return &timer;
+  return nullptr;
+}
+
 // The modifiers that came with the key or click being handled (GetKeyState).
 bool keyShift = false;
 
@@ -106,12 +113,19 @@ void ForgetAllMessages() {
   keyShift = false;
 }
 
+// Drops the records (messages or timers) of one window, keeping the order of the rest.
+template <typename Record>
+static void DropWindow(std::vector<Record>& records, HWND hwnd) {
+  size_t kept = 0;
+  for (const Record& record : records)
+    if (record.hwnd != hwnd) records[kept++] = record;
+  records.erase(records.begin() + static_cast<ptrdiff_t>(kept), records.end());
+}
+
 void ForgetWindowMessages(HWND hwnd) {
-  for (std::vector<MSG>* messages : {&messageQueue, &inputQueue})
-    std::erase_if(*messages, [&](const MSG& msg) { return msg.hwnd == hwnd; });
-  timers.erase(std::remove_if(timers.begin(), timers.end(),
-                              [&](const Timer& timer) { return timer.hwnd == hwnd; }),
-               timers.end());
+  DropWindow(messageQueue, hwnd);
+  DropWindow(inputQueue, hwnd);
+  DropWindow(timers, hwnd);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -196,10 +210,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   if (msg->message == WM_TIMER) {
     // A timer killed after its message was taken is not delivered.
-    bool alive = std::any_of(timers.begin(), timers.end(), [&](const Timer& timer) {
-      return timer.hwnd == msg->hwnd && timer.id == msg->wParam;
-    });
-    if (!alive) return 0;
+    if (!FindTimer(msg->hwnd, msg->wParam)) return 0;
   }
   LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
@@ -220,21 +231,19 @@ UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, void*) {
     id = ++nextId;
   }
   DWORD due = WmNow() + milliseconds;
-  for (Timer& timer : timers)
-    if (timer.hwnd == hwnd && timer.id == id) {
-      timer.interval = milliseconds;
-      timer.due = due;
-      return id ? id : 1;
-    }
-  timers.push_back({hwnd, id, milliseconds, due});
+  if (Timer* timer = FindTimer(hwnd, id)) {
+    timer->interval = milliseconds;
+    timer->due = due;
+  } else {
+    timers.push_back({hwnd, id, milliseconds, due});
+  }
   return id ? id : 1;
 }
 
 BOOL KillTimer(HWND hwnd, UINT id) {
-  auto it = std::find_if(timers.begin(), timers.end(),
-                         [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
-  if (it == timers.end()) return FALSE;
-  timers.erase(it);
+  Timer* timer = FindTimer(hwnd, id);
+  if (!timer) return FALSE;
+  timers.erase(timers.begin() + (timer - timers.data()));
   return TRUE;
 }
 

@@ -88,7 +88,15 @@ LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = window->windowClass->proc;
   HWND hwnd = window->hwnd;
   if (window->windowClass->kind != WmKind::Custom) return proc(hwnd, message, wParam, lParam);
-  return unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); });
+  return CallThroughBoundary(proc, nullptr, hwnd, message, wParam, lParam);
+}
+
+LRESULT CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, UINT message,
+                            WPARAM wParam, LPARAM lParam) {
+  return unwind_guard::Invoke([&]() -> LRESULT {
+    if (windowProc) return windowProc(hwnd, message, wParam, lParam);
+    return dialogProc(hwnd, message, wParam, lParam);
+  });
 }
 
 void NotifyDriver(HWND hwnd) {

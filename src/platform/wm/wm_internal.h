@@ -26,7 +26,7 @@
 class HandleIndex {
  public:
   void* Find(uintptr_t handle) const;
-  void Add(uintptr_t handle, void* record);  // handle is not in the index yet
+  void Add(uintptr_t handle, void* record);  // handle is larger than every one before it
   void* Take(uintptr_t handle);              // removes the entry: its record, or null
   std::vector<std::pair<uintptr_t, void*>> entries;
 };
@@ -122,6 +122,10 @@ bool IsAncestor(HWND ancestor, HWND hwnd);  // hwnd is ancestor or inside it
 void NotifyDriver(HWND hwnd);
 // A procedure call under the unwind guard.
 LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+// The program's window procedure or, when that is null, its dialog procedure, called at the
+// boundary of the unwind guard (one instantiation of the boundary for both kinds).
+LRESULT CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, UINT message,
+                            WPARAM wParam, LPARAM lParam);
 
 // One entry point of the window manager under the unwind guard, from the object's making
 // to its end: declared first in the entry point, it goes last, after the result is made
