@@ -19,6 +19,12 @@
 
 constexpr WORD EN_CHANGE = 0x0300;
 
+int CharacterIndex(const std::vector<size_t>& starts, int offset) {
+  return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
+                                           static_cast<size_t>(std::max(0, offset))) -
+                          starts.begin());
+}
+
 namespace {
 
 // Where the text starts: a bordered field keeps one character cell on each side for its
@@ -28,13 +34,6 @@ int Inset(const Window* window) { return (window->style & WS_BORDER) ? WM_EDIT_I
 int Columns(const Window* window) {
   RECT client = ClientRect(window);
   return std::max(1, (client.right - client.left - 2 * Inset(window)) / WM_CHAR_WIDTH);
-}
-
-// The index of the character that starts at byte offset (the count for the end).
-int IndexOf(const std::vector<size_t>& starts, int offset) {
-  return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
-                                           static_cast<size_t>(std::max(0, offset))) -
-                          starts.begin());
 }
 
 // The byte offset at which character index starts (the text's size from the end on).
@@ -48,8 +47,8 @@ void Changed(Window* window, bool textChanged) {
   if (window->style & ES_AUTOHSCROLL) {
     int columns = Columns(window);
     std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-    int caret = IndexOf(starts, window->caret);
-    int first = std::min(IndexOf(starts, window->scroll), caret);
+    int caret = CharacterIndex(starts, window->caret);
+    int first = std::min(CharacterIndex(starts, window->scroll), caret);
     if (caret >= first + columns) first = caret - columns + 1;
     window->scroll = OffsetOf(starts, first, window->text);
   }
@@ -81,7 +80,7 @@ void Type(Window* window, const std::string& character) {
     return;  // full: the key is refused
   if (!(window->style & ES_AUTOHSCROLL)) {
     std::vector<size_t> starts = Utf8CharacterStarts(text);
-    int selectedCharacters = IndexOf(starts, window->selEnd) - IndexOf(starts, window->selStart);
+    int selectedCharacters = CharacterIndex(starts, window->selEnd) - CharacterIndex(starts, window->selStart);
     if (static_cast<int>(starts.size()) - selectedCharacters + 1 > Columns(window)) return;
   }
   DeleteSelection(window);
@@ -200,7 +199,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
         int column = std::max(0, x) / WM_CHAR_WIDTH;
         std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-        Collapse(window, OffsetOf(starts, IndexOf(starts, window->scroll) + column, window->text));
+        Collapse(window, OffsetOf(starts, CharacterIndex(starts, window->scroll) + column, window->text));
         Changed(window, false);
       }
       return 0;

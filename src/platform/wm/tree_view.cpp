@@ -43,16 +43,11 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   if (out.kind == WmKind::Edit && (window->style & ES_PASSWORD)) {
     // One '*' per character; the offsets count characters, as each star is one byte.
     std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-    auto stars = [&](int offset) {
-      return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
-                                               static_cast<size_t>(std::max(0, offset))) -
-                              starts.begin());
-    };
     out.text.assign(starts.size(), '*');
-    out.caret = stars(window->caret);
-    out.selStart = stars(window->selStart);
-    out.selEnd = stars(window->selEnd);
-    out.scroll = stars(window->scroll);
+    out.caret = CharacterIndex(starts, window->caret);
+    out.selStart = CharacterIndex(starts, window->selStart);
+    out.selEnd = CharacterIndex(starts, window->selEnd);
+    out.scroll = CharacterIndex(starts, window->scroll);
   } else {
     out.text = window->text;
   }
@@ -62,7 +57,9 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   } else {
     out.label = out.text;
   }
-  out.drawing = window->drawing;
+  // Appended one by one: the same code as ExtTextOut's record of them.
+  out.drawing.clear();
+  for (const TextOutCall& call : window->drawing) out.drawing.push_back(call);
   return true;
 }
 

@@ -155,6 +155,10 @@ void NotifyParent(HWND control, WORD code);
 // Resolves '&' prefixes: the shown text and the index of the underlined character.
 std::string StripPrefix(const std::string& text, int* underline, char* mnemonic);
 
+// The index of the character that starts at byte offset, in the starts of a text's
+// characters (Utf8CharacterStarts); the count for the end.
+int CharacterIndex(const std::vector<size_t>& starts, int offset);
+
 // --- focus and keyboard state (focus.cpp) -----------------------------------------------
 extern HWND focusWindow;
 void LoseFocusInside(HWND hwnd);  // the focus leaves hwnd and its descendants
