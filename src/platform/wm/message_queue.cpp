@@ -67,7 +67,9 @@ bool maybeInvalid = true;
 HWND FindInvalid(HWND hwnd) {
   if (!maybeInvalid) return nullptr;
   static std::vector<HWND> pending;  // keeps its capacity from call to call
-  pending.assign(TopLevelOrder().rbegin(), TopLevelOrder().rend());
+  pending.clear();
+  for (auto top = TopLevelOrder().rbegin(); top != TopLevelOrder().rend(); ++top)
+    pending.push_back(*top);
   while (!pending.empty()) {
     HWND next = pending.back();
     pending.pop_back();
@@ -145,36 +147,40 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
   return control ? SendMessage(control, message, wParam, lParam) : 0;
 }
 
+// A posted message, else the input that comes next if it matches; input that nobody is
+// there to take any more is dropped on the way.
+static bool TakeQueued(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
+  for (auto it = messageQueue.begin(); it != messageQueue.end(); ++it) {
+    if (!Matches(*it, hwnd, first, last)) continue;
+    *msg = *it;
+    if (remove) messageQueue.erase(it);
+    return true;
+  }
+  while (!inputQueue.empty()) {
+    MSG next = inputQueue.front();
+    if (!next.hwnd) next.hwnd = KeyTarget();
+    if (!next.hwnd || !FindWindowRecord(next.hwnd)) {  // nobody to take it
+      inputQueue.erase(inputQueue.begin());
+      continue;
+    }
+    if (!Matches(next, hwnd, first, last)) break;
+    *msg = next;
+    if (remove) inputQueue.erase(inputQueue.begin());
+    keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
+                                            : (msg->lParam & INPUT_SHIFT) != 0;
+    return true;
+  }
+  return false;
+}
+
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
-  auto take = [&](bool poll) -> bool {
-    for (auto it = messageQueue.begin(); it != messageQueue.end(); ++it) {
-      if (!Matches(*it, hwnd, first, last)) continue;
-      *msg = *it;
-      if (remove & PM_REMOVE) messageQueue.erase(it);
-      return true;
-    }
-    while (!inputQueue.empty()) {
-      MSG next = inputQueue.front();
-      if (!next.hwnd) next.hwnd = KeyTarget();
-      if (!next.hwnd || !FindWindowRecord(next.hwnd)) {  // nobody to take it
-        inputQueue.erase(inputQueue.begin());
-        continue;
-      }
-      if (!Matches(next, hwnd, first, last)) break;
-      *msg = next;
-      if (remove & PM_REMOVE) inputQueue.erase(inputQueue.begin());
-      keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
-                                              : (msg->lParam & INPUT_SHIFT) != 0;
-      return true;
-    }
-    if (poll) {
-      const WmDriver* driver = CurrentFrontEnd();
-      if (driver && driver->present) driver->present();
-      if (driver && driver->poll) driver->poll();
-    }
-    return false;
-  };
-  if (take(true) || take(false)) return TRUE;
+  bool removing = (remove & PM_REMOVE) != 0;
+  if (TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
+  // Nothing waiting: the front end shows the state so far and hands over its input.
+  const WmDriver* driver = CurrentFrontEnd();
+  if (driver && driver->present) driver->present();
+  if (driver && driver->poll) driver->poll();
+  if (TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
 
   if (!first || (first <= WM_PAINT && last >= WM_PAINT)) {
     if (HWND invalid = FindInvalid(hwnd)) {
@@ -188,7 +194,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
       if (hwnd && timer.hwnd != hwnd) continue;
       if (static_cast<int32_t>(now - timer.due) < 0) continue;
       *msg = Make(timer.hwnd, WM_TIMER, timer.id, 0);
-      if (remove & PM_REMOVE) timer.due = now + timer.interval;
+      if (removing) timer.due = now + timer.interval;
       return TRUE;
     }
   }

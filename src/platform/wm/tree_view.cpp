@@ -66,29 +66,30 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
 std::vector<std::string> WmWrapText(const std::string& text, int columns) {
   size_t width = columns > 0 ? static_cast<size_t>(columns) : 1;
   std::vector<std::string> lines;
-  size_t start = 0;
+  // The same insertion as every other list of strings in the program.
+  auto add = [&](const char* line, size_t size) { lines.push_back(std::string(line, size)); };
+  std::string_view rest = text;
   for (;;) {
-    size_t end = text.find('\n', start);
-    std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
+    size_t end = rest.find('\n');
+    std::string_view paragraph(rest.data(), std::min(end, rest.size()));
     do {
       std::vector<size_t> starts = Utf8CharacterStarts(paragraph);
       if (starts.size() <= width) {
-        lines.push_back(paragraph);
+        add(paragraph.data(), paragraph.size());
         break;
       }
       size_t fits = starts[width];  // the bytes of the first width characters
       size_t cut = paragraph.rfind(' ', fits);
-      if (cut == std::string::npos || cut == 0) {
-        lines.push_back(paragraph.substr(0, fits));
-        paragraph.erase(0, fits);
+      if (cut == std::string_view::npos || cut == 0) {
+        add(paragraph.data(), fits);
+        paragraph.remove_prefix(fits);
       } else {
-        lines.push_back(paragraph.substr(0, cut));
-        paragraph.erase(0, cut + 1);
+        add(paragraph.data(), cut);
+        paragraph.remove_prefix(cut + 1);
       }
     } while (!paragraph.empty());
-    if (end == std::string::npos) break;
-    start = end + 1;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return lines;
 }
