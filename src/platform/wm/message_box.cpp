@@ -46,7 +46,7 @@ constexpr int kMargin = 8;
 constexpr int kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 6;
 constexpr DWORD kBoxStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
-int Characters(const std::string& text) {
+int Characters(std::string_view text) {
   return static_cast<int>(Utf8CharacterStarts(text).size());
 }
 
@@ -62,8 +62,11 @@ int CaptionPixels(const std::string& caption, UINT style) {
 // caption row need, and never wider than the screen: there the text wraps to the screen's
 // width and the buttons narrow to share it.
 DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
-  std::string body = text ? text : "";
-  std::string title = caption ? caption : "Error";
+  DialogTemplate box;
+  box.caption = caption ? caption : "Error";
+  ControlTemplate label;
+  label.text = text ? text : "";
+  const std::string& body = label.text;
   // The widest client area whose window, frame and all, still fits on the screen.
   int widest = std::max(4 + 2 * kMargin,
                         (GetSystemMetrics(SM_CXSCREEN) - 2 * WM_FRAME_X) * 4 / WM_CHAR_WIDTH);
@@ -71,7 +74,7 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   size_t lineStart = 0;
   for (size_t i = 0; i <= body.size(); ++i)
     if (i == body.size() || body[i] == '\n') {
-      longest = std::max(longest, Characters(body.substr(lineStart, i - lineStart)));
+      longest = std::max(longest, Characters({body.data() + lineStart, i - lineStart}));
       lineStart = i + 1;
     }
   int columns = std::min({longest, kMaxColumns, std::max(1, (widest - 2 * kMargin) / 4)});
@@ -85,17 +88,14 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
     rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
   }
   // Dialog units of the client area whose window is as wide as the caption row needs.
-  int captionWidth = ((CaptionPixels(title, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
+  int captionWidth = ((CaptionPixels(box.caption, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
                      WM_CHAR_WIDTH;
   int width = std::min(widest, std::max({columns * 4 + 2 * kMargin, rowWidth + 2 * kMargin,
                                           captionWidth}));
 
-  DialogTemplate box;
   box.style = kBoxStyle;
   box.cx = width;
   box.cy = kMargin + lines * 8 + kMargin + kButtonHeight + kMargin;
-  box.caption = title;
-  ControlTemplate label;
   label.x = kMargin;
   label.y = kMargin;
   label.cx = width - 2 * kMargin;
@@ -103,7 +103,6 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   label.id = MESSAGE_BOX_TEXT_ID;
   label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
   label.className = "STATIC";
-  label.text = body;
   box.controls.push_back(std::move(label));
   size_t defaultIndex = DefaultIndex(style, buttons.size());
   int x = (width - rowWidth) / 2;

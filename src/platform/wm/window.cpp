@@ -119,7 +119,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   window->style = style & ~WS_VISIBLE;  // shown once it is made
   window->text = text ? text : "";
   window->rect = {x, y, x + width, y + height};
-  window->extra.assign(static_cast<size_t>(windowClass->wndExtra), 0);
+  window->extra = std::vector<BYTE>(static_cast<size_t>(windowClass->wndExtra));
   if (style & WS_CHILD) {
     window->parent = parent;
     window->id = static_cast<int>(reinterpret_cast<uintptr_t>(menu));
