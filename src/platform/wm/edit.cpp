@@ -64,15 +64,20 @@ void Collapse(Window* window, int offset) {
   window->selStart = window->selEnd = window->caret;
 }
 
+// Removes the bytes [from, to) (whole characters); the caret where they were.
+void Cut(Window* window, int from, int to) {
+  window->text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  Collapse(window, from);
+}
+
 // Removes the selection; true when there was one.
 bool DeleteSelection(Window* window) {
   if (window->selStart == window->selEnd) return false;
-  window->text.erase(window->selStart, window->selEnd - window->selStart);
-  Collapse(window, window->selStart);
+  Cut(window, window->selStart, window->selEnd);
   return true;
 }
 
-void Type(Window* window, const std::string& character) {
+void Type(Window* window, std::string_view character) {
   if (IsScreenControl(character)) return;
   const std::string& text = window->text;
   size_t selected = static_cast<size_t>(window->selEnd - window->selStart);
@@ -80,11 +85,12 @@ void Type(Window* window, const std::string& character) {
     return;  // full: the key is refused
   if (!(window->style & ES_AUTOHSCROLL)) {
     std::vector<size_t> starts = Utf8CharacterStarts(text);
-    int selectedCharacters = CharacterIndex(starts, window->selEnd) - CharacterIndex(starts, window->selStart);
+    int selectedCharacters =
+        CharacterIndex(starts, window->selEnd) - CharacterIndex(starts, window->selStart);
     if (static_cast<int>(starts.size()) - selectedCharacters + 1 > Columns(window)) return;
   }
   DeleteSelection(window);
-  window->text.insert(static_cast<size_t>(window->caret), character);
+  window->text.insert(static_cast<size_t>(window->caret), character.data(), character.size());
   Collapse(window, window->caret + static_cast<int>(character.size()));
   Changed(window, true);
 }
@@ -105,15 +111,19 @@ void TypeByte(Window* window, unsigned char byte) {
     if ((byte & 0xC0) == 0x80) {
       typing += static_cast<char>(byte);
       if (typing.size() < SequenceLength(static_cast<unsigned char>(typing[0]))) return;
-      std::string character;
-      character.swap(typing);
-      if (Utf8SequenceLength(character, 0) == character.size()) Type(window, character);
+      // Taken out of the field first: typing it tells the parent, which may type again.
+      char character[4];
+      size_t length = typing.copy(character, sizeof character);
+      typing.clear();
+      std::string_view whole(character, length);
+      if (Utf8SequenceLength(whole, 0) == length) Type(window, whole);
       return;
     }
     typing.clear();
   }
-  if (byte < 0x80) Type(window, std::string(1, static_cast<char>(byte)));
-  else if (SequenceLength(byte)) typing = std::string(1, static_cast<char>(byte));
+  char character = static_cast<char>(byte);
+  if (byte < 0x80) Type(window, {&character, 1});
+  else if (SequenceLength(byte)) typing += character;  // typing is empty here
 }
 
 }  // namespace
@@ -159,38 +169,32 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       window->typing.clear();
       if (!DeleteSelection(window)) {
         if (window->caret == 0) return 0;
-        int previous = static_cast<int>(PreviousCharacter(window->text, window->caret));
-        window->text.erase(previous, window->caret - previous);
-        Collapse(window, previous);
+        Cut(window, static_cast<int>(PreviousCharacter(window->text, window->caret)), window->caret);
       }
       Changed(window, true);
       return 0;
     }
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
       // A key that moves the caret or deletes drops a character that was being typed.
-      if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END ||
-          wParam == VK_DELETE)
-        window->typing.clear();
+      int to;
       switch (wParam) {
-        case VK_LEFT:
-          Collapse(window, static_cast<int>(PreviousCharacter(window->text, window->caret)));
-          break;
-        case VK_RIGHT:
-          Collapse(window, static_cast<int>(NextCharacter(window->text, window->caret)));
-          break;
-        case VK_HOME: Collapse(window, 0); break;
-        case VK_END: Collapse(window, size); break;
+        case VK_LEFT: to = static_cast<int>(PreviousCharacter(window->text, window->caret)); break;
+        case VK_RIGHT: to = static_cast<int>(NextCharacter(window->text, window->caret)); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = size; break;
         case VK_DELETE:
-          if (!DeleteSelection(window) && window->caret < size) {
-            int next = static_cast<int>(NextCharacter(window->text, window->caret));
-            window->text.erase(window->caret, next - window->caret);
-          }
+          window->typing.clear();
+          if (!DeleteSelection(window) && window->caret < size)
+            Cut(window, window->caret, static_cast<int>(NextCharacter(window->text, window->caret)));
           Changed(window, true);
           return 0;
         default: return 0;
       }
+      window->typing.clear();
+      Collapse(window, to);
       Changed(window, false);
       return 0;
+    }
     case WM_LBUTTONDOWN:
       window->typing.clear();
       SetFocus(hwnd);
@@ -199,7 +203,8 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
         int column = std::max(0, x) / WM_CHAR_WIDTH;
         std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-        Collapse(window, OffsetOf(starts, CharacterIndex(starts, window->scroll) + column, window->text));
+        Collapse(window,
+                 OffsetOf(starts, CharacterIndex(starts, window->scroll) + column, window->text));
         Changed(window, false);
       }
       return 0;
