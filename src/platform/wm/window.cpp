@@ -8,7 +8,9 @@ namespace {
 
 constinit HandleTable<Window> windows;
 
-constinit std::vector<std::unique_ptr<WindowClass>> classes;
+// By atom, in the order they were registered.
+constinit HandleTable<WindowClass> classes;
+ATOM lastAtom = 0xC000;
 
 uintptr_t nextHandle = 0x100;
 
@@ -21,6 +23,12 @@ bool SameName(const std::string& a, const char* b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The class of that name (letters of either case), or null.
+WindowClass* ClassNamed(const char* name) {
+  return classes.FindIf(
+      [&](const WindowClass& windowClass) { return SameName(windowClass.name, name); });
 }
 
 }  // namespace
@@ -38,24 +46,21 @@ std::vector<HWND>& TopLevelOrder() { return topLevelOrder; }
 
 const WindowClass* FindClass(const char* name) {
   RegisterBuiltInClasses();
-  for (const auto& windowClass : classes)
-    if (SameName(windowClass->name, name)) return windowClass.get();
-  return nullptr;
+  return ClassNamed(name);
 }
 
 static ATOM AddClass(const WNDCLASS& description, WmKind kind) {
   if (!description.lpszClassName || !description.lpfnWndProc) return 0;
-  for (const auto& windowClass : classes)
-    if (SameName(windowClass->name, description.lpszClassName)) return 0;  // exists
-  auto windowClass = std::make_unique<WindowClass>();
+  if (ClassNamed(description.lpszClassName)) return 0;  // exists
+  auto* windowClass = new WindowClass;
   windowClass->name = description.lpszClassName;
   windowClass->style = description.style;
   windowClass->proc = description.lpfnWndProc;
   windowClass->wndExtra = std::max(0, description.cbWndExtra);
   windowClass->cursor = description.hCursor;
   windowClass->kind = kind;
-  classes.push_back(std::move(windowClass));
-  return static_cast<ATOM>(0xC000 + classes.size());
+  classes.Add(++lastAtom, windowClass);
+  return lastAtom;
 }
 
 void RegisterBuiltInClasses() {
@@ -293,12 +298,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (show) {
     window->style |= WS_VISIBLE;
     // Everything that comes into view needs painting.
-    std::vector<Window*> pending{window};
+    std::vector<HWND> pending{hwnd};
     while (!pending.empty()) {
-      Window* next = pending.back();
+      Window* next = FindWindowRecord(pending.back());
       pending.pop_back();
       MarkInvalid(next);
-      for (HWND child : next->children) pending.push_back(FindWindowRecord(child));
+      for (HWND child : next->children) pending.push_back(child);
     }
   } else {
     window->style &= ~WS_VISIBLE;

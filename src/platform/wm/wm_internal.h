@@ -54,6 +54,13 @@ class HandleTable {
   void ForEach(Visit visit) {
     for (auto& entry : index_.entries) visit(*static_cast<T*>(entry.second));
   }
+  // The first record (in the order of the handles) that match is true for, or null.
+  template <typename Match>
+  T* FindIf(Match match) const {
+    for (auto& entry : index_.entries)
+      if (match(*static_cast<const T*>(entry.second))) return static_cast<T*>(entry.second);
+    return nullptr;
+  }
 
  private:
   HandleIndex index_;
