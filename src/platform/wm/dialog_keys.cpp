@@ -34,7 +34,8 @@ void PressDefault(HWND dialog, HWND focus) {
 bool Accelerator(HWND dialog, HWND focus, char typed) {
   Window* window = FindWindowRecord(dialog);
   if (!window || !std::isalnum(static_cast<unsigned char>(typed))) return false;
-  std::vector<HWND> children = window->children;
+  // Read in place: nothing changes the list before the one control found is acted on.
+  const std::vector<HWND>& children = window->children;
   int count = static_cast<int>(children.size());
   int start = -1;
   for (int i = 0; i < count; ++i)

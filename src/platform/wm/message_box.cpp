@@ -61,12 +61,28 @@ int CaptionPixels(const std::string& caption, UINT style) {
 // The box is as wide as its longest line (up to kMaxColumns), its row of buttons and its
 // caption row need, and never wider than the screen: there the text wraps to the screen's
 // width and the buttons narrow to share it.
+void AddControl(DialogTemplate& box, int x, int y, int cx, int cy, int id, DWORD style,
+                const char* className, const char* text) {
+  ControlTemplate control;
+  control.x = x;
+  control.y = y;
+  control.cx = cx;
+  control.cy = cy;
+  control.id = id;
+  control.style = WS_CHILD | WS_VISIBLE | style;
+  control.className = className;
+  control.text = text;
+  box.controls.push_back(std::move(control));
+}
+
 DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   DialogTemplate box;
+  box.style = kBoxStyle;
   box.caption = caption ? caption : "Error";
-  ControlTemplate label;
-  label.text = text ? text : "";
-  const std::string& body = label.text;
+  // The text first: it is measured where it is kept, and sized when the box is.
+  AddControl(box, kMargin, kMargin, 0, 0, MESSAGE_BOX_TEXT_ID, SS_LEFT | SS_NOPREFIX, "STATIC",
+             text ? text : "");
+  const std::string& body = box.controls.front().text;
   // The widest client area whose window, frame and all, still fits on the screen.
   int widest = std::max(4 + 2 * kMargin,
                         (GetSystemMetrics(SM_CXSCREEN) - 2 * WM_FRAME_X) * 4 / WM_CHAR_WIDTH);
@@ -88,37 +104,23 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
     rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
   }
   // Dialog units of the client area whose window is as wide as the caption row needs.
-  int captionWidth = ((CaptionPixels(box.caption, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
-                     WM_CHAR_WIDTH;
+  int captionWidth =
+      ((CaptionPixels(box.caption, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
+      WM_CHAR_WIDTH;
   int width = std::min(widest, std::max({columns * 4 + 2 * kMargin, rowWidth + 2 * kMargin,
                                           captionWidth}));
 
-  box.style = kBoxStyle;
   box.cx = width;
   box.cy = kMargin + lines * 8 + kMargin + kButtonHeight + kMargin;
-  label.x = kMargin;
-  label.y = kMargin;
-  label.cx = width - 2 * kMargin;
-  label.cy = lines * 8;
-  label.id = MESSAGE_BOX_TEXT_ID;
-  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
-  label.className = "STATIC";
-  box.controls.push_back(std::move(label));
+  box.controls.front().cx = width - 2 * kMargin;
+  box.controls.front().cy = lines * 8;
   size_t defaultIndex = DefaultIndex(style, buttons.size());
   int x = (width - rowWidth) / 2;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    ControlTemplate button;
-    button.x = x + static_cast<int>(i) * (buttonWidth + kButtonGap);
-    button.y = kMargin + lines * 8 + kMargin;
-    button.cx = buttonWidth;
-    button.cy = kButtonHeight;
-    button.id = buttons[i].id;
-    button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                   (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    button.className = "BUTTON";
-    button.text = buttons[i].text;
-    box.controls.push_back(std::move(button));
-  }
+  for (size_t i = 0; i < buttons.size(); ++i)
+    AddControl(box, x + static_cast<int>(i) * (buttonWidth + kButtonGap),
+               kMargin + lines * 8 + kMargin, buttonWidth, kButtonHeight, buttons[i].id,
+               WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), "BUTTON",
+               buttons[i].text);
   return box;
 }
 
