@@ -48,7 +48,7 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
     if (kind == WmKind::Edit || kind == WmKind::Custom || kind == WmKind::Dialog) continue;
     if (kind == WmKind::Static && (control->style & SS_NOPREFIX)) continue;
     char mnemonic = 0;
-    StripPrefix(control->text, nullptr, &mnemonic);
+    StripPrefix(control->text, nullptr, nullptr, &mnemonic);
     if (!mnemonic || std::tolower(static_cast<unsigned char>(mnemonic)) !=
                          std::tolower(static_cast<unsigned char>(typed)))
       continue;

@@ -53,7 +53,7 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   }
   if (out.kind == WmKind::PushButton || out.kind == WmKind::CheckBox ||
       (out.kind == WmKind::Static && !(window->style & SS_NOPREFIX))) {
-    out.label = StripPrefix(window->text, &out.underline, nullptr);
+    StripPrefix(window->text, &out.label, &out.underline, nullptr);
   } else {
     out.label = out.text;
   }

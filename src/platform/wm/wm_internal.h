@@ -159,8 +159,9 @@ constexpr int MESSAGE_BOX_TEXT_ID = 0xFFFF;
 void ClickButton(HWND button);
 // Sends the parent of a control WM_COMMAND for it (id, and lParam = handle | code << 16).
 void NotifyParent(HWND control, WORD code);
-// Resolves '&' prefixes: the shown text and the index of the underlined character.
-std::string StripPrefix(const std::string& text, int* underline, char* mnemonic);
+// Resolves '&' prefixes: the shown text, the index in it of the underlined character and
+// that character (each left out when its pointer is null).
+void StripPrefix(const std::string& text, std::string* shown, int* underline, char* mnemonic);
 
 // The index of the character that starts at byte offset, in the starts of a text's
 // characters (Utf8CharacterStarts); the count for the end.
