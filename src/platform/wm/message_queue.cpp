@@ -95,6 +95,11 @@ MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return msg;
 }
 
+// Appends a message made now to one of the queues.
+void Append(std::vector<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  queue.push_back(Make(hwnd, message, wParam, lParam));
+}
+
 }  // namespace
 
 void MarkInvalid(Window* window) {
@@ -132,7 +137,7 @@ void ForgetWindowMessages(HWND hwnd) {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !FindWindowRecord(hwnd)) return FALSE;
-  messageQueue.push_back(Make(hwnd, message, wParam, lParam));
+  Append(messageQueue, hwnd, message, wParam, lParam);
   return TRUE;
 }
 
@@ -308,9 +313,9 @@ void WmKeyInput(int virtualKey, char character, bool alt, bool shift) {
   }
   LPARAM flags = 1 | (alt ? INPUT_ALT : 0) | (shift ? INPUT_SHIFT : 0);
   LPARAM down = flags | (static_cast<LPARAM>(static_cast<BYTE>(character)) << 16);
-  inputQueue.push_back(Make(nullptr, alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
-                         static_cast<WPARAM>(virtualKey), down));
-  inputQueue.push_back(Make(nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags));
+  Append(inputQueue, nullptr, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(virtualKey),
+         down);
+  Append(inputQueue, nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
 }
 
 void WmClickInput(int x, int y, bool shift) {
@@ -341,8 +346,8 @@ void WmClickInput(int x, int y, bool shift) {
     LPARAM where = static_cast<LPARAM>(static_cast<WORD>(x - origin.x)) |
                    (static_cast<LPARAM>(static_cast<WORD>(y - origin.y)) << 16);
     WPARAM keys = shift ? MK_SHIFT : 0;
-    inputQueue.push_back(Make(window->hwnd, WM_LBUTTONDOWN, keys, where));
-    inputQueue.push_back(Make(window->hwnd, WM_LBUTTONUP, keys, where));
+    Append(inputQueue, window->hwnd, WM_LBUTTONDOWN, keys, where);
+    Append(inputQueue, window->hwnd, WM_LBUTTONUP, keys, where);
     return;
   }
 }
