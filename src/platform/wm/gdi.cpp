@@ -22,16 +22,18 @@ constinit HandleTable<DeviceContext> contexts;
 constinit HandleTable<LOGFONT> fonts;
 uintptr_t nextObject = 0x1000;
 
-// The system font, selected into every new context; never deleted.
+// The system font, selected into every new context; never deleted. Made at its first use.
+HGDIOBJ stockFont = nullptr;
+
 HGDIOBJ StockFont() {
-  static HGDIOBJ stock = [] {
+  if (!stockFont) {
     auto* font = new LOGFONT{};
     font->lfHeight = WM_CHAR_HEIGHT;
     uintptr_t handle = nextObject++;
     fonts.Add(handle, font);
-    return reinterpret_cast<HGDIOBJ>(handle);
-  }();
-  return stock;
+    stockFont = reinterpret_cast<HGDIOBJ>(handle);
+  }
+  return stockFont;
 }
 
 DeviceContext* FindContext(HDC hdc) {

@@ -64,9 +64,12 @@ bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
 bool maybeInvalid = true;
 
 // The first visible window that needs painting, parents before their children.
+// The windows still to look at; keeps its capacity from call to call.
+constinit std::vector<HWND> paintWalk;
+
 HWND FindInvalid(HWND hwnd) {
   if (!maybeInvalid) return nullptr;
-  static std::vector<HWND> pending;  // keeps its capacity from call to call
+  std::vector<HWND>& pending = paintWalk;
   pending.clear();
   for (auto top = TopLevelOrder().rbegin(); top != TopLevelOrder().rend(); ++top)
     pending.push_back(*top);

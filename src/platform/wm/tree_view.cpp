@@ -6,8 +6,11 @@
 
 const std::vector<HWND>& WmTopLevelWindows() { return TopLevelOrder(); }
 
+namespace {
+constinit const std::vector<HWND> none;
+}
+
 const std::vector<HWND>& WmChildWindows(HWND parent) {
-  static const std::vector<HWND> none;
   Window* window = FindWindowRecord(parent);
   return window ? window->children : none;
 }

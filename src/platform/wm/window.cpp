@@ -147,6 +147,10 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   return hwnd;
 }
 
+static void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
+  list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+}
+
 BOOL DestroyWindow(HWND hwnd) {
   EntryScope entry;
   Window* window = FindWindowRecord(hwnd);
@@ -162,12 +166,10 @@ BOOL DestroyWindow(HWND hwnd) {
   window->destroying = true;
   ForgetWindowMessages(hwnd);
   if (Window* parent = FindWindowRecord(window->parent)) {
-    auto& siblings = parent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
+    RemoveFrom(parent->children, hwnd);
     MarkInvalid(parent);
   }
-  auto& order = TopLevelOrder();
-  order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
+  RemoveFrom(topLevelOrder, hwnd);
   windows.Remove(reinterpret_cast<uintptr_t>(hwnd));
   NotifyDriver(hwnd);
   return TRUE;
