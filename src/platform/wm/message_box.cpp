@@ -61,8 +61,10 @@ int CaptionPixels(const std::string& caption, UINT style) {
 // The box is as wide as its longest line (up to kMaxColumns), its row of buttons and its
 // caption row need, and never wider than the screen: there the text wraps to the screen's
 // width and the buttons narrow to share it.
-void AddControl(DialogTemplate& box, int x, int y, int cx, int cy, int id, DWORD style,
-                const char* className, const char* text) {
+// Kept out of line: a control's two strings make its construction long.
+__attribute__((noinline)) void AddControl(DialogTemplate& box, int x, int y, int cx, int cy,
+                                          int id, DWORD style, const char* className,
+                                          const char* text) {
   ControlTemplate control;
   control.x = x;
   control.y = y;

@@ -215,8 +215,11 @@ BOOL TranslateMessage(const MSG* msg) {
   char character = static_cast<char>((msg->lParam >> 16) & 0xFF);
   if (!character) return FALSE;
   UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-  MSG typed = Make(msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
-  messageQueue.insert(messageQueue.begin(), std::move(typed));  // the character comes before anything queued later
+  // The character comes before anything queued later: the queue moves up by one for it.
+  Append(messageQueue, msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
+  MSG typed = messageQueue.back();
+  std::move_backward(messageQueue.begin(), messageQueue.end() - 1, messageQueue.end());
+  messageQueue.front() = typed;
   return TRUE;
 }
 
