@@ -28,3 +28,8 @@ void* HandleIndex::Take(uintptr_t handle) {
   entries.erase(at);
   return record;
 }
+
+void HandleIndex::Clear(void (*destroy)(void* record)) {
+  for (const Entry& entry : entries) destroy(entry.second);
+  entries.clear();
+}

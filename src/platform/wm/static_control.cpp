@@ -2,7 +2,8 @@
 #include "platform/wm/wm_internal.h"
 
 void StripPrefix(const std::string& text, std::string* shown, int* underline, char* mnemonic) {
-  if (shown) shown->clear();
+  // The shown text is never longer: it is made over a copy of the text.
+  if (shown) *shown = text;
   if (underline) *underline = -1;
   if (mnemonic) *mnemonic = 0;
   size_t length = 0;  // of the text shown so far
@@ -14,9 +15,10 @@ void StripPrefix(const std::string& text, std::string* shown, int* underline, ch
         if (mnemonic && !*mnemonic) *mnemonic = text[i];
       }
     }
-    if (shown) *shown += text[i];
+    if (shown) (*shown)[length] = text[i];
     ++length;
   }
+  if (shown) shown->erase(length);
 }
 
 LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -28,6 +28,7 @@ class HandleIndex {
   void* Find(uintptr_t handle) const;
   void Add(uintptr_t handle, void* record);  // handle is larger than every one before it
   void* Take(uintptr_t handle);              // removes the entry: its record, or null
+  void Clear(void (*destroy)(void* record));  // destroys every record, empties the index
   std::vector<std::pair<uintptr_t, void*>> entries;
 };
 
@@ -42,14 +43,11 @@ class HandleTable {
   // Takes record over; a record holds its place until it is removed.
   void Add(uintptr_t handle, T* record) { index_.Add(handle, record); }
   bool Remove(uintptr_t handle) {
-    T* record = static_cast<T*>(index_.Take(handle));
-    delete record;
+    void* record = index_.Take(handle);
+    if (record) Destroy(record);
     return record != nullptr;
   }
-  void Clear() {
-    for (auto& entry : index_.entries) delete static_cast<T*>(entry.second);
-    index_.entries.clear();
-  }
+  void Clear() { index_.Clear(Destroy); }
   template <typename Visit>
   void ForEach(Visit visit) {
     for (auto& entry : index_.entries) visit(*static_cast<T*>(entry.second));
@@ -63,6 +61,7 @@ class HandleTable {
   }
 
  private:
+  static void Destroy(void* record) { delete static_cast<T*>(record); }
   HandleIndex index_;
 };
 
