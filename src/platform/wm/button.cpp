@@ -65,17 +65,13 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(hwnd);
       if ((window = FindWindowRecord(hwnd))) SetPressed(window, true);
       return 0;
-    case WM_LBUTTONUP:
-      if (window->pressed) {
-        SetPressed(window, false);
-        ClickButton(hwnd);
-      }
-      return 0;
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) SetPressed(window, true);
       return 0;
+    case WM_LBUTTONUP:
     case WM_KEYUP:
-      if (wParam == VK_SPACE && window->pressed) {
+      // Released where it was pressed: the click.
+      if ((message == WM_LBUTTONUP || wParam == VK_SPACE) && window->pressed) {
         SetPressed(window, false);
         ClickButton(hwnd);
       }

@@ -147,8 +147,10 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   return hwnd;
 }
 
+// Takes hwnd out of a list of windows (where it is once at most: handles are not reused).
 static void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
-  list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+  auto at = std::find(list.begin(), list.end(), hwnd);
+  if (at != list.end()) list.erase(at);
 }
 
 BOOL DestroyWindow(HWND hwnd) {
