@@ -124,7 +124,8 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   window->style = style & ~WS_VISIBLE;  // shown once it is made
   window->text = text ? text : "";
   window->rect = {x, y, x + width, y + height};
-  window->extra = std::vector<BYTE>(static_cast<size_t>(windowClass->wndExtra));
+  window->extraSize = static_cast<size_t>(windowClass->wndExtra);
+  window->extra.reset(new BYTE[window->extraSize]());
   if (style & WS_CHILD) {
     window->parent = parent;
     window->id = static_cast<int>(reinterpret_cast<uintptr_t>(menu));
@@ -226,18 +227,24 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // --- words and relations ----------------------------------------------------------------
 
-WORD GetWindowWord(HWND hwnd, int offset) {
+// The two bytes of a window word (low byte first), or null when the window has no such word.
+static BYTE* WindowWord(HWND hwnd, int offset) {
   Window* window = FindWindowRecord(hwnd);
-  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extra.size()) return 0;
-  return static_cast<WORD>(window->extra[offset] | window->extra[offset + 1] << 8);
+  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extraSize) return nullptr;
+  return &window->extra[offset];
+}
+
+WORD GetWindowWord(HWND hwnd, int offset) {
+  const BYTE* word = WindowWord(hwnd, offset);
+  return word ? static_cast<WORD>(word[0] | word[1] << 8) : 0;
 }
 
 WORD SetWindowWord(HWND hwnd, int offset, WORD value) {
-  Window* window = FindWindowRecord(hwnd);
-  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extra.size()) return 0;
-  WORD old = GetWindowWord(hwnd, offset);
-  window->extra[offset] = static_cast<BYTE>(value & 0xFF);
-  window->extra[offset + 1] = static_cast<BYTE>(value >> 8);
+  BYTE* word = WindowWord(hwnd, offset);
+  if (!word) return 0;
+  WORD old = static_cast<WORD>(word[0] | word[1] << 8);
+  word[0] = static_cast<BYTE>(value & 0xFF);
+  word[1] = static_cast<BYTE>(value >> 8);
   return old;
 }
 

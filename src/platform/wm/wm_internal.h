@@ -83,7 +83,8 @@ struct Window {
   int id = 0;
   std::string text;
   RECT rect{};  // see the invariants above
-  std::vector<BYTE> extra;
+  std::unique_ptr<BYTE[]> extra;  // the class's extra bytes (window words), zeroed
+  size_t extraSize = 0;
   std::vector<HWND> children;
   bool invalid = false;
   bool destroying = false;
