@@ -13,6 +13,7 @@
 // show; with it the view scrolls to keep the caret in sight. The text kept is always the
 // text typed: ES_PASSWORD changes only what is shown.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
@@ -106,24 +107,24 @@ size_t SequenceLength(unsigned char byte) {
 // One byte of WM_CHAR: ASCII is a character; a lead byte starts one that the following
 // continuation bytes finish. A byte that breaks an unfinished character drops it.
 void TypeByte(Window* window, unsigned char byte) {
-  std::string& typing = window->typing;
-  if (!typing.empty()) {
+  size_t& length = window->typingLength;
+  if (length) {
     if ((byte & 0xC0) == 0x80) {
-      typing += static_cast<char>(byte);
-      if (typing.size() < SequenceLength(static_cast<unsigned char>(typing[0]))) return;
+      window->typing[length++] = static_cast<char>(byte);
+      if (length < SequenceLength(static_cast<unsigned char>(window->typing[0]))) return;
       // Taken out of the field first: typing it tells the parent, which may type again.
       char character[4];
-      size_t length = typing.copy(character, sizeof character);
-      typing.clear();
+      std::memcpy(character, window->typing, sizeof character);
       std::string_view whole(character, length);
-      if (Utf8SequenceLength(whole, 0) == length) Type(window, whole);
+      length = 0;
+      if (Utf8SequenceLength(whole, 0) == whole.size()) Type(window, whole);
       return;
     }
-    typing.clear();
+    length = 0;
   }
   char character = static_cast<char>(byte);
   if (byte < 0x80) Type(window, {&character, 1});
-  else if (SequenceLength(byte)) typing += character;  // typing is empty here
+  else if (SequenceLength(byte)) window->typing[length++] = character;  // the first byte
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT:
-      window->typing.clear();
+      window->typingLength = 0;
       DefWindowProc(hwnd, message, wParam, lParam);
       window->scroll = 0;
       Collapse(window, 0);
@@ -150,7 +151,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (end == 0xFFFF || end > size) end = size;
       start = std::min(start, end);
       // A place inside a character: the selection takes the whole character.
-      window->typing.clear();
+      window->typingLength = 0;
       const std::string& text = window->text;
       size_t endAt = CharacterStartAt(text, static_cast<size_t>(end));
       if (endAt < static_cast<size_t>(end)) endAt = NextCharacter(text, endAt);
@@ -166,7 +167,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         TypeByte(window, byte);
         return 0;
       }
-      window->typing.clear();
+      window->typingLength = 0;
       if (!DeleteSelection(window)) {
         if (window->caret == 0) return 0;
         Cut(window, static_cast<int>(PreviousCharacter(window->text, window->caret)), window->caret);
@@ -183,20 +184,20 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case VK_HOME: to = 0; break;
         case VK_END: to = size; break;
         case VK_DELETE:
-          window->typing.clear();
+          window->typingLength = 0;
           if (!DeleteSelection(window) && window->caret < size)
             Cut(window, window->caret, static_cast<int>(NextCharacter(window->text, window->caret)));
           Changed(window, true);
           return 0;
         default: return 0;
       }
-      window->typing.clear();
+      window->typingLength = 0;
       Collapse(window, to);
       Changed(window, false);
       return 0;
     }
     case WM_LBUTTONDOWN:
-      window->typing.clear();
+      window->typingLength = 0;
       SetFocus(hwnd);
       if ((window = FindWindowRecord(hwnd))) {
         // The column clicked counts characters from the first one shown.
@@ -209,7 +210,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_KILLFOCUS:
-      window->typing.clear();
+      window->typingLength = 0;
       MarkInvalid(window);
       return 0;
     case WM_SETFOCUS:
