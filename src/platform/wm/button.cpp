@@ -5,12 +5,15 @@
 // its check. Either way the parent gets WM_COMMAND with BN_CLICKED.
 #include "platform/wm/wm_internal.h"
 
-void NotifyParent(HWND control, WORD code) {
-  Window* window = FindWindowRecord(control);
-  if (!window || !window->parent) return;
+LRESULT SendCommand(HWND dialog, int id, HWND control, WORD code) {
   LPARAM lParam = static_cast<LPARAM>(reinterpret_cast<uintptr_t>(control) & 0xFFFF) |
                   static_cast<LPARAM>(code) << 16;
-  SendMessage(window->parent, WM_COMMAND, static_cast<WPARAM>(window->id), lParam);
+  return SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), lParam);
+}
+
+void NotifyParent(HWND control, WORD code) {
+  Window* window = FindWindowRecord(control);
+  if (window && window->parent) SendCommand(window->parent, window->id, control, code);
 }
 
 static bool IsCheckBox(const Window* window) {

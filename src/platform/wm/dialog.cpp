@@ -101,7 +101,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // Close means Cancel, unless a Cancel button is there and disabled.
       HWND cancel = GetDlgItem(hwnd, IDCANCEL);
       if (!cancel || IsWindowEnabled(cancel))
-        SendMessage(hwnd, WM_COMMAND, IDCANCEL, reinterpret_cast<uintptr_t>(cancel) & 0xFFFF);
+        SendCommand(hwnd, IDCANCEL, cancel, 0);
       return 0;
     }
     default:

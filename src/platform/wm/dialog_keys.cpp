@@ -12,11 +12,6 @@
 
 namespace {
 
-LPARAM ControlParam(HWND control, WORD code) {
-  return static_cast<LPARAM>(reinterpret_cast<uintptr_t>(control) & 0xFFFF) |
-         static_cast<LPARAM>(code) << 16;
-}
-
 void PressDefault(HWND dialog, HWND focus) {
   Window* focused = FindWindowRecord(focus);
   int id;
@@ -28,7 +23,7 @@ void PressDefault(HWND dialog, HWND focus) {
   }
   HWND button = GetDlgItem(dialog, id);
   if (button && !IsWindowEnabled(button)) return;
-  SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), ControlParam(button, BN_CLICKED));
+  SendCommand(dialog, id, button, BN_CLICKED);
 }
 
 bool Accelerator(HWND dialog, HWND focus, char typed) {
@@ -55,8 +50,7 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
     if (kind == WmKind::Static) {
       if (HWND next = NextTabStop(dialog, hwnd, false)) FocusControl(next);
     } else if (IsPushButton(control)) {
-      SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(control->id),
-                  ControlParam(hwnd, BN_CLICKED));
+      SendCommand(dialog, control->id, hwnd, BN_CLICKED);
     } else {
       FocusControl(hwnd);
       ClickButton(hwnd);
@@ -87,8 +81,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         return TRUE;
       }
       if (msg->wParam == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
-        SendMessage(dialog, WM_COMMAND, IDCANCEL,
-                    ControlParam(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
+        SendCommand(dialog, IDCANCEL, GetDlgItem(dialog, IDCANCEL), BN_CLICKED);
         return TRUE;
       }
       break;

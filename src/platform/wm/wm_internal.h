@@ -159,7 +159,9 @@ constexpr int MESSAGE_BOX_TEXT_ID = 0xFFFF;
 
 // A click of a button: a check box toggles; the parent hears BN_CLICKED.
 void ClickButton(HWND button);
-// Sends the parent of a control WM_COMMAND for it (id, and lParam = handle | code << 16).
+// Sends a dialog WM_COMMAND with id, and lParam = control's handle | code << 16.
+LRESULT SendCommand(HWND dialog, int id, HWND control, WORD code);
+// Sends the parent of a control WM_COMMAND for it (its id, the handle and code).
 void NotifyParent(HWND control, WORD code);
 // Resolves '&' prefixes: the shown text, the index in it of the underlined character and
 // that character (each left out when its pointer is null).
