@@ -118,7 +118,7 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
   if (parent && !parentWindow) return nullptr;
   if ((style & WS_CHILD) && !parentWindow) return nullptr;
 
-  auto* window = new Window;
+  auto* window = new Window();  // zeroed in one go, then the members' own first values
   window->hwnd = reinterpret_cast<HWND>(nextHandle++);
   window->windowClass = windowClass;
   window->style = style & ~WS_VISIBLE;  // shown once it is made

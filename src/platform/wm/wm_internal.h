@@ -106,7 +106,7 @@ struct Window {
   int limit = 30000;  // edit: most bytes
   // Edit: byte offsets into text, always at the start of a character (or at its end).
   int caret = 0, selStart = 0, selEnd = 0, scroll = 0;
-  // Edit: the first bytes of a UTF-8 character that is being typed (at most 3 of its 4).
+  // Edit: the first bytes of a UTF-8 character that is being typed (of its four at most).
   char typing[4] = {};
   size_t typingLength = 0;
 
