@@ -63,10 +63,10 @@ bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
 // polled after every written piece of a pass, where the walk would cost more than the rest.
 bool maybeInvalid = true;
 
-// The first visible window that needs painting, parents before their children.
 // The windows still to look at; keeps its capacity from call to call.
 constinit std::vector<HWND> paintWalk;
 
+// The first visible window that needs painting, parents before their children.
 HWND FindInvalid(HWND hwnd) {
   if (!maybeInvalid) return nullptr;
   std::vector<HWND>& pending = paintWalk;

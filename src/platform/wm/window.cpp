@@ -7,6 +7,7 @@
 namespace {
 
 constinit HandleTable<Window> windows;
+constinit std::vector<HWND> topLevelOrder;  // see the invariants in wm_internal.h
 
 // By atom, in the order they were registered.
 constinit HandleTable<WindowClass> classes;
@@ -36,10 +37,6 @@ WindowClass* ClassNamed(const char* name) {
 Window* FindWindowRecord(HWND hwnd) {
   Window* found = windows.Find(reinterpret_cast<uintptr_t>(hwnd));
   return found && !found->destroying ? found : nullptr;
-}
-
-namespace {
-constinit std::vector<HWND> topLevelOrder;
 }
 
 std::vector<HWND>& TopLevelOrder() { return topLevelOrder; }
