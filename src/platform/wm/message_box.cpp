@@ -145,10 +145,12 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message != WM_COMMAND) return FALSE;
   int id = static_cast<int>(wParam);
-  bool offered = std::any_of(buttons.begin(), buttons.end(),
-                             [&](const ButtonSpec& button) { return button.id == id; });
-  if (offered) EndDialog(hwnd, id);
-  else if (id == IDCANCEL && (style & MB_TYPEMASK) == MB_OK) EndDialog(hwnd, IDOK);
+  for (const ButtonSpec& button : buttons)
+    if (button.id == id) {  // one of its buttons
+      EndDialog(hwnd, id);
+      return TRUE;
+    }
+  if (id == IDCANCEL && (style & MB_TYPEMASK) == MB_OK) EndDialog(hwnd, IDOK);
   return TRUE;
 }
 

@@ -147,8 +147,11 @@ HWND CreateWindow(const char* className, const char* text, DWORD style, int x, i
 
 // Takes hwnd out of a list of windows (where it is once at most: handles are not reused).
 static void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
-  auto at = std::find(list.begin(), list.end(), hwnd);
-  if (at != list.end()) list.erase(at);
+  for (auto at = list.begin(); at != list.end(); ++at)
+    if (*at == hwnd) {
+      list.erase(at);
+      return;
+    }
 }
 
 BOOL DestroyWindow(HWND hwnd) {
