@@ -170,7 +170,8 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       window->typingLength = 0;
       if (!DeleteSelection(window)) {
         if (window->caret == 0) return 0;
-        Cut(window, static_cast<int>(PreviousCharacter(window->text, window->caret)), window->caret);
+        int previous = static_cast<int>(PreviousCharacter(window->text, window->caret));
+        Cut(window, previous, window->caret);
       }
       Changed(window, true);
       return 0;
@@ -185,8 +186,10 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case VK_END: to = size; break;
         case VK_DELETE:
           window->typingLength = 0;
-          if (!DeleteSelection(window) && window->caret < size)
-            Cut(window, window->caret, static_cast<int>(NextCharacter(window->text, window->caret)));
+          if (!DeleteSelection(window) && window->caret < size) {
+            int next = static_cast<int>(NextCharacter(window->text, window->caret));
+            Cut(window, window->caret, next);
+          }
           Changed(window, true);
           return 0;
         default: return 0;
