@@ -5,12 +5,15 @@
 // its check. Either way the parent gets WM_COMMAND with BN_CLICKED.
 #include "platform/wm/wm_internal.h"
 
-void NotifyParent(HWND control, WORD code) {
-  Window* window = FindWindowRecord(control);
-  if (!window || !window->parent) return;
+LRESULT SendCommand(HWND dialog, int id, HWND control, WORD code) {
   LPARAM lParam = static_cast<LPARAM>(reinterpret_cast<uintptr_t>(control) & 0xFFFF) |
                   static_cast<LPARAM>(code) << 16;
-  SendMessage(window->parent, WM_COMMAND, static_cast<WPARAM>(window->id), lParam);
+  return SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), lParam);
+}
+
+void NotifyParent(HWND control, WORD code) {
+  Window* window = FindWindowRecord(control);
+  if (window && window->parent) SendCommand(window->parent, window->id, control, code);
 }
 
 static bool IsCheckBox(const Window* window) {
@@ -65,17 +68,13 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(hwnd);
       if ((window = FindWindowRecord(hwnd))) SetPressed(window, true);
       return 0;
-    case WM_LBUTTONUP:
-      if (window->pressed) {
-        SetPressed(window, false);
-        ClickButton(hwnd);
-      }
-      return 0;
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) SetPressed(window, true);
       return 0;
+    case WM_LBUTTONUP:
     case WM_KEYUP:
-      if (wParam == VK_SPACE && window->pressed) {
+      // Released where it was pressed: the click.
+      if ((message == WM_LBUTTONUP || wParam == VK_SPACE) && window->pressed) {
         SetPressed(window, false);
         ClickButton(hwnd);
       }

@@ -101,7 +101,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // Close means Cancel, unless a Cancel button is there and disabled.
       HWND cancel = GetDlgItem(hwnd, IDCANCEL);
       if (!cancel || IsWindowEnabled(cancel))
-        SendMessage(hwnd, WM_COMMAND, IDCANCEL, reinterpret_cast<uintptr_t>(cancel) & 0xFFFF);
+        SendCommand(hwnd, IDCANCEL, cancel, 0);
       return 0;
     }
     default:
@@ -114,7 +114,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 static BOOL CallDialogProc(const Window* dialog, DLGPROC proc, HWND hwnd, UINT message,
                            WPARAM wParam, LPARAM lParam) {
   if (dialog->isMessageBox) return proc(hwnd, message, wParam, lParam);
-  return unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); });
+  return static_cast<BOOL>(CallThroughBoundary(nullptr, proc, hwnd, message, wParam, lParam));
 }
 
 LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -241,16 +241,15 @@ int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARA
 }
 
 int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC proc) {
-  return unwind_guard::Entry([&]() -> int {
-    const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
-    if (!bytes) return -1;
-    // The block's size is not known here; a template never runs past 64 KB.
-    DialogTemplate dialog;
-    bool parsed = ParseDialogTemplate(bytes, 0x10000, &dialog);
-    GlobalUnlock(dialogTemplate);
-    if (!parsed) return -1;
-    return RunModalDialog(dialog, owner, proc, 0, false, 0);
-  });
+  EntryScope entry;
+  const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
+  if (!bytes) return -1;
+  // The block's size is not known here; a template never runs past 64 KB.
+  DialogTemplate dialog;
+  bool parsed = ParseDialogTemplate(bytes, 0x10000, &dialog);
+  GlobalUnlock(dialogTemplate);
+  if (!parsed) return -1;
+  return RunModalDialog(dialog, owner, proc, 0, false, 0);
 }
 
 BOOL EndDialog(HWND dialog, int result) {

@@ -12,11 +12,6 @@
 
 namespace {
 
-LPARAM ControlParam(HWND control, WORD code) {
-  return static_cast<LPARAM>(reinterpret_cast<uintptr_t>(control) & 0xFFFF) |
-         static_cast<LPARAM>(code) << 16;
-}
-
 void PressDefault(HWND dialog, HWND focus) {
   Window* focused = FindWindowRecord(focus);
   int id;
@@ -28,13 +23,14 @@ void PressDefault(HWND dialog, HWND focus) {
   }
   HWND button = GetDlgItem(dialog, id);
   if (button && !IsWindowEnabled(button)) return;
-  SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), ControlParam(button, BN_CLICKED));
+  SendCommand(dialog, id, button, BN_CLICKED);
 }
 
 bool Accelerator(HWND dialog, HWND focus, char typed) {
   Window* window = FindWindowRecord(dialog);
   if (!window || !std::isalnum(static_cast<unsigned char>(typed))) return false;
-  std::vector<HWND> children = window->children;
+  // Read in place: nothing changes the list before the one control found is acted on.
+  const std::vector<HWND>& children = window->children;
   int count = static_cast<int>(children.size());
   int start = -1;
   for (int i = 0; i < count; ++i)
@@ -47,15 +43,14 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
     if (kind == WmKind::Edit || kind == WmKind::Custom || kind == WmKind::Dialog) continue;
     if (kind == WmKind::Static && (control->style & SS_NOPREFIX)) continue;
     char mnemonic = 0;
-    StripPrefix(control->text, nullptr, &mnemonic);
+    StripPrefix(control->text, nullptr, nullptr, &mnemonic);
     if (!mnemonic || std::tolower(static_cast<unsigned char>(mnemonic)) !=
                          std::tolower(static_cast<unsigned char>(typed)))
       continue;
     if (kind == WmKind::Static) {
       if (HWND next = NextTabStop(dialog, hwnd, false)) FocusControl(next);
     } else if (IsPushButton(control)) {
-      SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(control->id),
-                  ControlParam(hwnd, BN_CLICKED));
+      SendCommand(dialog, control->id, hwnd, BN_CLICKED);
     } else {
       FocusControl(hwnd);
       ClickButton(hwnd);
@@ -68,42 +63,40 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
 }  // namespace
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    if (!msg || !FindWindowRecord(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
-    HWND focus = GetFocus();
-    if (focus && !IsAncestor(dialog, focus)) focus = nullptr;
-    LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg->wParam, 0) : 0;
-    bool shift = GetKeyState(VK_SHIFT) < 0;
+  EntryScope entry;
+  if (!msg || !FindWindowRecord(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
+  HWND focus = GetFocus();
+  if (focus && !IsAncestor(dialog, focus)) focus = nullptr;
+  LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg->wParam, 0) : 0;
+  bool shift = GetKeyState(VK_SHIFT) < 0;
 
-    switch (msg->message) {
-      case WM_KEYDOWN:
-        if (msg->wParam == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
-          if (HWND next = NextTabStop(dialog, focus, shift)) FocusControl(next);
-          return TRUE;
-        }
-        if (msg->wParam == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
-          PressDefault(dialog, focus);
-          return TRUE;
-        }
-        if (msg->wParam == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
-          SendMessage(dialog, WM_COMMAND, IDCANCEL,
-                      ControlParam(GetDlgItem(dialog, IDCANCEL), BN_CLICKED));
-          return TRUE;
-        }
-        break;
-      case WM_CHAR:
-        if (!(code & DLGC_WANTCHARS) &&
-            Accelerator(dialog, focus, static_cast<char>(msg->wParam)))
-          return TRUE;
-        break;
-      case WM_SYSCHAR:
-        Accelerator(dialog, focus, static_cast<char>(msg->wParam));
-        return TRUE;  // an Alt key without a control to go to is swallowed
-      default:
-        break;
-    }
-    TranslateMessage(msg);
-    DispatchMessage(msg);
-    return TRUE;
-  });
+  switch (msg->message) {
+    case WM_KEYDOWN:
+      if (msg->wParam == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+        if (HWND next = NextTabStop(dialog, focus, shift)) FocusControl(next);
+        return TRUE;
+      }
+      if (msg->wParam == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
+        PressDefault(dialog, focus);
+        return TRUE;
+      }
+      if (msg->wParam == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
+        SendCommand(dialog, IDCANCEL, GetDlgItem(dialog, IDCANCEL), BN_CLICKED);
+        return TRUE;
+      }
+      break;
+    case WM_CHAR:
+      if (!(code & DLGC_WANTCHARS) &&
+          Accelerator(dialog, focus, static_cast<char>(msg->wParam)))
+        return TRUE;
+      break;
+    case WM_SYSCHAR:
+      Accelerator(dialog, focus, static_cast<char>(msg->wParam));
+      return TRUE;  // an Alt key without a control to go to is swallowed
+    default:
+      break;
+  }
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+  return TRUE;
 }

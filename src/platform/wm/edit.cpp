@@ -13,11 +13,18 @@
 // show; with it the view scrolls to keep the caret in sight. The text kept is always the
 // text typed: ES_PASSWORD changes only what is shown.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
 constexpr WORD EN_CHANGE = 0x0300;
+
+int CharacterIndex(const std::vector<size_t>& starts, int offset) {
+  return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
+                                           static_cast<size_t>(std::max(0, offset))) -
+                          starts.begin());
+}
 
 namespace {
 
@@ -28,13 +35,6 @@ int Inset(const Window* window) { return (window->style & WS_BORDER) ? WM_EDIT_I
 int Columns(const Window* window) {
   RECT client = ClientRect(window);
   return std::max(1, (client.right - client.left - 2 * Inset(window)) / WM_CHAR_WIDTH);
-}
-
-// The index of the character that starts at byte offset (the count for the end).
-int IndexOf(const std::vector<size_t>& starts, int offset) {
-  return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
-                                           static_cast<size_t>(std::max(0, offset))) -
-                          starts.begin());
 }
 
 // The byte offset at which character index starts (the text's size from the end on).
@@ -48,8 +48,8 @@ void Changed(Window* window, bool textChanged) {
   if (window->style & ES_AUTOHSCROLL) {
     int columns = Columns(window);
     std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-    int caret = IndexOf(starts, window->caret);
-    int first = std::min(IndexOf(starts, window->scroll), caret);
+    int caret = CharacterIndex(starts, window->caret);
+    int first = std::min(CharacterIndex(starts, window->scroll), caret);
     if (caret >= first + columns) first = caret - columns + 1;
     window->scroll = OffsetOf(starts, first, window->text);
   }
@@ -65,15 +65,20 @@ void Collapse(Window* window, int offset) {
   window->selStart = window->selEnd = window->caret;
 }
 
+// Removes the bytes [from, to) (whole characters); the caret where they were.
+void Cut(Window* window, int from, int to) {
+  window->text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  Collapse(window, from);
+}
+
 // Removes the selection; true when there was one.
 bool DeleteSelection(Window* window) {
   if (window->selStart == window->selEnd) return false;
-  window->text.erase(window->selStart, window->selEnd - window->selStart);
-  Collapse(window, window->selStart);
+  Cut(window, window->selStart, window->selEnd);
   return true;
 }
 
-void Type(Window* window, const std::string& character) {
+void Type(Window* window, std::string_view character) {
   if (IsScreenControl(character)) return;
   const std::string& text = window->text;
   size_t selected = static_cast<size_t>(window->selEnd - window->selStart);
@@ -81,11 +86,12 @@ void Type(Window* window, const std::string& character) {
     return;  // full: the key is refused
   if (!(window->style & ES_AUTOHSCROLL)) {
     std::vector<size_t> starts = Utf8CharacterStarts(text);
-    int selectedCharacters = IndexOf(starts, window->selEnd) - IndexOf(starts, window->selStart);
+    int selectedCharacters =
+        CharacterIndex(starts, window->selEnd) - CharacterIndex(starts, window->selStart);
     if (static_cast<int>(starts.size()) - selectedCharacters + 1 > Columns(window)) return;
   }
   DeleteSelection(window);
-  window->text.insert(static_cast<size_t>(window->caret), character);
+  window->text.insert(static_cast<size_t>(window->caret), character.data(), character.size());
   Collapse(window, window->caret + static_cast<int>(character.size()));
   Changed(window, true);
 }
@@ -101,20 +107,24 @@ size_t SequenceLength(unsigned char byte) {
 // One byte of WM_CHAR: ASCII is a character; a lead byte starts one that the following
 // continuation bytes finish. A byte that breaks an unfinished character drops it.
 void TypeByte(Window* window, unsigned char byte) {
-  std::string& typing = window->typing;
-  if (!typing.empty()) {
+  size_t& length = window->typingLength;
+  if (length) {
     if ((byte & 0xC0) == 0x80) {
-      typing += static_cast<char>(byte);
-      if (typing.size() < SequenceLength(static_cast<unsigned char>(typing[0]))) return;
-      std::string character;
-      character.swap(typing);
-      if (Utf8SequenceLength(character, 0) == character.size()) Type(window, character);
+      window->typing[length++] = static_cast<char>(byte);
+      if (length < SequenceLength(static_cast<unsigned char>(window->typing[0]))) return;
+      // Taken out of the field first: typing it tells the parent, which may type again.
+      char character[4];
+      std::memcpy(character, window->typing, sizeof character);
+      std::string_view whole(character, length);
+      length = 0;
+      if (Utf8SequenceLength(whole, 0) == whole.size()) Type(window, whole);
       return;
     }
-    typing.clear();
+    length = 0;
   }
-  if (byte < 0x80) Type(window, std::string(1, static_cast<char>(byte)));
-  else if (SequenceLength(byte)) typing = std::string(1, static_cast<char>(byte));
+  char character = static_cast<char>(byte);
+  if (byte < 0x80) Type(window, {&character, 1});
+  else if (SequenceLength(byte)) window->typing[length++] = character;  // the first byte
 }
 
 }  // namespace
@@ -127,7 +137,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT:
-      window->typing.clear();
+      window->typingLength = 0;
       DefWindowProc(hwnd, message, wParam, lParam);
       window->scroll = 0;
       Collapse(window, 0);
@@ -141,7 +151,7 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (end == 0xFFFF || end > size) end = size;
       start = std::min(start, end);
       // A place inside a character: the selection takes the whole character.
-      window->typing.clear();
+      window->typingLength = 0;
       const std::string& text = window->text;
       size_t endAt = CharacterStartAt(text, static_cast<size_t>(end));
       if (endAt < static_cast<size_t>(end)) endAt = NextCharacter(text, endAt);
@@ -157,55 +167,53 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         TypeByte(window, byte);
         return 0;
       }
-      window->typing.clear();
+      window->typingLength = 0;
       if (!DeleteSelection(window)) {
         if (window->caret == 0) return 0;
         int previous = static_cast<int>(PreviousCharacter(window->text, window->caret));
-        window->text.erase(previous, window->caret - previous);
-        Collapse(window, previous);
+        Cut(window, previous, window->caret);
       }
       Changed(window, true);
       return 0;
     }
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
       // A key that moves the caret or deletes drops a character that was being typed.
-      if (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END ||
-          wParam == VK_DELETE)
-        window->typing.clear();
+      int to;
       switch (wParam) {
-        case VK_LEFT:
-          Collapse(window, static_cast<int>(PreviousCharacter(window->text, window->caret)));
-          break;
-        case VK_RIGHT:
-          Collapse(window, static_cast<int>(NextCharacter(window->text, window->caret)));
-          break;
-        case VK_HOME: Collapse(window, 0); break;
-        case VK_END: Collapse(window, size); break;
+        case VK_LEFT: to = static_cast<int>(PreviousCharacter(window->text, window->caret)); break;
+        case VK_RIGHT: to = static_cast<int>(NextCharacter(window->text, window->caret)); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = size; break;
         case VK_DELETE:
+          window->typingLength = 0;
           if (!DeleteSelection(window) && window->caret < size) {
             int next = static_cast<int>(NextCharacter(window->text, window->caret));
-            window->text.erase(window->caret, next - window->caret);
+            Cut(window, window->caret, next);
           }
           Changed(window, true);
           return 0;
         default: return 0;
       }
+      window->typingLength = 0;
+      Collapse(window, to);
       Changed(window, false);
       return 0;
+    }
     case WM_LBUTTONDOWN:
-      window->typing.clear();
+      window->typingLength = 0;
       SetFocus(hwnd);
       if ((window = FindWindowRecord(hwnd))) {
         // The column clicked counts characters from the first one shown.
         int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
         int column = std::max(0, x) / WM_CHAR_WIDTH;
         std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-        Collapse(window, OffsetOf(starts, IndexOf(starts, window->scroll) + column, window->text));
+        Collapse(window,
+                 OffsetOf(starts, CharacterIndex(starts, window->scroll) + column, window->text));
         Changed(window, false);
       }
       return 0;
     case WM_KILLFOCUS:
-      window->typing.clear();
+      window->typingLength = 0;
       MarkInvalid(window);
       return 0;
     case WM_SETFOCUS:

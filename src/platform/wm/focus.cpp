@@ -8,25 +8,24 @@ uintptr_t currentCursor = IDC_ARROW;
 }
 
 HWND SetFocus(HWND hwnd) {
-  return unwind_guard::Entry([&]() -> HWND {
-    HWND old = focusWindow;
-    if (hwnd && !FindWindowRecord(hwnd)) return nullptr;
-    if (hwnd == old) return old;
-    focusWindow = hwnd;
-    if (Window* previous = FindWindowRecord(old)) {
-      MarkInvalid(previous);
-      CallProc(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-      NotifyDriver(old);
-    }
-    if (Window* next = FindWindowRecord(hwnd); next && focusWindow == hwnd) {
-      MarkInvalid(next);
-      HWND parent = next->parent;
-      CallProc(next, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-      NotifyDriver(hwnd);
-      if (focusWindow == hwnd) ShowDefaultLook(parent);
-    }
-    return old;
-  });
+  EntryScope entry;
+  HWND old = focusWindow;
+  if (hwnd && !FindWindowRecord(hwnd)) return nullptr;
+  if (hwnd == old) return old;
+  focusWindow = hwnd;
+  if (Window* previous = FindWindowRecord(old)) {
+    MarkInvalid(previous);
+    CallProc(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    NotifyDriver(old);
+  }
+  if (Window* next = FindWindowRecord(hwnd); next && focusWindow == hwnd) {
+    MarkInvalid(next);
+    HWND parent = next->parent;
+    CallProc(next, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    NotifyDriver(hwnd);
+    if (focusWindow == hwnd) ShowDefaultLook(parent);
+  }
+  return old;
 }
 
 HWND GetFocus() { return FindWindowRecord(focusWindow) ? focusWindow : nullptr; }

@@ -1,16 +1,18 @@
 // The front-end registry: which front ends are linked in, which one runs.
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/wm/driver.h"
 
 namespace {
 
-std::vector<const WmDriver*>& Registered() {
-  static std::vector<const WmDriver*> drivers;
-  return drivers;
-}
+// The registered front ends in the order they came: a list that only grows, by a handful
+// of entries that last as long as the program (its append is a fraction of a vector's).
+struct Registration {
+  const WmDriver* driver;
+  Registration* next;
+};
+Registration* registered = nullptr;
 
 const WmDriver* current = nullptr;
 
@@ -18,8 +20,8 @@ const WmDriver* current = nullptr;
 constexpr const char* kOrder[] = {"x11", "tty", "batch"};
 
 const WmDriver* Find(const char* name) {
-  for (const WmDriver* driver : Registered())
-    if (std::strcmp(driver->name, name) == 0) return driver;
+  for (const Registration* entry = registered; entry; entry = entry->next)
+    if (std::strcmp(entry->driver->name, name) == 0) return entry->driver;
   return nullptr;
 }
 
@@ -34,7 +36,10 @@ bool TryStart(const WmDriver* driver, bool checkUsable) {
 }  // namespace
 
 void RegisterFrontEnd(const WmDriver* driver) {
-  if (driver && !Find(driver->name)) Registered().push_back(driver);
+  if (!driver || Find(driver->name)) return;
+  Registration** end = &registered;
+  while (*end) end = &(*end)->next;
+  *end = new Registration{driver, nullptr};
 }
 
 const WmDriver* SelectFrontEnd() {

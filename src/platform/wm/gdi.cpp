@@ -18,30 +18,26 @@ struct DeviceContext {
   HGDIOBJ font = nullptr;
 };
 
-HandleTable<DeviceContext>& Contexts() {
-  static HandleTable<DeviceContext> contexts;
-  return contexts;
-}
-HandleTable<LOGFONT>& Fonts() {
-  static HandleTable<LOGFONT> fonts;
-  return fonts;
-}
+constinit HandleTable<DeviceContext> contexts;
+constinit HandleTable<LOGFONT> fonts;
 uintptr_t nextObject = 0x1000;
 
-// The system font, selected into every new context; never deleted.
+// The system font, selected into every new context; never deleted. Made at its first use.
+HGDIOBJ stockFont = nullptr;
+
 HGDIOBJ StockFont() {
-  static HGDIOBJ stock = [] {
-    LOGFONT font{};
-    font.lfHeight = WM_CHAR_HEIGHT;
+  if (!stockFont) {
+    auto* font = new LOGFONT{};
+    font->lfHeight = WM_CHAR_HEIGHT;
     uintptr_t handle = nextObject++;
-    Fonts().Add(handle, font);
-    return reinterpret_cast<HGDIOBJ>(handle);
-  }();
-  return stock;
+    fonts.Add(handle, font);
+    stockFont = reinterpret_cast<HGDIOBJ>(handle);
+  }
+  return stockFont;
 }
 
 DeviceContext* FindContext(HDC hdc) {
-  return Contexts().Find(reinterpret_cast<uintptr_t>(hdc));
+  return contexts.Find(reinterpret_cast<uintptr_t>(hdc));
 }
 
 void CountObject(int change) {
@@ -49,18 +45,18 @@ void CountObject(int change) {
 }
 
 HDC NewContext(HWND hwnd) {
-  DeviceContext context;
-  context.hwnd = hwnd;
-  context.font = StockFont();
+  auto* context = new DeviceContext;
+  context->hwnd = hwnd;
+  context->font = StockFont();
   uintptr_t handle = nextObject++;
-  Contexts().Add(handle, context);
+  contexts.Add(handle, context);
   return reinterpret_cast<HDC>(handle);
 }
 
 }  // namespace
 
 HDC WindowDeviceContext(HWND hwnd) { return NewContext(hwnd); }
-void ReleaseDeviceContext(HDC hdc) { Contexts().Remove(reinterpret_cast<uintptr_t>(hdc)); }
+void ReleaseDeviceContext(HDC hdc) { contexts.Remove(reinterpret_cast<uintptr_t>(hdc)); }
 
 HDC CreateDC(const char*, const char*, const char*, const void*) {
   CountObject(1);
@@ -83,14 +79,14 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   PlatformSeam* seam = CurrentSeam();
   if (!font || (seam && seam->fontsAvailable && !*seam->fontsAvailable)) return nullptr;
   uintptr_t handle = nextObject++;
-  Fonts().Add(handle, *font);
+  fonts.Add(handle, new LOGFONT(*font));
   CountObject(1);
   return reinterpret_cast<HFONT>(handle);
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   DeviceContext* context = FindContext(hdc);
-  if (!context || !Fonts().Find(reinterpret_cast<uintptr_t>(object))) return nullptr;
+  if (!context || !fonts.Find(reinterpret_cast<uintptr_t>(object))) return nullptr;
   HGDIOBJ old = context->font;
   context->font = object;
   return old;
@@ -98,9 +94,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 
 BOOL DeleteObject(HGDIOBJ object) {
   if (object == StockFont()) return TRUE;
-  if (!Fonts().Remove(reinterpret_cast<uintptr_t>(object))) return FALSE;
-  for (auto& [handle, context] : Contexts())
+  if (!fonts.Remove(reinterpret_cast<uintptr_t>(object))) return FALSE;
+  contexts.ForEach([&](DeviceContext& context) {
     if (context.font == object) context.font = StockFont();
+  });
   CountObject(-1);
   return TRUE;
 }
@@ -149,7 +146,7 @@ DWORD GetTextExtent(HDC hdc, const char*, int length) {
   DeviceContext* context = FindContext(hdc);
   if (!context) return 0;
   // A context's font is always a live one (DeleteObject gives its contexts the stock font).
-  const LOGFONT* selected = Fonts().Find(reinterpret_cast<uintptr_t>(context->font));
+  const LOGFONT* selected = fonts.Find(reinterpret_cast<uintptr_t>(context->font));
   const LOGFONT font = selected ? *selected : LOGFONT{};
   int height = font.lfHeight ? std::abs(font.lfHeight) : WM_CHAR_HEIGHT;
   int width = font.lfWidth ? std::abs(font.lfWidth) : (height * WM_CHAR_WIDTH + 6) / WM_CHAR_HEIGHT;

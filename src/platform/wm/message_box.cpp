@@ -46,7 +46,7 @@ constexpr int kMargin = 8;
 constexpr int kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 6;
 constexpr DWORD kBoxStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
-int Characters(const std::string& text) {
+int Characters(std::string_view text) {
   return static_cast<int>(Utf8CharacterStarts(text).size());
 }
 
@@ -61,9 +61,30 @@ int CaptionPixels(const std::string& caption, UINT style) {
 // The box is as wide as its longest line (up to kMaxColumns), its row of buttons and its
 // caption row need, and never wider than the screen: there the text wraps to the screen's
 // width and the buttons narrow to share it.
+// Kept out of line: a control's two strings make its construction long.
+__attribute__((noinline)) void AddControl(DialogTemplate& box, int x, int y, int cx, int cy,
+                                          int id, DWORD style, const char* className,
+                                          const char* text) {
+  ControlTemplate control;
+  control.x = x;
+  control.y = y;
+  control.cx = cx;
+  control.cy = cy;
+  control.id = id;
+  control.style = WS_CHILD | WS_VISIBLE | style;
+  control.className = className;
+  control.text = text;
+  box.controls.push_back(std::move(control));
+}
+
 DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
-  std::string body = text ? text : "";
-  std::string title = caption ? caption : "Error";
+  DialogTemplate box;
+  box.style = kBoxStyle;
+  box.caption = caption ? caption : "Error";
+  // The text first: it is measured where it is kept, and sized when the box is.
+  AddControl(box, kMargin, kMargin, 0, 0, MESSAGE_BOX_TEXT_ID, SS_LEFT | SS_NOPREFIX, "STATIC",
+             text ? text : "");
+  const std::string& body = box.controls.front().text;
   // The widest client area whose window, frame and all, still fits on the screen.
   int widest = std::max(4 + 2 * kMargin,
                         (GetSystemMetrics(SM_CXSCREEN) - 2 * WM_FRAME_X) * 4 / WM_CHAR_WIDTH);
@@ -71,7 +92,7 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   size_t lineStart = 0;
   for (size_t i = 0; i <= body.size(); ++i)
     if (i == body.size() || body[i] == '\n') {
-      longest = std::max(longest, Characters(body.substr(lineStart, i - lineStart)));
+      longest = std::max(longest, Characters({body.data() + lineStart, i - lineStart}));
       lineStart = i + 1;
     }
   int columns = std::min({longest, kMaxColumns, std::max(1, (widest - 2 * kMargin) / 4)});
@@ -85,41 +106,23 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
     rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
   }
   // Dialog units of the client area whose window is as wide as the caption row needs.
-  int captionWidth = ((CaptionPixels(title, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
-                     WM_CHAR_WIDTH;
+  int captionWidth =
+      ((CaptionPixels(box.caption, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
+      WM_CHAR_WIDTH;
   int width = std::min(widest, std::max({columns * 4 + 2 * kMargin, rowWidth + 2 * kMargin,
                                           captionWidth}));
 
-  DialogTemplate box;
-  box.style = kBoxStyle;
   box.cx = width;
   box.cy = kMargin + lines * 8 + kMargin + kButtonHeight + kMargin;
-  box.caption = title;
-  ControlTemplate label;
-  label.x = kMargin;
-  label.y = kMargin;
-  label.cx = width - 2 * kMargin;
-  label.cy = lines * 8;
-  label.id = MESSAGE_BOX_TEXT_ID;
-  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
-  label.className = "STATIC";
-  label.text = body;
-  box.controls.push_back(std::move(label));
+  box.controls.front().cx = width - 2 * kMargin;
+  box.controls.front().cy = lines * 8;
   size_t defaultIndex = DefaultIndex(style, buttons.size());
   int x = (width - rowWidth) / 2;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    ControlTemplate button;
-    button.x = x + static_cast<int>(i) * (buttonWidth + kButtonGap);
-    button.y = kMargin + lines * 8 + kMargin;
-    button.cx = buttonWidth;
-    button.cy = kButtonHeight;
-    button.id = buttons[i].id;
-    button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                   (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    button.className = "BUTTON";
-    button.text = buttons[i].text;
-    box.controls.push_back(std::move(button));
-  }
+  for (size_t i = 0; i < buttons.size(); ++i)
+    AddControl(box, x + static_cast<int>(i) * (buttonWidth + kButtonGap),
+               kMargin + lines * 8 + kMargin, buttonWidth, kButtonHeight, buttons[i].id,
+               WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), "BUTTON",
+               buttons[i].text);
   return box;
 }
 
@@ -142,23 +145,24 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message != WM_COMMAND) return FALSE;
   int id = static_cast<int>(wParam);
-  bool offered = std::any_of(buttons.begin(), buttons.end(),
-                             [&](const ButtonSpec& button) { return button.id == id; });
-  if (offered) EndDialog(hwnd, id);
-  else if (id == IDCANCEL && (style & MB_TYPEMASK) == MB_OK) EndDialog(hwnd, IDOK);
+  for (const ButtonSpec& button : buttons)
+    if (button.id == id) {  // one of its buttons
+      EndDialog(hwnd, id);
+      return TRUE;
+    }
+  if (id == IDCANCEL && (style & MB_TYPEMASK) == MB_OK) EndDialog(hwnd, IDOK);
   return TRUE;
 }
 
 }  // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-  return unwind_guard::Entry([&]() -> int {
-    if (PlatformSeam* seam = CurrentSeam()) {
-      MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
-      seam->messageBoxes.push_back(call);
-      if (seam->answerMessageBox) return seam->answerMessageBox(call);
-    }
-    DialogTemplate box = BuildBox(text, caption, style);
-    return RunModalDialog(box, owner, MessageBoxProc, 0, true, style);
-  });
+  EntryScope entry;
+  if (PlatformSeam* seam = CurrentSeam()) {
+    MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
+    seam->messageBoxes.push_back(call);
+    if (seam->answerMessageBox) return seam->answerMessageBox(call);
+  }
+  DialogTemplate box = BuildBox(text, caption, style);
+  return RunModalDialog(box, owner, MessageBoxProc, 0, true, style);
 }

@@ -14,18 +14,12 @@ namespace {
 
 // Both queues hold a handful of messages at most, so taking one from the front of a vector
 // moves next to nothing; a deque's code would be several times the size of this file's.
-std::vector<MSG>& Queue() {
-  static std::vector<MSG> queue;
-  return queue;
-}
+constinit std::vector<MSG> messageQueue;
 
 // Input waits here until a loop takes it. A key's window is the one with the focus at that
 // moment (so keys typed ahead follow the focus as earlier keys move it); a click's window
 // is found where it was made.
-std::vector<MSG>& Input() {
-  static std::vector<MSG> input;
-  return input;
-}
+constinit std::vector<MSG> inputQueue;
 
 HWND KeyTarget() {
   HWND active = WmActiveWindow();
@@ -40,9 +34,13 @@ struct Timer {
   DWORD due;
 };
 
-std::vector<Timer>& Timers() {
-  static std::vector<Timer> timers;
-  return timers;
+constinit std::vector<Timer> timers;
+
+// The timer of hwnd with id (a wParam of WM_TIMER: no timer's id is wider than a UINT).
+Timer* FindTimer(HWND hwnd, WPARAM id) {
+  for (Timer& timer : timers)
+    if (timer.hwnd == hwnd && timer.id == id) return &timer;
+  return nullptr;
 }
 
 // The modifiers that came with the key or click being handled (GetKeyState).
@@ -65,11 +63,16 @@ bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
 // polled after every written piece of a pass, where the walk would cost more than the rest.
 bool maybeInvalid = true;
 
+// The windows still to look at; keeps its capacity from call to call.
+constinit std::vector<HWND> paintWalk;
+
 // The first visible window that needs painting, parents before their children.
 HWND FindInvalid(HWND hwnd) {
   if (!maybeInvalid) return nullptr;
-  static std::vector<HWND> pending;  // keeps its capacity from call to call
-  pending.assign(TopLevelOrder().rbegin(), TopLevelOrder().rend());
+  std::vector<HWND>& pending = paintWalk;
+  pending.clear();
+  for (auto top = TopLevelOrder().rbegin(); top != TopLevelOrder().rend(); ++top)
+    pending.push_back(*top);
   while (!pending.empty()) {
     HWND next = pending.back();
     pending.pop_back();
@@ -95,6 +98,11 @@ MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return msg;
 }
 
+// Appends a message made now to one of the queues.
+void Append(std::vector<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  queue.push_back(Make(hwnd, message, wParam, lParam));
+}
+
 }  // namespace
 
 void MarkInvalid(Window* window) {
@@ -109,32 +117,37 @@ DWORD WmNow() {
 }
 
 void ForgetAllMessages() {
-  Queue().clear();
-  Input().clear();
-  Timers().clear();
+  messageQueue.clear();
+  inputQueue.clear();
+  timers.clear();
   keyShift = false;
 }
 
+// Drops the records (messages or timers) of one window, keeping the order of the rest.
+template <typename Record>
+static void DropWindow(std::vector<Record>& records, HWND hwnd) {
+  size_t kept = 0;
+  for (const Record& record : records)
+    if (record.hwnd != hwnd) records[kept++] = record;
+  records.erase(records.begin() + static_cast<ptrdiff_t>(kept), records.end());
+}
+
 void ForgetWindowMessages(HWND hwnd) {
-  for (std::vector<MSG>* messages : {&Queue(), &Input()})
-    std::erase_if(*messages, [&](const MSG& msg) { return msg.hwnd == hwnd; });
-  auto& timers = Timers();
-  timers.erase(std::remove_if(timers.begin(), timers.end(),
-                              [&](const Timer& timer) { return timer.hwnd == hwnd; }),
-               timers.end());
+  DropWindow(messageQueue, hwnd);
+  DropWindow(inputQueue, hwnd);
+  DropWindow(timers, hwnd);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !FindWindowRecord(hwnd)) return FALSE;
-  Queue().push_back(Make(hwnd, message, wParam, lParam));
+  Append(messageQueue, hwnd, message, wParam, lParam);
   return TRUE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return unwind_guard::Entry([&]() -> LRESULT {
-    Window* window = FindWindowRecord(hwnd);
-    return window ? CallProc(window, message, wParam, lParam) : 0;
-  });
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  return window ? CallProc(window, message, wParam, lParam) : 0;
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -142,38 +155,40 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
   return control ? SendMessage(control, message, wParam, lParam) : 0;
 }
 
+// A posted message, else the input that comes next if it matches; input that nobody is
+// there to take any more is dropped on the way.
+static bool TakeQueued(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
+  for (auto it = messageQueue.begin(); it != messageQueue.end(); ++it) {
+    if (!Matches(*it, hwnd, first, last)) continue;
+    *msg = *it;
+    if (remove) messageQueue.erase(it);
+    return true;
+  }
+  while (!inputQueue.empty()) {
+    MSG next = inputQueue.front();
+    if (!next.hwnd) next.hwnd = KeyTarget();
+    if (!next.hwnd || !FindWindowRecord(next.hwnd)) {  // nobody to take it
+      inputQueue.erase(inputQueue.begin());
+      continue;
+    }
+    if (!Matches(next, hwnd, first, last)) break;
+    *msg = next;
+    if (remove) inputQueue.erase(inputQueue.begin());
+    keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
+                                            : (msg->lParam & INPUT_SHIFT) != 0;
+    return true;
+  }
+  return false;
+}
+
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
-  auto take = [&](bool poll) -> bool {
-    auto& queue = Queue();
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-      if (!Matches(*it, hwnd, first, last)) continue;
-      *msg = *it;
-      if (remove & PM_REMOVE) queue.erase(it);
-      return true;
-    }
-    auto& input = Input();
-    while (!input.empty()) {
-      MSG next = input.front();
-      if (!next.hwnd) next.hwnd = KeyTarget();
-      if (!next.hwnd || !FindWindowRecord(next.hwnd)) {  // nobody to take it
-        input.erase(input.begin());
-        continue;
-      }
-      if (!Matches(next, hwnd, first, last)) break;
-      *msg = next;
-      if (remove & PM_REMOVE) input.erase(input.begin());
-      keyShift = msg->message >= WM_MOUSEMOVE ? (msg->wParam & MK_SHIFT) != 0
-                                              : (msg->lParam & INPUT_SHIFT) != 0;
-      return true;
-    }
-    if (poll) {
-      const WmDriver* driver = CurrentFrontEnd();
-      if (driver && driver->present) driver->present();
-      if (driver && driver->poll) driver->poll();
-    }
-    return false;
-  };
-  if (take(true) || take(false)) return TRUE;
+  bool removing = (remove & PM_REMOVE) != 0;
+  if (TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
+  // Nothing waiting: the front end shows the state so far and hands over its input.
+  const WmDriver* driver = CurrentFrontEnd();
+  if (driver && driver->present) driver->present();
+  if (driver && driver->poll) driver->poll();
+  if (TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
 
   if (!first || (first <= WM_PAINT && last >= WM_PAINT)) {
     if (HWND invalid = FindInvalid(hwnd)) {
@@ -183,11 +198,11 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   }
   if (!first || (first <= WM_TIMER && last >= WM_TIMER)) {
     DWORD now = WmNow();
-    for (Timer& timer : Timers()) {
+    for (Timer& timer : timers) {
       if (hwnd && timer.hwnd != hwnd) continue;
       if (static_cast<int32_t>(now - timer.due) < 0) continue;
       *msg = Make(timer.hwnd, WM_TIMER, timer.id, 0);
-      if (remove & PM_REMOVE) timer.due = now + timer.interval;
+      if (removing) timer.due = now + timer.interval;
       return TRUE;
     }
   }
@@ -200,8 +215,11 @@ BOOL TranslateMessage(const MSG* msg) {
   char character = static_cast<char>((msg->lParam >> 16) & 0xFF);
   if (!character) return FALSE;
   UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-  MSG typed = Make(msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
-  Queue().insert(Queue().begin(), std::move(typed));  // the character comes before anything queued later
+  // The character comes before anything queued later: the queue moves up by one for it.
+  Append(messageQueue, msg->hwnd, message, static_cast<BYTE>(character), msg->lParam);
+  MSG typed = messageQueue.back();
+  std::move_backward(messageQueue.begin(), messageQueue.end() - 1, messageQueue.end());
+  messageQueue.front() = typed;
   return TRUE;
 }
 
@@ -209,10 +227,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   if (msg->message == WM_TIMER) {
     // A timer killed after its message was taken is not delivered.
-    bool alive = std::any_of(Timers().begin(), Timers().end(), [&](const Timer& timer) {
-      return timer.hwnd == msg->hwnd && timer.id == msg->wParam;
-    });
-    if (!alive) return 0;
+    if (!FindTimer(msg->hwnd, msg->wParam)) return 0;
   }
   LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
@@ -233,29 +248,26 @@ UINT SetTimer(HWND hwnd, UINT id, UINT milliseconds, void*) {
     id = ++nextId;
   }
   DWORD due = WmNow() + milliseconds;
-  for (Timer& timer : Timers())
-    if (timer.hwnd == hwnd && timer.id == id) {
-      timer.interval = milliseconds;
-      timer.due = due;
-      return id ? id : 1;
-    }
-  Timers().push_back({hwnd, id, milliseconds, due});
+  if (Timer* timer = FindTimer(hwnd, id)) {
+    timer->interval = milliseconds;
+    timer->due = due;
+  } else {
+    timers.push_back({hwnd, id, milliseconds, due});
+  }
   return id ? id : 1;
 }
 
 BOOL KillTimer(HWND hwnd, UINT id) {
-  auto& timers = Timers();
-  auto it = std::find_if(timers.begin(), timers.end(),
-                         [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
-  if (it == timers.end()) return FALSE;
-  timers.erase(it);
+  Timer* timer = FindTimer(hwnd, id);
+  if (!timer) return FALSE;
+  timers.erase(timers.begin() + (timer - timers.data()));
   return TRUE;
 }
 
 DWORD TimeToNextTimer() {
   DWORD now = WmNow();
   DWORD best = WM_WAIT_FOREVER;
-  for (const Timer& timer : Timers()) {
+  for (const Timer& timer : timers) {
     int32_t left = static_cast<int32_t>(timer.due - now);
     DWORD wait = left < 0 ? 0 : static_cast<DWORD>(left);
     best = std::min(best, wait);
@@ -307,9 +319,9 @@ void WmKeyInput(int virtualKey, char character, bool alt, bool shift) {
   }
   LPARAM flags = 1 | (alt ? INPUT_ALT : 0) | (shift ? INPUT_SHIFT : 0);
   LPARAM down = flags | (static_cast<LPARAM>(static_cast<BYTE>(character)) << 16);
-  Input().push_back(Make(nullptr, alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
-                         static_cast<WPARAM>(virtualKey), down));
-  Input().push_back(Make(nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags));
+  Append(inputQueue, nullptr, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(virtualKey),
+         down);
+  Append(inputQueue, nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
 }
 
 void WmClickInput(int x, int y, bool shift) {
@@ -340,8 +352,8 @@ void WmClickInput(int x, int y, bool shift) {
     LPARAM where = static_cast<LPARAM>(static_cast<WORD>(x - origin.x)) |
                    (static_cast<LPARAM>(static_cast<WORD>(y - origin.y)) << 16);
     WPARAM keys = shift ? MK_SHIFT : 0;
-    Input().push_back(Make(window->hwnd, WM_LBUTTONDOWN, keys, where));
-    Input().push_back(Make(window->hwnd, WM_LBUTTONUP, keys, where));
+    Append(inputQueue, window->hwnd, WM_LBUTTONDOWN, keys, where);
+    Append(inputQueue, window->hwnd, WM_LBUTTONUP, keys, where);
     return;
   }
 }

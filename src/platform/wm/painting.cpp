@@ -20,11 +20,10 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
 }
 
 void UpdateWindow(HWND hwnd) {
-  unwind_guard::Entry([&] {
-    Window* window = FindWindowRecord(hwnd);
-    // A hidden window has nothing to paint until it is shown.
-    if (window && window->invalid && EffectivelyVisible(window)) CallProc(window, WM_PAINT, 0, 0);
-  });
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  // A hidden window has nothing to paint until it is shown.
+  if (window && window->invalid && EffectivelyVisible(window)) CallProc(window, WM_PAINT, 0, 0);
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {

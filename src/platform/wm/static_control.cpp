@@ -1,23 +1,24 @@
 // The STATIC class: labels (SS_LEFT, SS_CENTER), with or without '&' prefixes.
 #include "platform/wm/wm_internal.h"
 
-std::string StripPrefix(const std::string& text, int* underline, char* mnemonic) {
-  std::string shown;
+void StripPrefix(const std::string& text, std::string* shown, int* underline, char* mnemonic) {
+  // The shown text is never longer: it is made over a copy of the text.
+  if (shown) *shown = text;
   if (underline) *underline = -1;
   if (mnemonic) *mnemonic = 0;
+  size_t length = 0;  // of the text shown so far
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '&') {
-      shown += text[i];
-      continue;
+    if (text[i] == '&') {
+      if (++i >= text.size()) break;  // a lone '&' at the end shows nothing
+      if (text[i] != '&') {
+        if (underline && *underline < 0) *underline = static_cast<int>(length);
+        if (mnemonic && !*mnemonic) *mnemonic = text[i];
+      }
     }
-    if (++i >= text.size()) break;  // a lone '&' at the end shows nothing
-    if (text[i] != '&') {
-      if (underline && *underline < 0) *underline = static_cast<int>(shown.size());
-      if (mnemonic && !*mnemonic) *mnemonic = text[i];
-    }
-    shown += text[i];
+    if (shown) (*shown)[length] = text[i];
+    ++length;
   }
-  return shown;
+  if (shown) shown->erase(length);
 }
 
 LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,8 +6,11 @@
 
 const std::vector<HWND>& WmTopLevelWindows() { return TopLevelOrder(); }
 
+namespace {
+constinit const std::vector<HWND> none;
+}
+
 const std::vector<HWND>& WmChildWindows(HWND parent) {
-  static const std::vector<HWND> none;
   Window* window = FindWindowRecord(parent);
   return window ? window->children : none;
 }
@@ -43,55 +46,53 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   if (out.kind == WmKind::Edit && (window->style & ES_PASSWORD)) {
     // One '*' per character; the offsets count characters, as each star is one byte.
     std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-    auto stars = [&](int offset) {
-      return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
-                                               static_cast<size_t>(std::max(0, offset))) -
-                              starts.begin());
-    };
     out.text.assign(starts.size(), '*');
-    out.caret = stars(window->caret);
-    out.selStart = stars(window->selStart);
-    out.selEnd = stars(window->selEnd);
-    out.scroll = stars(window->scroll);
+    out.caret = CharacterIndex(starts, window->caret);
+    out.selStart = CharacterIndex(starts, window->selStart);
+    out.selEnd = CharacterIndex(starts, window->selEnd);
+    out.scroll = CharacterIndex(starts, window->scroll);
   } else {
     out.text = window->text;
   }
   if (out.kind == WmKind::PushButton || out.kind == WmKind::CheckBox ||
       (out.kind == WmKind::Static && !(window->style & SS_NOPREFIX))) {
-    out.label = StripPrefix(window->text, &out.underline, nullptr);
+    StripPrefix(window->text, &out.label, &out.underline, nullptr);
   } else {
     out.label = out.text;
   }
-  out.drawing = window->drawing;
+  // Appended one by one: the same code as ExtTextOut's record of them.
+  out.drawing.clear();
+  for (const TextOutCall& call : window->drawing) out.drawing.push_back(call);
   return true;
 }
 
 std::vector<std::string> WmWrapText(const std::string& text, int columns) {
   size_t width = columns > 0 ? static_cast<size_t>(columns) : 1;
   std::vector<std::string> lines;
-  size_t start = 0;
+  // The same insertion as every other list of strings in the program.
+  auto add = [&](const char* line, size_t size) { lines.push_back(std::string(line, size)); };
+  std::string_view rest = text;
   for (;;) {
-    size_t end = text.find('\n', start);
-    std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
+    size_t end = rest.find('\n');
+    std::string_view paragraph(rest.data(), std::min(end, rest.size()));
     do {
       std::vector<size_t> starts = Utf8CharacterStarts(paragraph);
       if (starts.size() <= width) {
-        lines.push_back(paragraph);
+        add(paragraph.data(), paragraph.size());
         break;
       }
       size_t fits = starts[width];  // the bytes of the first width characters
       size_t cut = paragraph.rfind(' ', fits);
-      if (cut == std::string::npos || cut == 0) {
-        lines.push_back(paragraph.substr(0, fits));
-        paragraph.erase(0, fits);
+      if (cut == std::string_view::npos || cut == 0) {
+        add(paragraph.data(), fits);
+        paragraph.remove_prefix(fits);
       } else {
-        lines.push_back(paragraph.substr(0, cut));
-        paragraph.erase(0, cut + 1);
+        add(paragraph.data(), cut);
+        paragraph.remove_prefix(cut + 1);
       }
     } while (!paragraph.empty());
-    if (end == std::string::npos) break;
-    start = end + 1;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return lines;
 }

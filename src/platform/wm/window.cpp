@@ -6,15 +6,12 @@
 
 namespace {
 
-HandleTable<std::unique_ptr<Window>>& Windows() {
-  static HandleTable<std::unique_ptr<Window>> windows;
-  return windows;
-}
+constinit HandleTable<Window> windows;
+constinit std::vector<HWND> topLevelOrder;  // see the invariants in wm_internal.h
 
-std::vector<std::unique_ptr<WindowClass>>& Classes() {
-  static std::vector<std::unique_ptr<WindowClass>> classes;
-  return classes;
-}
+// By atom, in the order they were registered.
+constinit HandleTable<WindowClass> classes;
+ATOM lastAtom = 0xC000;
 
 uintptr_t nextHandle = 0x100;
 
@@ -29,39 +26,38 @@ bool SameName(const std::string& a, const char* b) {
   return true;
 }
 
+// The class of that name (letters of either case), or null.
+WindowClass* ClassNamed(const char* name) {
+  return classes.FindIf(
+      [&](const WindowClass& windowClass) { return SameName(windowClass.name, name); });
+}
+
 }  // namespace
 
 Window* FindWindowRecord(HWND hwnd) {
-  std::unique_ptr<Window>* found = Windows().Find(reinterpret_cast<uintptr_t>(hwnd));
-  if (!found || (*found)->destroying) return nullptr;
-  return found->get();
+  Window* found = windows.Find(reinterpret_cast<uintptr_t>(hwnd));
+  return found && !found->destroying ? found : nullptr;
 }
 
-std::vector<HWND>& TopLevelOrder() {
-  static std::vector<HWND> order;
-  return order;
-}
+std::vector<HWND>& TopLevelOrder() { return topLevelOrder; }
 
 const WindowClass* FindClass(const char* name) {
   RegisterBuiltInClasses();
-  for (const auto& windowClass : Classes())
-    if (SameName(windowClass->name, name)) return windowClass.get();
-  return nullptr;
+  return ClassNamed(name);
 }
 
 static ATOM AddClass(const WNDCLASS& description, WmKind kind) {
   if (!description.lpszClassName || !description.lpfnWndProc) return 0;
-  for (const auto& windowClass : Classes())
-    if (SameName(windowClass->name, description.lpszClassName)) return 0;  // exists
-  auto windowClass = std::make_unique<WindowClass>();
+  if (ClassNamed(description.lpszClassName)) return 0;  // exists
+  auto* windowClass = new WindowClass;
   windowClass->name = description.lpszClassName;
   windowClass->style = description.style;
   windowClass->proc = description.lpfnWndProc;
   windowClass->wndExtra = std::max(0, description.cbWndExtra);
   windowClass->cursor = description.hCursor;
   windowClass->kind = kind;
-  Classes().push_back(std::move(windowClass));
-  return static_cast<ATOM>(0xC000 + Classes().size());
+  classes.Add(++lastAtom, windowClass);
+  return lastAtom;
 }
 
 void RegisterBuiltInClasses() {
@@ -94,7 +90,15 @@ LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = window->windowClass->proc;
   HWND hwnd = window->hwnd;
   if (window->windowClass->kind != WmKind::Custom) return proc(hwnd, message, wParam, lParam);
-  return unwind_guard::Invoke([&] { return proc(hwnd, message, wParam, lParam); });
+  return CallThroughBoundary(proc, nullptr, hwnd, message, wParam, lParam);
+}
+
+LRESULT CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, UINT message,
+                            WPARAM wParam, LPARAM lParam) {
+  return unwind_guard::Invoke([&]() -> LRESULT {
+    if (windowProc) return windowProc(hwnd, message, wParam, lParam);
+    return dialogProc(hwnd, message, wParam, lParam);
+  });
 }
 
 void NotifyDriver(HWND hwnd) {
@@ -104,69 +108,74 @@ void NotifyDriver(HWND hwnd) {
 
 HWND CreateWindow(const char* className, const char* text, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, HINSTANCE, void* param) {
-  return unwind_guard::Entry([&]() -> HWND {
-    const WindowClass* windowClass = className ? FindClass(className) : nullptr;
-    if (!windowClass) return nullptr;
-    Window* parentWindow = parent ? FindWindowRecord(parent) : nullptr;
-    if (parent && !parentWindow) return nullptr;
-    if ((style & WS_CHILD) && !parentWindow) return nullptr;
+  EntryScope entry;
+  const WindowClass* windowClass = className ? FindClass(className) : nullptr;
+  if (!windowClass) return nullptr;
+  Window* parentWindow = parent ? FindWindowRecord(parent) : nullptr;
+  if (parent && !parentWindow) return nullptr;
+  if ((style & WS_CHILD) && !parentWindow) return nullptr;
 
-    auto record = std::make_unique<Window>();
-    Window* window = record.get();
-    window->hwnd = reinterpret_cast<HWND>(nextHandle++);
-    window->windowClass = windowClass;
-    window->style = style & ~WS_VISIBLE;  // shown once it is made
-    window->text = text ? text : "";
-    window->rect = {x, y, x + width, y + height};
-    window->extra.assign(static_cast<size_t>(windowClass->wndExtra), 0);
-    if (style & WS_CHILD) {
-      window->parent = parent;
-      window->id = static_cast<int>(reinterpret_cast<uintptr_t>(menu));
-      parentWindow->children.push_back(window->hwnd);
-    } else {
-      window->owner = parent ? TopLevelOf(parent) : nullptr;
-      TopLevelOrder().push_back(window->hwnd);
-    }
-    HWND hwnd = window->hwnd;
-    Windows().Add(reinterpret_cast<uintptr_t>(hwnd), std::move(record));
+  auto* window = new Window();  // zeroed in one go, then the members' own first values
+  window->hwnd = reinterpret_cast<HWND>(nextHandle++);
+  window->windowClass = windowClass;
+  window->style = style & ~WS_VISIBLE;  // shown once it is made
+  window->text = text ? text : "";
+  window->rect = {x, y, x + width, y + height};
+  window->extraSize = static_cast<size_t>(windowClass->wndExtra);
+  window->extra.reset(new BYTE[window->extraSize]());
+  if (style & WS_CHILD) {
+    window->parent = parent;
+    window->id = static_cast<int>(reinterpret_cast<uintptr_t>(menu));
+    parentWindow->children.push_back(window->hwnd);
+  } else {
+    window->owner = parent ? TopLevelOf(parent) : nullptr;
+    TopLevelOrder().push_back(window->hwnd);
+  }
+  HWND hwnd = window->hwnd;
+  windows.Add(reinterpret_cast<uintptr_t>(hwnd), window);
 
-    if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
-        unwind_guard::Pending()) {
-      DestroyWindow(hwnd);
-      return nullptr;
+  if (CallProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1 ||
+      unwind_guard::Pending()) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if ((window = FindWindowRecord(hwnd)) == nullptr) return nullptr;
+  NotifyDriver(hwnd);
+  if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  return hwnd;
+}
+
+// Takes hwnd out of a list of windows (where it is once at most: handles are not reused).
+static void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
+  for (auto at = list.begin(); at != list.end(); ++at)
+    if (*at == hwnd) {
+      list.erase(at);
+      return;
     }
-    if ((window = FindWindowRecord(hwnd)) == nullptr) return nullptr;
-    NotifyDriver(hwnd);
-    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
-    return hwnd;
-  });
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) return FALSE;
-    // Owned popups go first, then the window itself, its children after it.
-    for (HWND other : std::vector<HWND>(TopLevelOrder())) {
-      Window* owned = FindWindowRecord(other);
-      if (owned && owned->owner == hwnd) DestroyWindow(other);
-    }
-    LoseFocusInside(hwnd);
-    CallProc(window, WM_DESTROY, 0, 0);
-    for (HWND child : std::vector<HWND>(window->children)) DestroyWindow(child);
-    window->destroying = true;
-    ForgetWindowMessages(hwnd);
-    if (Window* parent = FindWindowRecord(window->parent)) {
-      auto& siblings = parent->children;
-      siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
-      MarkInvalid(parent);
-    }
-    auto& order = TopLevelOrder();
-    order.erase(std::remove(order.begin(), order.end(), hwnd), order.end());
-    Windows().Remove(reinterpret_cast<uintptr_t>(hwnd));
-    NotifyDriver(hwnd);
-    return TRUE;
-  });
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  // Owned popups go first, then the window itself, its children after it.
+  for (HWND other : std::vector<HWND>(TopLevelOrder())) {
+    Window* owned = FindWindowRecord(other);
+    if (owned && owned->owner == hwnd) DestroyWindow(other);
+  }
+  LoseFocusInside(hwnd);
+  CallProc(window, WM_DESTROY, 0, 0);
+  for (HWND child : std::vector<HWND>(window->children)) DestroyWindow(child);
+  window->destroying = true;
+  ForgetWindowMessages(hwnd);
+  if (Window* parent = FindWindowRecord(window->parent)) {
+    RemoveFrom(parent->children, hwnd);
+    MarkInvalid(parent);
+  }
+  RemoveFrom(topLevelOrder, hwnd);
+  windows.Remove(reinterpret_cast<uintptr_t>(hwnd));
+  NotifyDriver(hwnd);
+  return TRUE;
 }
 
 void WmReset() {
@@ -174,7 +183,7 @@ void WmReset() {
     HWND last = TopLevelOrder().back();
     if (!DestroyWindow(last)) TopLevelOrder().pop_back();
   }
-  Windows().Clear();
+  windows.Clear();
   focusWindow = nullptr;
   ForgetAllMessages();
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
@@ -218,18 +227,24 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // --- words and relations ----------------------------------------------------------------
 
-WORD GetWindowWord(HWND hwnd, int offset) {
+// The two bytes of a window word (low byte first), or null when the window has no such word.
+static BYTE* WindowWord(HWND hwnd, int offset) {
   Window* window = FindWindowRecord(hwnd);
-  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extra.size()) return 0;
-  return static_cast<WORD>(window->extra[offset] | window->extra[offset + 1] << 8);
+  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extraSize) return nullptr;
+  return &window->extra[offset];
+}
+
+WORD GetWindowWord(HWND hwnd, int offset) {
+  const BYTE* word = WindowWord(hwnd, offset);
+  return word ? static_cast<WORD>(word[0] | word[1] << 8) : 0;
 }
 
 WORD SetWindowWord(HWND hwnd, int offset, WORD value) {
-  Window* window = FindWindowRecord(hwnd);
-  if (!window || offset < 0 || static_cast<size_t>(offset) + 2 > window->extra.size()) return 0;
-  WORD old = GetWindowWord(hwnd, offset);
-  window->extra[offset] = static_cast<BYTE>(value & 0xFF);
-  window->extra[offset + 1] = static_cast<BYTE>(value >> 8);
+  BYTE* word = WindowWord(hwnd, offset);
+  if (!word) return 0;
+  WORD old = static_cast<WORD>(word[0] | word[1] << 8);
+  word[0] = static_cast<BYTE>(value & 0xFF);
+  word[1] = static_cast<BYTE>(value >> 8);
   return old;
 }
 
@@ -283,51 +298,49 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) return FALSE;
-    BOOL wasVisible = (window->style & WS_VISIBLE) != 0;
-    bool show = command != SW_HIDE;
-    if (show == static_cast<bool>(wasVisible)) return wasVisible;
-    CallProc(window, WM_SHOWWINDOW, show, 0);
-    if (!(window = FindWindowRecord(hwnd))) return wasVisible;
-    if (show) {
-      window->style |= WS_VISIBLE;
-      // Everything that comes into view needs painting.
-      std::vector<Window*> pending{window};
-      while (!pending.empty()) {
-        Window* next = pending.back();
-        pending.pop_back();
-        MarkInvalid(next);
-        for (HWND child : next->children) pending.push_back(FindWindowRecord(child));
-      }
-    } else {
-      window->style &= ~WS_VISIBLE;
-      LoseFocusInside(hwnd);
-      if (Window* parent = FindWindowRecord(window->parent)) MarkInvalid(parent);
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  BOOL wasVisible = (window->style & WS_VISIBLE) != 0;
+  bool show = command != SW_HIDE;
+  if (show == static_cast<bool>(wasVisible)) return wasVisible;
+  CallProc(window, WM_SHOWWINDOW, show, 0);
+  if (!(window = FindWindowRecord(hwnd))) return wasVisible;
+  if (show) {
+    window->style |= WS_VISIBLE;
+    // Everything that comes into view needs painting.
+    std::vector<HWND> pending{hwnd};
+    while (!pending.empty()) {
+      Window* next = FindWindowRecord(pending.back());
+      pending.pop_back();
+      MarkInvalid(next);
+      for (HWND child : next->children) pending.push_back(child);
     }
-    NotifyDriver(hwnd);
-    return wasVisible;
-  });
+  } else {
+    window->style &= ~WS_VISIBLE;
+    LoseFocusInside(hwnd);
+    if (Window* parent = FindWindowRecord(window->parent)) MarkInvalid(parent);
+  }
+  NotifyDriver(hwnd);
+  return wasVisible;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  return unwind_guard::Entry([&]() -> BOOL {
-    Window* window = FindWindowRecord(hwnd);
-    if (!window) return FALSE;
-    BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
-    if (static_cast<bool>(enable) == !wasDisabled) return wasDisabled;
-    if (enable) {
-      window->style &= ~WS_DISABLED;
-    } else {
-      window->style |= WS_DISABLED;
-      LoseFocusInside(hwnd);  // a disabled window cannot keep the keyboard
-    }
-    MarkInvalid(window);
-    CallProc(window, WM_ENABLE, enable ? 1 : 0, 0);
-    NotifyDriver(hwnd);
-    return wasDisabled;
-  });
+  EntryScope entry;
+  Window* window = FindWindowRecord(hwnd);
+  if (!window) return FALSE;
+  BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
+  if (static_cast<bool>(enable) == !wasDisabled) return wasDisabled;
+  if (enable) {
+    window->style &= ~WS_DISABLED;
+  } else {
+    window->style |= WS_DISABLED;
+    LoseFocusInside(hwnd);  // a disabled window cannot keep the keyboard
+  }
+  MarkInvalid(window);
+  CallProc(window, WM_ENABLE, enable ? 1 : 0, 0);
+  NotifyDriver(hwnd);
+  return wasDisabled;
 }
 
 // --- texts ---------------------------------------------------------------------------------

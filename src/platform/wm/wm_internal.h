@@ -21,36 +21,48 @@
 
 // Records by handle (windows, device contexts, fonts): a vector sorted by handle, looked up
 // by binary search. Handles are handed out in increasing order, so a new one goes at the
-// end. Its code is a fraction of a std::map's; a pointer from Find holds until the next Add.
+// end. Its code is a fraction of a std::map's, and there once for every kind of record
+// (handle_table.cpp): the index holds pointers, HandleTable<T> owns the records.
+class HandleIndex {
+ public:
+  void* Find(uintptr_t handle) const;
+  void Add(uintptr_t handle, void* record);  // handle is larger than every one before it
+  void* Take(uintptr_t handle);              // removes the entry: its record, or null
+  void Clear(void (*destroy)(void* record));  // destroys every record, empties the index
+  std::vector<std::pair<uintptr_t, void*>> entries;
+};
+
 template <typename T>
 class HandleTable {
  public:
-  T* Find(uintptr_t handle) {
-    auto at = Position(handle);
-    return at != entries_.end() && at->first == handle ? &at->second : nullptr;
-  }
-  void Add(uintptr_t handle, T value) {
-    auto at = Position(handle);
-    if (at != entries_.end() && at->first == handle) at->second = std::move(value);
-    else entries_.emplace(at, handle, std::move(value));
-  }
+  HandleTable() = default;
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+  ~HandleTable() { Clear(); }
+  T* Find(uintptr_t handle) const { return static_cast<T*>(index_.Find(handle)); }
+  // Takes record over; a record holds its place until it is removed.
+  void Add(uintptr_t handle, T* record) { index_.Add(handle, record); }
   bool Remove(uintptr_t handle) {
-    auto at = Position(handle);
-    if (at == entries_.end() || at->first != handle) return false;
-    entries_.erase(at);
-    return true;
+    void* record = index_.Take(handle);
+    if (record) Destroy(record);
+    return record != nullptr;
   }
-  void Clear() { entries_.clear(); }
-  auto begin() { return entries_.begin(); }
-  auto end() { return entries_.end(); }
+  void Clear() { index_.Clear(Destroy); }
+  template <typename Visit>
+  void ForEach(Visit visit) {
+    for (auto& entry : index_.entries) visit(*static_cast<T*>(entry.second));
+  }
+  // The first record (in the order of the handles) that match is true for, or null.
+  template <typename Match>
+  T* FindIf(Match match) const {
+    for (auto& entry : index_.entries)
+      if (match(*static_cast<const T*>(entry.second))) return static_cast<T*>(entry.second);
+    return nullptr;
+  }
 
  private:
-  using Entry = std::pair<uintptr_t, T>;
-  typename std::vector<Entry>::iterator Position(uintptr_t handle) {
-    return std::lower_bound(entries_.begin(), entries_.end(), handle,
-                            [](const Entry& entry, uintptr_t key) { return entry.first < key; });
-  }
-  std::vector<Entry> entries_;
+  static void Destroy(void* record) { delete static_cast<T*>(record); }
+  HandleIndex index_;
 };
 
 struct WindowClass {
@@ -71,7 +83,8 @@ struct Window {
   int id = 0;
   std::string text;
   RECT rect{};  // see the invariants above
-  std::vector<BYTE> extra;
+  std::unique_ptr<BYTE[]> extra;  // the class's extra bytes (window words), zeroed
+  size_t extraSize = 0;
   std::vector<HWND> children;
   bool invalid = false;
   bool destroying = false;
@@ -93,7 +106,9 @@ struct Window {
   int limit = 30000;  // edit: most bytes
   // Edit: byte offsets into text, always at the start of a character (or at its end).
   int caret = 0, selStart = 0, selEnd = 0, scroll = 0;
-  std::string typing;  // edit: the first bytes of a UTF-8 character that is being typed
+  // Edit: the first bytes of a UTF-8 character that is being typed (of its four at most).
+  char typing[4] = {};
+  size_t typingLength = 0;
 
   std::vector<TextOutCall> drawing;  // the text outputs of the last paint
 };
@@ -116,6 +131,22 @@ bool IsAncestor(HWND ancestor, HWND hwnd);  // hwnd is ancestor or inside it
 void NotifyDriver(HWND hwnd);
 // A procedure call under the unwind guard.
 LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+// The program's window procedure or, when that is null, its dialog procedure, called at the
+// boundary of the unwind guard (one instantiation of the boundary for both kinds).
+LRESULT CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, UINT message,
+                            WPARAM wParam, LPARAM lParam);
+
+// One entry point of the window manager under the unwind guard, from the object's making
+// to its end: declared first in the entry point, it goes last, after the result is made
+// and every other local is gone, and then raises a signal held for this entry point.
+// (A scope instead of unwind_guard::Entry's lambda: the body stays the function's own,
+// with no closure of its arguments to build at every entry point.)
+struct EntryScope {
+  EntryScope() { unwind_guard::Enter(); }
+  ~EntryScope() { unwind_guard::Leave(); }
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+};
 
 // --- the built-in classes --------------------------------------------------------------
 void RegisterBuiltInClasses();
@@ -128,10 +159,17 @@ constexpr int MESSAGE_BOX_TEXT_ID = 0xFFFF;
 
 // A click of a button: a check box toggles; the parent hears BN_CLICKED.
 void ClickButton(HWND button);
-// Sends the parent of a control WM_COMMAND for it (id, and lParam = handle | code << 16).
+// Sends a dialog WM_COMMAND with id, and lParam = control's handle | code << 16.
+LRESULT SendCommand(HWND dialog, int id, HWND control, WORD code);
+// Sends the parent of a control WM_COMMAND for it (its id, the handle and code).
 void NotifyParent(HWND control, WORD code);
-// Resolves '&' prefixes: the shown text and the index of the underlined character.
-std::string StripPrefix(const std::string& text, int* underline, char* mnemonic);
+// Resolves '&' prefixes: the shown text, the index in it of the underlined character and
+// that character (each left out when its pointer is null).
+void StripPrefix(const std::string& text, std::string* shown, int* underline, char* mnemonic);
+
+// The index of the character that starts at byte offset, in the starts of a text's
+// characters (Utf8CharacterStarts); the count for the end.
+int CharacterIndex(const std::vector<size_t>& starts, int offset);
 
 // --- focus and keyboard state (focus.cpp) -----------------------------------------------
 extern HWND focusWindow;
