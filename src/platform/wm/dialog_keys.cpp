@@ -6,7 +6,6 @@
 // characters (not an edit). The search starts after the focus and wraps; hidden and
 // disabled controls are passed over. A push button's accelerator presses it, a check
 // box's focuses and toggles it, a label's moves the focus to the next tab stop after it.
-#include <cctype>
 
 #include "platform/wm/wm_internal.h"
 
@@ -28,7 +27,9 @@ void PressDefault(HWND dialog, HWND focus) {
 
 bool Accelerator(HWND dialog, HWND focus, char typed) {
   Window* window = FindWindowRecord(dialog);
-  if (!window || !std::isalnum(static_cast<unsigned char>(typed))) return false;
+  char letter = AsciiUpper(typed);
+  if (!window || !((letter >= 'A' && letter <= 'Z') || (letter >= '0' && letter <= '9')))
+    return false;
   // Read in place: nothing changes the list before the one control found is acted on.
   const std::vector<HWND>& children = window->children;
   int count = static_cast<int>(children.size());
@@ -44,9 +45,7 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
     if (kind == WmKind::Static && (control->style & SS_NOPREFIX)) continue;
     char mnemonic = 0;
     StripPrefix(control->text, nullptr, nullptr, &mnemonic);
-    if (!mnemonic || std::tolower(static_cast<unsigned char>(mnemonic)) !=
-                         std::tolower(static_cast<unsigned char>(typed)))
-      continue;
+    if (!mnemonic || AsciiUpper(mnemonic) != letter) continue;
     if (kind == WmKind::Static) {
       if (HWND next = NextTabStop(dialog, hwnd, false)) FocusControl(next);
     } else if (IsPushButton(control)) {

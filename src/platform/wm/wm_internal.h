@@ -19,6 +19,12 @@
 #include "platform/common/dialog_template.h"
 #include "platform/common/unwind_guard.h"
 
+// Names and mnemonics match letters of either case. The program runs in the C locale: its
+// letters are the ASCII ones.
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Records by handle (windows, device contexts, fonts): a vector sorted by handle, looked up
 // by binary search. Handles are handed out in increasing order, so a new one goes at the
 // end. Its code is a fraction of a std::map's, and there once for every kind of record

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -516,7 +515,7 @@ bool Start() {
   state.root = X().XRootWindow(d, state.screen);
   state.screenWidth = X().XDisplayWidth(d, state.screen);
   state.screenHeight = X().XDisplayHeight(d, state.screen);
-  int pixels = static_cast<int>(std::lround(FONT_POINTS * ScreenDpi() / 72.0));
+  int pixels = RoundToInt(FONT_POINTS * ScreenDpi() / 72.0);
   if (!layout.fonts.text.Open(d, state.screen, pixels, false)) {
     Stop();
     return false;

@@ -2,7 +2,6 @@
 #include "platform/x11/x_layout.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace x11 {
 namespace {
@@ -14,8 +13,8 @@ constexpr int MARGIN_X = 12, MARGIN_Y = 13;
 
 }  // namespace
 
-int Scale::X(int virtualX) const { return static_cast<int>(std::lround(virtualX * x)); }
-int Scale::Y(int virtualY) const { return static_cast<int>(std::lround(virtualY * y)); }
+int Scale::X(int virtualX) const { return RoundToInt(virtualX * x); }
+int Scale::Y(int virtualY) const { return RoundToInt(virtualY * y); }
 
 int FirstShown(const WmWindowView& view, const ShownText& shown, int innerWidth,
                const DialogFont& font) {

@@ -21,6 +21,11 @@ namespace x11 {
 // The room an edit field keeps between its edge and its text, in X pixels.
 constexpr int EDIT_INSET = 4;
 
+// The nearest whole number, halves away from zero (the pixel a scaled length ends on).
+inline int RoundToInt(double value) {
+  return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
+}
+
 struct Scale {
   double x = 1, y = 1;  // X pixels per virtual pixel
   int X(int virtualX) const;
