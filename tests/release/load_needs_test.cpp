@@ -1,7 +1,8 @@
 // What the shipped programs need from the system they run on: sfxstub only the C library
 // (and no symbol newer than the oldest glibc the README promises), sfxstub-static
-// nothing at all, mksfx the C library and zlib.
+// nothing at all, mksfx the C library and zlib; and how large the dynamic stub may be.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
@@ -77,6 +78,15 @@ TEST(ShippedStubs, CarryNoSymbolTable) {
     EXPECT_NE(symbols.output.find("no symbols"), std::string::npos) << stub << ":\n"
                                                                     << symbols.output.substr(0, 400);
   }
+}
+
+// Every self-extracting file carries the stub: the release build of the dynamic stub, with
+// all its front ends, stays within 128 KiB.
+TEST(ShippedStubs, DynamicStubFitsIn128KiB) {
+  if (!SFX_STRIPPED) GTEST_SKIP() << "only the release build is built for size";
+  struct stat info {};
+  ASSERT_EQ(stat(kStub.c_str(), &info), 0) << kStub;
+  EXPECT_LE(info.st_size, 128 * 1024) << kStub << " has grown past 128 KiB";
 }
 
 }  // namespace
