@@ -37,6 +37,22 @@ WORD Create(const std::string& path) {
   return 0;
 }
 
+// Finds path with a long-name search (714Eh: files and folders, hidden and system ones too)
+// and closes the search; the DOS code, 0 when it was found.
+WORD Find(const std::string& path) {
+  unsigned char record[318];
+  DosRegs regs;
+  regs.ax = 0x714E;
+  regs.cx = 0x0016;
+  regs.ds = const_cast<char*>(path.c_str());
+  regs.es = record;
+  regs.carry = true;
+  DOS3Call(regs);
+  if (regs.carry) return regs.ax;
+  Call(0x71A1, "", regs.ax);
+  return 0;
+}
+
 WORD Handle(const DosRegs& regs) {
   EXPECT_FALSE(regs.carry) << "code " << regs.ax;
   return regs.ax;
@@ -158,64 +174,38 @@ TEST_F(DosReuseTest, FindsInKeptFoldersAnswerAsByPath) {
 // In a folder this layer made, the names it made since are found and the others are not,
 // without a look; a new pass looks again and finds what was put there by other means.
 TEST_F(DosReuseTest, FindsInFoldersMadeHereKnowWhatWasMade) {
-  auto find = [](const std::string& path) -> WORD {
-    unsigned char record[318];
-    DosRegs regs;
-    regs.ax = 0x714E;
-    regs.cx = 0x0016;
-    regs.ds = const_cast<char*>(path.c_str());
-    regs.es = record;
-    regs.carry = true;
-    DOS3Call(regs);
-    if (regs.carry) return regs.ax;
-    Call(0x71A1, "", regs.ax);
-    return 0;
-  };
   const std::string made = target + "/made";
   ASSERT_FALSE(Call(0x7139, made).carry);
   ASSERT_FALSE(Call(0x7139, made + "/inner").carry);
   ASSERT_EQ(Create(made + "/a.txt"), 0);  // keeps target/made open
-  EXPECT_EQ(find(made + "/a.txt"), 0);
-  EXPECT_EQ(find(made + "/inner"), 0);
-  EXPECT_EQ(find(made + "/b.txt"), 2);
+  EXPECT_EQ(Find(made + "/a.txt"), 0);
+  EXPECT_EQ(Find(made + "/inner"), 0);
+  EXPECT_EQ(Find(made + "/b.txt"), 2);
   ASSERT_EQ(Create(made + "/b.txt"), 0);
-  EXPECT_EQ(find(made + "/b.txt"), 0);
+  EXPECT_EQ(Find(made + "/b.txt"), 0);
   ASSERT_EQ(Create(made + "/inner/c.txt"), 0);  // a folder made here, entered later
-  EXPECT_EQ(find(made + "/inner/c.txt"), 0);
-  EXPECT_EQ(find(made + "/inner/d.txt"), 2);
-  EXPECT_EQ(find(made + "/inner/none/d.txt"), 3);
-  EXPECT_EQ(find(made + "/none/deeper/d.txt"), 3);
+  EXPECT_EQ(Find(made + "/inner/c.txt"), 0);
+  EXPECT_EQ(Find(made + "/inner/d.txt"), 2);
+  EXPECT_EQ(Find(made + "/inner/none/d.txt"), 3);
+  EXPECT_EQ(Find(made + "/none/deeper/d.txt"), 3);
   ASSERT_EQ(Create(made + "/x.txt"), 0);  // the kept folder is made again, inner is not
-  EXPECT_EQ(find(made + "/inner/c.txt"), 0);
-  EXPECT_EQ(find(made + "/inner/none/d.txt"), 3);
+  EXPECT_EQ(Find(made + "/inner/c.txt"), 0);
+  EXPECT_EQ(Find(made + "/inner/none/d.txt"), 3);
   // A folder that was there before is looked at: a file put there by other means is found.
   WriteFile(target + "/real/other.txt", "x");
   ASSERT_EQ(Create(target + "/real/new.txt"), 0);
-  EXPECT_EQ(find(target + "/real/other.txt"), 0);
+  EXPECT_EQ(Find(target + "/real/other.txt"), 0);
 
   WriteFile(made + "/inner/d.txt", "x");
   SetPathAnchor(target.c_str());
   ASSERT_EQ(Create(made + "/inner/e.txt"), 0);
-  EXPECT_EQ(find(made + "/inner/d.txt"), 0);
+  EXPECT_EQ(Find(made + "/inner/d.txt"), 0);
 }
 
 // Many names in one folder made here, many of them the start of others: each made one is
 // known, and no other is taken for one of them. The names put there by other means show it:
 // within the pass they are answered as not there, since this layer did not make them.
 TEST_F(DosReuseTest, ManyNamesMadeInOneFolderAreEachKnown) {
-  auto find = [](const std::string& path) -> WORD {
-    unsigned char record[318];
-    DosRegs regs;
-    regs.ax = 0x714E;
-    regs.cx = 0x0016;
-    regs.ds = const_cast<char*>(path.c_str());
-    regs.es = record;
-    regs.carry = true;
-    DOS3Call(regs);
-    if (regs.carry) return regs.ax;
-    Call(0x71A1, "", regs.ax);
-    return 0;
-  };
   const std::string many = target + "/many/";
   ASSERT_FALSE(Call(0x7139, target + "/many").carry);
   for (int i = 0; i < 700; ++i) {
@@ -225,11 +215,11 @@ TEST_F(DosReuseTest, ManyNamesMadeInOneFolderAreEachKnown) {
   }
   const char* others[] = {"n", "n7000", "n00", "n1x", "n699.", "N1", "m1"};
   for (const char* other : others) WriteFile(many + other, "x");
-  for (int i = 0; i < 700; ++i) EXPECT_EQ(find(many + "n" + std::to_string(i)), 0) << i;
-  for (const char* other : others) EXPECT_EQ(find(many + other), 2) << other;
-  EXPECT_EQ(find(many + "n3/inner"), 2);   // in a folder made here, empty
-  EXPECT_EQ(find(many + "n4/inner"), 3);   // n4 is a file
-  EXPECT_EQ(find(many + "n7000/inner"), 3);
+  for (int i = 0; i < 700; ++i) EXPECT_EQ(Find(many + "n" + std::to_string(i)), 0) << i;
+  for (const char* other : others) EXPECT_EQ(Find(many + other), 2) << other;
+  EXPECT_EQ(Find(many + "n3/inner"), 2);   // in a folder made here, empty
+  EXPECT_EQ(Find(many + "n4/inner"), 3);   // n4 is a file
+  EXPECT_EQ(Find(many + "n7000/inner"), 3);
 }
 
 TEST_F(DosReuseTest, ReadAheadGivesTheBytesAndPositionsOfPlainCalls) {
