@@ -88,4 +88,15 @@ auto Entry(Body&& body) -> decltype(body()) {
   }
 }
 
+// The same as a scope: declared first in an entry point, it goes last, after the result is
+// made and every other local is gone, and then raises a signal held for this entry point.
+// The body stays the function's own, with no closure of its arguments to build at every
+// entry point (the window manager's entry points use it).
+struct EntryScope {
+  EntryScope() { Enter(); }
+  ~EntryScope() { Leave(); }
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+};
+
 }  // namespace unwind_guard

@@ -241,7 +241,7 @@ int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARA
 }
 
 int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC proc) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
   if (!bytes) return -1;
   // The block's size is not known here; a template never runs past 64 KB.

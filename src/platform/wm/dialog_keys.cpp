@@ -62,7 +62,7 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
 }  // namespace
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   if (!msg || !FindWindowRecord(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
   HWND focus = GetFocus();
   if (focus && !IsAncestor(dialog, focus)) focus = nullptr;

@@ -8,7 +8,7 @@ uintptr_t currentCursor = IDC_ARROW;
 }
 
 HWND SetFocus(HWND hwnd) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   HWND old = focusWindow;
   if (hwnd && !FindWindowRecord(hwnd)) return nullptr;
   if (hwnd == old) return old;

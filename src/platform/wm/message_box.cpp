@@ -157,7 +157,7 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   if (PlatformSeam* seam = CurrentSeam()) {
     MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", style};
     seam->messageBoxes.push_back(call);

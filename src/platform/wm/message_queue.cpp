@@ -145,7 +145,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   Window* window = FindWindowRecord(hwnd);
   return window ? CallProc(window, message, wParam, lParam) : 0;
 }

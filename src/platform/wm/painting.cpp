@@ -20,7 +20,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
 }
 
 void UpdateWindow(HWND hwnd) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   Window* window = FindWindowRecord(hwnd);
   // A hidden window has nothing to paint until it is shown.
   if (window && window->invalid && EffectivelyVisible(window)) CallProc(window, WM_PAINT, 0, 0);

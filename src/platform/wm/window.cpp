@@ -105,7 +105,7 @@ void NotifyDriver(HWND hwnd) {
 
 HWND CreateWindow(const char* className, const char* text, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, HINSTANCE, void* param) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   const WindowClass* windowClass = className ? FindClass(className) : nullptr;
   if (!windowClass) return nullptr;
   Window* parentWindow = parent ? FindWindowRecord(parent) : nullptr;
@@ -152,7 +152,7 @@ static void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   Window* window = FindWindowRecord(hwnd);
   if (!window) return FALSE;
   // Owned popups go first, then the window itself, its children after it.
@@ -295,7 +295,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   Window* window = FindWindowRecord(hwnd);
   if (!window) return FALSE;
   BOOL wasVisible = (window->style & WS_VISIBLE) != 0;
@@ -323,7 +323,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  EntryScope entry;
+  unwind_guard::EntryScope entry;
   Window* window = FindWindowRecord(hwnd);
   if (!window) return FALSE;
   BOOL wasDisabled = (window->style & WS_DISABLED) != 0;

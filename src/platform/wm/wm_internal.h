@@ -142,18 +142,6 @@ LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, UINT message,
                             WPARAM wParam, LPARAM lParam);
 
-// One entry point of the window manager under the unwind guard, from the object's making
-// to its end: declared first in the entry point, it goes last, after the result is made
-// and every other local is gone, and then raises a signal held for this entry point.
-// (A scope instead of unwind_guard::Entry's lambda: the body stays the function's own,
-// with no closure of its arguments to build at every entry point.)
-struct EntryScope {
-  EntryScope() { unwind_guard::Enter(); }
-  ~EntryScope() { unwind_guard::Leave(); }
-  EntryScope(const EntryScope&) = delete;
-  EntryScope& operator=(const EntryScope&) = delete;
-};
-
 // --- the built-in classes --------------------------------------------------------------
 void RegisterBuiltInClasses();
 LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
