@@ -472,6 +472,31 @@ TEST_F(X11EndToEnd, DisplayGoingAwayEndsTheProgram) {
   }
 }
 
+// Without a TEMP the run makes a folder of its own; a kill or a closed session ends the
+// run by its signal, and the folder, empty, goes with it.
+TEST_F(X11EndToEnd, EmptyPrivateTempGoesWhenASignalEndsTheRun) {
+  CommandResult made = RunCapture("cd " + ShellQuote(dir_.path()) + " && " +
+                                  ShellQuote(MksfxPath()) + " -o setup.sfx alpha.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string tmp = dir_.file("tmp");
+  std::filesystem::create_directories(tmp);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Start("TEMP= TMPDIR=" + ShellQuote(tmp));  // an empty TEMP names no folder
+    ASSERT_FALSE(MainDialog().empty());
+    size_t folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) {
+      EXPECT_EQ(entry.path().filename().string().rfind("ferrox-", 0), 0u) << entry.path();
+      ++folders;
+    }
+    EXPECT_EQ(folders, 1u) << "the run's own TEMP while the dialog is up";
+    ASSERT_EQ(kill(pid_, signal), 0);
+    EXPECT_EQ(ExitCode(), 128 + signal) << Output();
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    Forget();
+  }
+}
+
 // The command the stub starts inherits nothing of the X connection.
 TEST_F(X11EndToEnd, CommandInheritsNoConnection) {
   WriteFile(dir_.file("fds.sh"), "ls -l /proc/$$/fd > fds.txt\n");

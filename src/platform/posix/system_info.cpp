@@ -1,4 +1,5 @@
 // System queries: version, flags, error mode, the clock, the Windows folder, the environment.
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,12 +29,34 @@ char privateTemp[4096];
 
 void RemoveAtExit() { posix::RemovePrivateTemp(); }
 
+// A signal that ends the run takes the empty folder with it, as the run's end does, and
+// then has its ordinary effect (the handler is reset as it is entered).
+void RemoveAndPassOn(int number) {
+  posix::RemovePrivateTemp();
+  raise(number);
+}
+
+// For the signals that end a run where nothing answers them yet. A front end that answers
+// them itself (the terminal's, which gives the terminal back first) removes the folder in
+// its own handler; a signal that is ignored stays ignored.
+void RemoveOnEndingSignals() {
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveAndPassOn;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(number, &action, nullptr);
+  }
+}
+
 // The TEMP of a user who has none. The temporary folder (/tmp) is shared by every user of
 // the machine, and whoever can write there could plant files, folders or links under the
 // names that a pass writes, or a program under the name of the command that runs after
 // it. So the run gets a folder of its own there, made with an unpredictable name and
-// mode 0700 (mkdtemp), under TMPDIR, else /tmp. It is removed at the end when nothing
-// was put into it. Empty when no such folder can be made.
+// mode 0700 (mkdtemp), under TMPDIR, else /tmp. It is removed at the end, or when a
+// signal ends the run, if nothing was put into it. Empty when no such folder can be made.
 const char* PrivateTemp() {
   static bool tried = false;
   if (tried) return privateTemp;
@@ -49,6 +72,7 @@ const char* PrivateTemp() {
     if (size < static_cast<int>(sizeof pattern) && mkdtemp(pattern)) {
       memcpy(privateTemp, pattern, static_cast<size_t>(size) + 1);
       std::atexit(RemoveAtExit);
+      RemoveOnEndingSignals();
       break;
     }
   }
