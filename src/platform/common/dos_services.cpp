@@ -55,6 +55,21 @@ void SetDta(DosRegs& regs) {
 
 }  // namespace
 
+bool ReadLongOpen(DosRegs& regs, LongOpenRequest* request) {
+  request->access = regs.bx & 0x07;
+  request->exists = regs.dx & 0x0F;
+  request->create = regs.dx & 0x10;
+  if (request->access > 2 || request->exists > 2 || (request->exists == 0 && !request->create)) {
+    Fail(regs, DOS_INVALID_FUNCTION);
+    return false;
+  }
+  if (request->exists == 2 && request->access == 0) {
+    Fail(regs, DOS_INVALID_ACCESS);
+    return false;
+  }
+  return true;
+}
+
 void Dispatch(const DosServiceTable& services, DosRegs& regs) {
   if (PlatformSeam* seam = CurrentSeam()) {
     seam->dosCalls.push_back(regs.ax);

@@ -38,6 +38,20 @@ struct DosServiceTable {
 // DOS3Call: the test seam first, then the function in AH (and AL for 57h and 71h).
 void Dispatch(const DosServiceTable& services, DosRegs& regs);
 
+// 716Ch's request: BX open mode (access in bits 0-2), DX action (low nibble: 0 fail if the
+// file exists, 1 open it, 2 truncate it; 0x10 create it when missing).
+struct LongOpenRequest {
+  int access;   // 0 read, 1 write, 2 both
+  int exists;   // 0, 1 or 2 as above
+  bool create;
+};
+// Reads the request; false, with the error answered, when it asks for nothing possible.
+bool ReadLongOpen(DosRegs& regs, LongOpenRequest* request);
+// The action taken, answered in CX: 1 opened, 2 created, 3 replaced.
+inline WORD LongOpenAction(const LongOpenRequest& request, bool existed) {
+  return !existed ? 2 : request.exists == 2 ? 3 : 1;
+}
+
 // A file that a find found, in DOS terms.
 struct Found {
   BYTE attributes;                      // read-only, hidden, system, folder, archive

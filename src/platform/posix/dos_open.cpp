@@ -132,14 +132,13 @@ mode_t ModeFor(WORD attributes) { return (attributes & 0x01) ? 0444 : 0666; }
 // if it exists, 1 open, 2 truncate; 0x10 create when missing), DS:SI name. Answers the
 // handle in AX and the action taken in CX (1 opened, 2 created, 3 replaced).
 void DosLongOpen(DosRegs& regs) {
-  int access = regs.bx & 0x07;
-  int exists = regs.dx & 0x0F;
-  bool create = regs.dx & 0x10;
-  if (access > 2 || exists > 2 || (exists == 0 && !create)) return Fail(regs, DOS_INVALID_FUNCTION);
-  if (exists == 2 && access == 0) return Fail(regs, DOS_INVALID_ACCESS);
-  int creation = (create ? O_CREAT : 0) | (exists == 0 ? O_EXCL : 0) | (exists == 2 ? O_TRUNC : 0);
-  bool existed = OpenFile(regs, static_cast<const char*>(regs.ds), access, creation, ModeFor(regs.cx));
-  if (!regs.carry) regs.cx = !existed ? 2 : exists == 2 ? 3 : 1;
+  dos_services::LongOpenRequest asked;
+  if (!dos_services::ReadLongOpen(regs, &asked)) return;
+  int creation = (asked.create ? O_CREAT : 0) | (asked.exists == 0 ? O_EXCL : 0) |
+                 (asked.exists == 2 ? O_TRUNC : 0);
+  bool existed =
+      OpenFile(regs, static_cast<const char*>(regs.ds), asked.access, creation, ModeFor(regs.cx));
+  if (!regs.carry) regs.cx = dos_services::LongOpenAction(asked, existed);
 }
 
 // 3Ch: create or truncate for reading and writing.

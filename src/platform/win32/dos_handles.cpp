@@ -81,17 +81,15 @@ void RemoveHandle(WORD handle) {
 // if it exists, 1 open, 2 truncate; 0x10 create when missing), DS:SI name. Answers the
 // handle in AX and the action taken in CX (1 opened, 2 created, 3 replaced).
 void LongOpen(DosRegs& regs) {
-  int access = regs.bx & 0x07;
-  int exists = regs.dx & 0x0F;
-  bool create = regs.dx & 0x10;
-  if (access > 2 || exists > 2 || (exists == 0 && !create)) return Fail(regs, DOS_INVALID_FUNCTION);
-  if (exists == 2 && access == 0) return Fail(regs, DOS_INVALID_ACCESS);
+  dos_services::LongOpenRequest asked;
+  if (!dos_services::ReadLongOpen(regs, &asked)) return;
   using w32::Disposition;
-  Disposition disposition = exists == 0   ? Disposition::CreateNew
-                            : exists == 1 ? (create ? Disposition::OpenAlways : Disposition::OpenExisting)
-                                          : (create ? Disposition::CreateAlways : Disposition::TruncateExisting);
-  bool existed = OpenFile(regs, regs.ds, access, disposition, regs.cx & 0x01);
-  if (!regs.carry) regs.cx = !existed ? 2 : exists == 2 ? 3 : 1;
+  Disposition disposition =
+      asked.exists == 0   ? Disposition::CreateNew
+      : asked.exists == 1 ? (asked.create ? Disposition::OpenAlways : Disposition::OpenExisting)
+                          : (asked.create ? Disposition::CreateAlways : Disposition::TruncateExisting);
+  bool existed = OpenFile(regs, regs.ds, asked.access, disposition, regs.cx & 0x01);
+  if (!regs.carry) regs.cx = dos_services::LongOpenAction(asked, existed);
 }
 
 // 3Ch: create or truncate for reading and writing.
