@@ -86,6 +86,14 @@ bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result)
   return in.ok;
 }
 
+bool ParseDialogBlock(HGLOBAL block, DialogTemplate* result) {
+  const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block));
+  if (!bytes) return false;
+  bool parsed = ParseDialogTemplate(bytes, 0x10000, result);
+  GlobalUnlock(block);
+  return parsed;
+}
+
 std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog) {
   std::vector<BYTE> out;
   auto put = [&](unsigned value, int count) {

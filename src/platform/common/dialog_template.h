@@ -26,5 +26,9 @@ struct DialogTemplate {
 // over as made (empty); false when it is cut short, and what result holds then is no
 // template.
 bool ParseDialogTemplate(const BYTE* bytes, size_t size, DialogTemplate* result);
+// Parses the template held in a global memory block (DialogBoxIndirect's argument): locked
+// for the parse and unlocked again. The block's size is not known; a template never runs
+// past 64 KB, and is read only as far as it goes.
+bool ParseDialogBlock(HGLOBAL block, DialogTemplate* result);
 // Builds one (for the message box).
 std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog);

@@ -142,13 +142,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC proc) {
   user::InstallHandlers();
   return unwind_guard::Entry([&] {
-    const auto* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
-    if (!bytes) return -1;
     DialogTemplate parsed;
-    // A template is read only as far as it goes; the block is at least that long.
-    bool ok = ParseDialogTemplate(bytes, 0x10000, &parsed);
-    GlobalUnlock(dialogTemplate);
-    if (!ok) return -1;
+    if (!ParseDialogBlock(dialogTemplate, &parsed)) return -1;
     std::vector<uint8_t> converted = ConvertDialogTemplate(parsed);
     startingDialog = proc;
     auto result = static_cast<int>(w32::RunDialog(converted.data(), owner, 0));

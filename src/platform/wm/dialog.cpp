@@ -242,13 +242,8 @@ int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARA
 
 int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC proc) {
   unwind_guard::EntryScope entry;
-  const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(dialogTemplate));
-  if (!bytes) return -1;
-  // The block's size is not known here; a template never runs past 64 KB.
   DialogTemplate dialog;
-  bool parsed = ParseDialogTemplate(bytes, 0x10000, &dialog);
-  GlobalUnlock(dialogTemplate);
-  if (!parsed) return -1;
+  if (!ParseDialogBlock(dialogTemplate, &dialog)) return -1;
   return RunModalDialog(dialog, owner, proc, 0, false, 0);
 }
 
