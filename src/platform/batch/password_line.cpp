@@ -27,12 +27,10 @@ termios hiddenMode{};
 struct sigaction savedEnding[sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]];
 struct sigaction savedStop{};
 
-// Only tcsetattr, rmdir, signal and raise here: all of them are safe in a handler.
+// Only tcsetattr and EndBySignal here: both are safe in a handler.
 void OnEndingSignal(int number) {
   tcsetattr(terminalFd, TCSANOW, &savedMode);
-  posix::RemovePrivateTemp();
-  signal(number, SIG_DFL);
-  raise(number);
+  posix::EndBySignal(number);
 }
 
 void OnStop(int) {

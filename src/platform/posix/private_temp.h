@@ -7,4 +7,9 @@ namespace posix {
 // handler, so a run ended by a signal leaves no empty folder behind either.
 void RemovePrivateTemp();
 
+// Ends the run by the signal number as its ordinary action would, after removing the run's
+// own TEMP folder if it is empty. Safe in a signal handler: the handlers of the signals
+// that end a run call it last, when whatever else they hand back (the terminal) is back.
+void EndBySignal(int number);
+
 }  // namespace posix

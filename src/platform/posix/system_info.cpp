@@ -29,14 +29,8 @@ char privateTemp[4096];
 
 void RemoveAtExit() { posix::RemovePrivateTemp(); }
 
-// A signal that ends the run takes the empty folder with it, as the run's end does, and
-// then has its ordinary effect (the handler is reset as it is entered).
-void RemoveAndPassOn(int number) {
-  posix::RemovePrivateTemp();
-  raise(number);
-}
-
-// For the signals that end a run where nothing answers them yet. A front end that answers
+// A signal that ends the run takes the empty folder with it, as the run's end does: for
+// the signals that end a run where nothing answers them yet. A front end that answers
 // them itself (the terminal's, which gives the terminal back first) removes the folder in
 // its own handler; a signal that is ignored stays ignored.
 void RemoveOnEndingSignals() {
@@ -44,9 +38,8 @@ void RemoveOnEndingSignals() {
     struct sigaction current {};
     if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = RemoveAndPassOn;
+    action.sa_handler = posix::EndBySignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigaction(number, &action, nullptr);
   }
 }
@@ -84,6 +77,15 @@ const char* PrivateTemp() {
 // rmdir removes only an empty folder: whatever was put into it stays, with the folder.
 void posix::RemovePrivateTemp() {
   if (privateTemp[0]) rmdir(privateTemp);
+}
+
+// Only rmdir, signal and raise: all of them are safe in a handler. The raised signal is
+// held while its handler runs and takes its ordinary course as the handler returns (at
+// once where the handler does not hold it).
+void posix::EndBySignal(int number) {
+  RemovePrivateTemp();
+  signal(number, SIG_DFL);
+  raise(number);
 }
 
 DWORD GetVersion() {

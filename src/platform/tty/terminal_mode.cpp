@@ -77,8 +77,7 @@ void PassOn(int signal) {
 void OnFatalSignal(int signal) {
   int saved = errno;
   Restore();
-  posix::RemovePrivateTemp();
-  PassOn(signal);
+  posix::EndBySignal(signal);
   errno = saved;
 }
 
