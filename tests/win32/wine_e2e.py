@@ -554,6 +554,8 @@ def branding():
     unzips signed; the options are refused for a program that is not a Windows one."""
     d = os.path.join(work, "branding")
     os.makedirs(d)
+    size = os.path.getsize(STUB)
+    check(size <= 96 * 1024, f"sfxstub.exe, icon included, stays within 96 KiB ({size} bytes)")
     names, flags = pe_sections(STUB)
     check(flags & 0x8000 != 0, f"sfxstub.exe is marked terminal-server aware (DllCharacteristics {flags:#x})")
     if MKSFX_EXE:
@@ -601,6 +603,16 @@ def branding():
     rc = extract(exe, out)
     check(rc == 0, f"branded: setup.exe /AUTO ends with 0 (got {rc})")
     compare("branded", out, files)
+
+    # The stack guard of the stub's functions is seeded from the system's random source
+    # when the program starts (Wine's trace of the calls into advapi32).
+    guard_out = os.path.join(d, "guard-out")
+    os.makedirs(guard_out)
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+relay")
+    trace = subprocess.run([WINE, exe, "/AUTO", "Z:" + guard_out.replace("/", "\\")], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300).stderr
+    check(b"Ret  advapi32.CryptGenRandom() retval=00000001" in trace,
+          "the stub seeds its stack guard from CryptGenRandom at start")
 
     signed = os.path.join(d, "signed.exe")
     sign_and_verify(exe, signed, d, "branded")
