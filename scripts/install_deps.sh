@@ -10,7 +10,7 @@ packages=(
   util-linux  # setpriv, for the tests that act as a second user
   libx11-dev libxft-dev libxfixes-dev xvfb xdotool x11-apps x11-utils imagemagick icewm
   dpkg-dev groff-base
-  g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine64 openssl osslsigncode
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine64 openssl osslsigncode icoutils
 )
 
 missing=()

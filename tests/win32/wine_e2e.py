@@ -19,6 +19,7 @@ Exits 0 when all pass."""
 import io
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -469,6 +470,194 @@ def signing():
     check(r.returncode == 1 and "the stub is signed" in text, f"mksfx refuses a signed stub ({text.strip()})")
 
 
+def version_block(data, at=0):
+    """One block of a version resource: (key, value bytes, children), read as Windows lays
+    it out (length, value length, kind, UTF-16 key, then value and children on 4-byte
+    boundaries)."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, at)
+    end, p = at + length, at + 6
+    key_end = p
+    while data[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[p:key_end].decode("utf-16-le")
+    p = (key_end + 2 + 3) & ~3
+    size = value_length * 2 if kind == 1 else value_length
+    value = data[p:p + size]
+    p = (p + size + 3) & ~3
+    children = []
+    while p + 6 <= end and struct.unpack_from("<H", data, p)[0]:
+        children.append(version_block(data, p))
+        p = (p + struct.unpack_from("<H", data, p)[0] + 3) & ~3
+    return key, value, children
+
+
+def version_info(exe):
+    """The strings of the version resource and the fixed product version, as wrestool reads
+    the resource from the file."""
+    raw = subprocess.run(["wrestool", "-x", "--raw", "--type=16", exe], stdout=subprocess.PIPE).stdout
+    if not raw:
+        return {}, None
+    key, fixed, children = version_block(raw)
+    strings = {}
+    for info_key, _, tables in children:
+        if info_key == "StringFileInfo":
+            for _, _, entries in tables:
+                for name, value, _ in entries:
+                    strings[name] = value.decode("utf-16-le").rstrip("\0")
+    ms, ls = struct.unpack_from("<II", fixed, 16)
+    return strings, (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+
+def icon_images(ico):
+    """The images of an icon file: (width, height, bits per pixel, bytes) each."""
+    count = struct.unpack_from("<H", ico, 4)[0]
+    images = []
+    for i in range(count):
+        w, h, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", ico, 6 + 16 * i)
+        images.append((w or 256, h or 256, bits, ico[offset:offset + size]))
+    return images
+
+
+def program_icon(exe, d):
+    """The icon group of the program as an icon file, extracted by wrestool."""
+    path = os.path.join(d, os.path.basename(exe) + ".ico")
+    subprocess.run(["wrestool", "-x", "--type=14", "-o", path, exe], stdout=subprocess.DEVNULL)
+    return open(path, "rb").read() if os.path.exists(path) else b""
+
+
+def pe_sections(exe):
+    """Section names in address order, and the DLL characteristics, as objdump reads them."""
+    head = subprocess.run(["x86_64-w64-mingw32-objdump", "-h", exe], stdout=subprocess.PIPE).stdout.decode()
+    names = [words[1] for words in map(str.split, head.splitlines()) if len(words) > 1 and words[0].isdigit()]
+    private = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], stdout=subprocess.PIPE).stdout.decode()
+    flags = next((int(line.split()[1], 16) for line in private.splitlines()
+                  if line.startswith("DllCharacteristics")), 0)
+    return names, flags
+
+
+def sign_and_verify(exe, signed, d, label):
+    key, cert = os.path.join(d, "key.pem"), os.path.join(d, "cert.pem")
+    r = run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+             "-days", "2", "-subj", "/CN=Self-extractor test signer", "-addext", "extendedKeyUsage=codeSigning"])
+    check(r.returncode == 0, f"{label}: openssl made a test certificate")
+    r = run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-n", "Branded setup", "-h", "sha256",
+             "-in", exe, "-out", signed])
+    check(r.returncode == 0, f"{label}: osslsigncode signed it ({r.stdout.decode(errors='replace').strip()[-200:]})")
+    r = run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed])
+    check(r.returncode == 0 and b"Signature verification: ok" in r.stdout, f"{label}: osslsigncode verifies the signature")
+
+
+def branding():
+    """The stub's own icon and version; mksfx --icon, --product, --product-version and
+    --company put the author's in their place, read back by wrestool and objdump. The file
+    still passes its own check (a changed byte of the new icon fails it), unzips, signs and
+    unzips signed; the options are refused for a program that is not a Windows one."""
+    d = os.path.join(work, "branding")
+    os.makedirs(d)
+    size = os.path.getsize(STUB)
+    check(size <= 96 * 1024, f"sfxstub.exe, icon included, stays within 96 KiB ({size} bytes)")
+    names, flags = pe_sections(STUB)
+    check(flags & 0x8000 != 0, f"sfxstub.exe is marked terminal-server aware (DllCharacteristics {flags:#x})")
+    if MKSFX_EXE:
+        check(pe_sections(MKSFX_EXE)[1] & 0x8000 != 0, "mksfx.exe is marked terminal-server aware")
+    own = icon_images(program_icon(STUB, d))
+    check(sorted((w, h) for w, h, _, _ in own) == [(16, 16), (32, 32), (48, 48), (256, 256)],
+          f"the stub has an icon of its own in 16, 32, 48 and 256 pixels (found {[(w, h) for w, h, _, _ in own]})")
+    own_strings, _ = version_info(STUB)
+    check(own_strings.get("ProductName") == "Ferrox Self-Extractor", f"the stub's own product name ({own_strings})")
+
+    src = os.path.join(d, "src")
+    files = payload(src)
+    zpath = os.path.join(d, "a.zip")
+    check(tool_archive("zip-deflated", src, zpath).returncode == 0, "zip made the archive to brand")
+    # The author's icon, made by ImageMagick: a red disc in four sizes.
+    author_ico = os.path.join(d, "author.ico")
+    r = run(["convert", "-size", "256x256", "xc:none", "-fill", "#c03020", "-draw", "circle 128,128 128,16",
+             "-define", "icon:auto-resize=256,48,32,16", author_ico])
+    check(r.returncode == 0, "ImageMagick made the author's icon")
+    exe = os.path.join(d, "setup.exe")
+    product, company = "Acme Widget \u00c9dition", "Acme Ltd."
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--icon", author_ico, "--product", product,
+             "--product-version", "1.2.3", "--company", company, zpath])
+    check(r.returncode == 0, f"mksfx brands setup.exe ({r.stdout.decode(errors='replace').strip()})")
+    if r.returncode != 0:
+        return
+    wanted = icon_images(open(author_ico, "rb").read())
+    got = icon_images(program_icon(exe, d))
+    check(got == wanted, f"setup.exe's icon is the author's, every image byte for byte "
+                         f"({[(w, h, len(b)) for w, h, _, b in got]})")
+    strings, fixed = version_info(exe)
+    for key, value in [("ProductName", product), ("FileDescription", product), ("ProductVersion", "1.2.3"),
+                       ("CompanyName", company), ("FileVersion", own_strings.get("FileVersion")),
+                       ("OriginalFilename", "sfxstub.exe")]:
+        check(strings.get(key) == value, f"setup.exe's {key} is {value!r} (got {strings.get(key)!r})")
+    check(fixed == (1, 2, 3, 0), f"setup.exe's fixed product version is 1.2.3.0 (got {fixed})")
+    manifest = ["wrestool", "-x", "--raw", "--type=24"]
+    same = run(manifest + [exe]).stdout == run(manifest + [STUB]).stdout
+    check(same and b"asInvoker" in run(manifest + [exe]).stdout, "setup.exe keeps the stub's manifest")
+    names, _ = pe_sections(exe)
+    check(names[-1] == ".rsrc", f"the resources are setup.exe's last section ({names})")
+    check(run(["unzip", "-tq", exe]).returncode == 0, "the branded setup.exe passes unzip -t")
+    out = os.path.join(d, "out")
+    os.makedirs(out)
+    rc = extract(exe, out)
+    check(rc == 0, f"branded: setup.exe /AUTO ends with 0 (got {rc})")
+    compare("branded", out, files)
+
+    # The stack guard of the stub's functions is seeded from the system's random source
+    # when the program starts (Wine's trace of the calls into advapi32).
+    guard_out = os.path.join(d, "guard-out")
+    os.makedirs(guard_out)
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+relay")
+    trace = subprocess.run([WINE, exe, "/AUTO", "Z:" + guard_out.replace("/", "\\")], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300).stderr
+    check(b"Ret  advapi32.CryptGenRandom() retval=00000001" in trace,
+          "the stub seeds its stack guard from CryptGenRandom at start")
+
+    signed = os.path.join(d, "signed.exe")
+    sign_and_verify(exe, signed, d, "branded")
+    signed_out = os.path.join(d, "signed-out")
+    os.makedirs(signed_out)
+    rc = extract(signed, signed_out)
+    check(rc == 0, f"branded and signed: setup.exe /AUTO ends with 0 (got {rc})")
+    compare("branded and signed", signed_out, files)
+
+    # The stub's check covers the new resources: one byte of the author's icon changed.
+    data = bytearray(open(exe, "rb").read())
+    largest = max(wanted, key=lambda image: len(image[3]))[3]
+    data[data.index(largest) + len(largest) // 2] ^= 0x01
+    damaged_exe = os.path.join(d, "damaged.exe")
+    open(damaged_exe, "wb").write(bytes(data))
+    damaged_out = os.path.join(d, "damaged-out")
+    os.makedirs(damaged_out)
+    rc, texts = run_answering_box(damaged_exe, damaged_out)
+    check(rc == 1 and any(t.startswith("Ferrox Self-Extractor header corrupt.") for t in texts),
+          f"a changed byte of the new icon fails the stub's check (status {rc}, boxes {texts})")
+
+    # Refused, in one line each: branding a Linux program, and what the resource cannot take.
+    not_an_icon = os.path.join(d, "not.ico")
+    open(not_an_icon, "wb").write(b"\x89PNG\r\n\x1a\n" + b"\0" * 40)
+    cut_icon = os.path.join(d, "cut.ico")
+    open(cut_icon, "wb").write(open(author_ico, "rb").read()[:2000])
+    native_stub = os.path.join(os.path.dirname(MKSFX), "sfxstub")
+    for args, status, words in [
+            (["--stub", native_stub, "--icon", author_ico], 2, "brands a Windows program"),
+            (["--stub", native_stub, "--company", company], 2, "brands a Windows program"),
+            (["--windows", "--product-version", "1.2.x"], 1, "one to four numbers"),
+            (["--windows", "--product-version", "1.2.3.4.5"], 1, "one to four numbers"),
+            (["--windows", "--product-version", "70000"], 1, "one to four numbers"),
+            (["--windows", "--company", ""], 1, "must not be empty"),
+            (["--windows", "--product", "x" * 257], 1, "longer than 256"),
+            (["--windows", "--icon", not_an_icon], 1, "not an icon file"),
+            (["--windows", "--icon", cut_icon], 1, "lies beyond its end"),
+            (["--windows", "--icon", os.path.join(d, "missing.ico")], 1, "cannot open")]:
+        refused = os.path.join(d, "refused.exe")
+        r = run([TOOLS_MKSFX, "-o", refused] + args + [zpath])
+        text = r.stdout.decode(errors="replace").strip()
+        check(r.returncode == status and words in text and "\n" not in text and not os.path.exists(refused),
+              f"mksfx {' '.join(os.path.basename(a)[:20] for a in args)}: refused with {status} in one line ({text})")
+
+
 def ctl3d():
     """The 3D-controls library: found beside the program, loaded and called in the order
     register, subclass, unregister; without --3d it is not touched."""
@@ -706,6 +895,7 @@ def main():
             expected = set(unicode_files) | {"ok", "na\u00eeve.txt"}
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
         signing()
+        branding()
         ctl3d()
         if MKSFX_EXE:
             mksfx_exe()

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "archive_writer.h"
+#include "branding.h"
 #include "file_packer.h"
 #include "host_system.h"
 #include "mksfx_error.h"
@@ -38,6 +39,7 @@ void Build(Options options, const char* argv0) {
   StubImage stub = LoadStub(options.stub      ? *options.stub
                             : options.windows ? FindStub(argv0, "sfxstub.exe")
                                               : FindStub(argv0, options.staticStub ? "sfxstub-static" : NativeStubName()));
+  BrandStub(stub, options.branding);
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;

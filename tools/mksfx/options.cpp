@@ -37,6 +37,10 @@ std::string* ValueField(Options& options, const std::string& name) {
   if (name == "--folder") return &options.folder;
   if (name == "--run") return &options.command;
   if (name == "--intro") return &options.intro;
+  if (name == "--icon") return &options.branding.icon.emplace();
+  if (name == "--product") return &options.branding.product.emplace();
+  if (name == "--product-version") return &options.branding.productVersion.emplace();
+  if (name == "--company") return &options.branding.company.emplace();
   return nullptr;
 }
 
@@ -131,6 +135,10 @@ const char* UsageText() {
          "                      input, asked for without echo on a terminal)\n"
          "  --warn-short-names  warn at start when long file names are not available\n"
          "  --3d                use the 3D look for the dialogs\n"
+         "  --icon FILE.ico     a Windows program's icon instead of the stub's own\n"
+         "  --product TEXT      a Windows program's product name (and description)\n"
+         "  --product-version N.N.N  its product version (one to four numbers)\n"
+         "  --company TEXT      its company name\n"
          "  --no-stub-crc       do not let the stub check itself\n"
          "  --no-end-check      do not let the stub check that the archive is complete\n"
          "  -h, --help          show this help\n"

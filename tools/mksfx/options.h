@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "branding.h"
+
 struct Options {
   std::string output;
   std::optional<std::string> stub;
@@ -21,6 +23,7 @@ struct Options {
   bool stubCrc = true;
   bool endCheck = true;
   bool windows = false;  // the Windows stub beside mksfx instead of the native one
+  Branding branding;     // a Windows stub's icon and version strings
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;
