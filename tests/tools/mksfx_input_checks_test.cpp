@@ -3,6 +3,7 @@
 // is also an input, a file too large for the stub, a dangling link, and a run ended by a
 // signal. Combined files are checked by unzip, 7-Zip and the stub itself in batch mode.
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -371,7 +372,9 @@ TEST_F(MksfxTest, DanglingLinkIsNamedAsSuch) {
 }
 
 // ---------------------------------------------------------------------------------------
-// SIGINT and SIGTERM end mksfx as they would, without leaving its temporary file.
+// Every signal whose default action ends the program ends mksfx as it would, without
+// leaving its temporary file: SIGINT and SIGTERM as much as SIGPIPE (`mksfx ... 2>&1 | head`),
+// SIGQUIT, SIGUSR1, SIGALRM, SIGHUP and a real-time signal.
 
 class SignalTest : public MksfxTest, public ::testing::WithParamInterface<int> {};
 
@@ -393,13 +396,19 @@ TEST_P(SignalTest, RemovesTheTemporaryFile) {
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, GetParam());
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // SIGQUIT's default action writes a core file: none for this child.
+  struct rlimit core, noCore;
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  noCore = {0, core.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   pid_t child;
-  ASSERT_EQ(posix_spawn(&child, mksfx.c_str(), nullptr, &attributes, argv.data(), environ), 0);
+  int spawned = posix_spawn(&child, mksfx.c_str(), nullptr, &attributes, argv.data(), environ);
+  setrlimit(RLIMIT_CORE, &core);
   posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
 
   auto temporaryExists = [&] {
     for (const auto& item : fs::directory_iterator(dir.path()))
@@ -420,7 +429,12 @@ TEST_P(SignalTest, RemovesTheTemporaryFile) {
   ExpectNoOutputLeft(dir.path(), "out.sfx");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM,
+                                           SIGHUP, SIGRTMIN + 1),
+                         [](const auto& info) {
+                           const char* name = sigabbrev_np(info.param);
+                           return name ? std::string(name) : "SIG" + std::to_string(info.param);
+                         });
 
 }  // namespace

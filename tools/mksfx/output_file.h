@@ -9,9 +9,8 @@
 
 class OutputFile {
  public:
-  // Creates the temporary file. Until Commit or the destructor, SIGINT, SIGTERM and SIGHUP
-  // (on Windows: Ctrl+C, Ctrl+Break, closing the console) remove it before they end the
-  // program.
+  // Creates the temporary file. Until Commit or the destructor, every signal that ends the
+  // program (on Windows: Ctrl+C, Ctrl+Break, closing the console) removes it first.
   explicit OutputFile(const std::string& target);
   ~OutputFile();  // removes the temporary file unless Commit succeeded
   OutputFile(const OutputFile&) = delete;
