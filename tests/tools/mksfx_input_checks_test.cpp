@@ -282,6 +282,30 @@ TEST_F(MksfxTest, StaleUnicodePathFieldKeepsTheStoredName) {
   EXPECT_EQ(walk.entries[1].flags & 0x0800, 0);
 }
 
+// A field with the right CRC whose name is unsafe or not UTF-8 is not taken either: the
+// stored name stays, unflagged, and the field goes, so that no reader takes that name.
+class UnsafeUnicodePathTest : public MksfxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnsafeUnicodePathTest, KeepsTheStoredName) {
+  ASSERT_EQ(Shell(CraftZip(GetParam())).status, 0);
+  std::string combined = Build("in.zip");
+  ExpectReadable(combined);
+  Walk walk = WalkCombinedFile(combined, FindSfxHeader(combined)->archiveStart);
+  ASSERT_EQ(walk.entries.size(), 2u);
+  EXPECT_EQ(walk.entries[1].name, "File 2 - \x94.txt");
+  EXPECT_EQ(walk.entries[1].flags & 0x0800, 0);
+  for (uint16_t id : ExtraBlockIds(walk.entries[1].localExtra)) EXPECT_NE(id, 0x7075);
+  CommandResult list = Shell("unzip -Z1 out.sfx");
+  EXPECT_EQ(list.output, "File 1.txt\nFile 2 - \x94.txt\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, UnsafeUnicodePathTest,
+                         ::testing::Values("unicode_path_dot_dot", "unicode_path_backslash_dot_dot",
+                                           "unicode_path_absolute", "unicode_path_drive",
+                                           "unicode_path_nul", "unicode_path_not_utf8",
+                                           "unicode_path_empty"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // ---------------------------------------------------------------------------------------
 // The output never replaces an input, and is never packed into itself.
 
