@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/sfx_file.h"
 #include "support/temp_dir.h"
 #include "tools/mksfx_fixture.h"
@@ -339,6 +340,82 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"hard_link_to_an_input", "ln data/sub/b.txt link",
                      "link data/a.txt data/sub/b.txt", "data/sub/b.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// mksfx replaces nothing but an earlier output of its own: a file that it reads (an input,
+// the stub, the password file), a file inside what it packs and any other file at the
+// output's name are refused with one line, and stay as they were.
+struct KeptFileCase {
+  const char* name;
+  const char* setup;
+  const char* folder;     // where mksfx runs, below the test folder
+  const char* arguments;  // all of them
+  const char* kept;       // the file that must stay as it was (below the test folder)
+  const char* message;
+};
+
+void PrintTo(const KeptFileCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputReplacesOnlyAnEarlierOutputTest : public MksfxTest,
+                                              public ::testing::WithParamInterface<KeptFileCase> {};
+
+TEST_P(OutputReplacesOnlyAnEarlierOutputTest, OtherFilesAreRefusedAndStay) {
+  const KeptFileCase& c = GetParam();
+  ASSERT_EQ(Shell("MKSFX=" + ShellQuote(MksfxPath()) + " && " + c.setup).status, 0);
+  std::string before = ReadFile(dir.file(c.kept));
+  CommandResult result = Shell("cd " + std::string(c.folder) + " && " + ShellQuote(MksfxPath()) +
+                               " " + c.arguments);
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_EQ(result.output.rfind("mksfx: ", 0), 0u) << result.output;
+  EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  EXPECT_EQ(ReadFile(dir.file(c.kept)), before);
+  ExpectNoOutputLeft(dir.file(fs::path(c.kept).parent_path().string()),
+                     fs::path(c.kept).filename().string() + ".");
+}
+
+const char kNotOurs[] = "exists and is not a self-extracting file made by mksfx";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputReplacesOnlyAnEarlierOutputTest,
+    ::testing::Values(
+        KeptFileCase{"file_inside_the_packed_folder", "true", ".", "--stub stub -o data/a.txt data",
+                     "data/a.txt", kNotOurs},
+        KeptFileCase{"file_inside_the_current_folder_packed", "true", "data",
+                     "--stub ../stub -o a.txt .", "data/a.txt", kNotOurs},
+        KeptFileCase{"password_file", "echo secret > pw.txt", ".",
+                     "--stub stub -o pw.txt --password-file pw.txt data", "pw.txt",
+                     "pw.txt: is also the password file (pw.txt)"},
+        KeptFileCase{"stub", "true", ".", "--stub stub -o stub data", "stub",
+                     "stub: is also the stub (stub)"},
+        KeptFileCase{"hard_link_to_the_stub", "ln stub stub2", ".", "--stub stub -o stub2 data",
+                     "stub", "stub2: is also the stub (stub)"},
+        KeptFileCase{"unrelated_file", "echo notes > notes.txt", ".", "--stub stub -o notes.txt data",
+                     "notes.txt", kNotOurs},
+        KeptFileCase{"zip_archive_of_another_tool", "zip -qr other.zip data/sub", ".",
+                     "--stub stub -o other.zip data", "other.zip", kNotOurs},
+        // The stub's header record alone, without the archive that an output has behind it.
+        KeptFileCase{"truncated_earlier_output",
+                     "$MKSFX -o whole --stub stub data/sub && head -c 3100 whole > cut", ".",
+                     "--stub stub -o cut data", "cut", kNotOurs},
+        KeptFileCase{"link_to_an_earlier_output", "$MKSFX -o whole --stub stub data/sub && ln -s whole link",
+                     ".", "--stub stub -o link data", "link", kNotOurs}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Its own earlier outputs mksfx replaces, as the everyday rebuild does: with any stub,
+// configuration and options.
+class EarlierOutputTest : public MksfxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EarlierOutputTest, IsReplaced) {
+  ASSERT_EQ(Mksfx("-o setup " + std::string(GetParam()) + " data/sub").status, 0);
+  CommandResult again = Mksfx("-o setup " + std::string(GetParam()) + " data");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(Shell("unzip -Z1 setup").output.find("data/a.txt"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, EarlierOutputTest,
+                         ::testing::Values("--stub stub", "", "--static", "--no-end-check",
+                                           "--intro hello --folder . --password pw"),
+                         [](const auto& info) { return WordsName(info.param, "real_stub"); });
 
 // Run twice, the second run must not pack the output of the first into the new one.
 TEST_F(MksfxTest, EarlierOutputInsideThePackedFolderIsLeftOut) {

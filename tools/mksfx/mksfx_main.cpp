@@ -13,6 +13,7 @@
 #include "mksfx_error.h"
 #include "options.h"
 #include "output_file.h"
+#include "output_target.h"
 #include "password_source.h"
 #include "stub_image.h"
 #include "zip_input.h"
@@ -34,10 +35,16 @@ void Build(Options options, const char* argv0) {
                      "its own encryption");
   if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
 
-  RefuseOutputAmongInputs(options.output, options.inputs);
-  StubImage stub = LoadStub(options.stub      ? *options.stub
-                            : options.windows ? FindStub(argv0, "sfxstub.exe")
-                                              : FindStub(argv0, options.staticStub ? "sfxstub-static" : NativeStubName()));
+  std::string stubPath = options.stub      ? *options.stub
+                         : options.windows ? FindStub(argv0, "sfxstub.exe")
+                                           : FindStub(argv0, options.staticStub ? "sfxstub-static" : NativeStubName());
+  // Nothing that the run reads may be what the output replaces.
+  std::vector<FileRead> reads{{stubPath, "the stub"}};
+  for (const std::string& input : options.inputs) reads.push_back({input, "an input"});
+  if (options.passwordFile && *options.passwordFile != "-")
+    reads.push_back({*options.passwordFile, "the password file"});
+  RefuseUnsafeOutput(options.output, reads);
+  StubImage stub = LoadStub(stubPath);
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;

@@ -38,7 +38,3 @@ class OutputFile {
 
 // Refuses a target that is a folder.
 void RefuseFolderTarget(const std::string& target);
-
-// Refuses (as a usage error) an output that is one of the inputs, a hard link included:
-// the rename at the end would replace the file being read.
-void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);
