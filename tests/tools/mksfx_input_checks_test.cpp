@@ -4,8 +4,10 @@
 // signal. Combined files are checked by unzip, 7-Zip and the stub itself in batch mode.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -461,6 +463,112 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------------------
+// A link inside a packed folder that leads out of it is refused, naming it: whoever can
+// write into the folder could otherwise have mksfx pack any file its user can read.
+// --follow-links packs what it points to.
+
+struct OutsideLinkCase {
+  const char* name;
+  const char* link;    // below data/
+  const char* target;  // $OUT stands for the folder outside, $IN for data itself
+};
+
+void PrintTo(const OutsideLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class OutsideLinkTest : public MksfxTest, public ::testing::WithParamInterface<OutsideLinkCase> {
+ protected:
+  void SetUp() override {
+    MksfxTest::SetUp();
+    fs::create_directories(dir.file("outside/keys"));
+    WriteFile(dir.file("outside/secret"), "the secret\n");
+    WriteFile(dir.file("outside/keys/host_key"), "a key\n");
+  }
+  std::string Target() {
+    std::string target = GetParam().target;
+    for (auto [mark, folder] : {std::pair{"$OUT", "outside"}, std::pair{"$IN", "data"}})
+      if (size_t at = target.find(mark); at != std::string::npos)
+        target.replace(at, std::string(mark).size(), dir.file(folder));
+    return target;
+  }
+};
+
+TEST_P(OutsideLinkTest, IsRefusedNamingItAndPackedWithFollowLinks) {
+  const OutsideLinkCase& c = GetParam();
+  std::string link = std::string("data/") + c.link;
+  fs::create_symlink(Target(), dir.file(link));
+  CommandResult refused = Mksfx("-o out.sfx --stub stub data");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_EQ(refused.output, "mksfx: " + link + ": symbolic link to " + Target() +
+                                ", outside the packed folder; --follow-links packs what it points to\n");
+  ExpectNoOutputLeft(dir.path(), "out.sfx");
+
+  std::string combined = Build("--follow-links data");
+  ExpectReadable(combined);
+  CommandResult unzip = Shell("unzip -q out.sfx -d x");
+  ASSERT_EQ(unzip.status, 0) << unzip.output;
+  std::string packed = dir.file("x/" + link);
+  if (fs::is_directory(packed)) packed += "/host_key";
+  EXPECT_FALSE(fs::is_symlink(dir.file("x/" + link)));
+  EXPECT_EQ(ReadFile(packed), fs::is_directory(dir.file("x/" + link)) ? "a key\n" : "the secret\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, OutsideLinkTest,
+    ::testing::Values(OutsideLinkCase{"absolute_to_a_file", "notes.txt", "$OUT/secret"},
+                      OutsideLinkCase{"absolute_to_a_folder", "sub/keys", "$OUT/keys"},
+                      OutsideLinkCase{"relative_climbing_out", "sub/notes.txt", "../../outside/secret"},
+                      // Through the packed folder's own name and out again.
+                      OutsideLinkCase{"absolute_in_and_out", "notes.txt", "$IN/../outside/secret"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Links that lead to something inside the packed folder keep their rule: a relative one
+// that stays inside is a link, another one is packed as what it points to; a link named
+// on the command line is followed, the user named it.
+TEST_F(MksfxTest, LinksLeadingInsideAndLinksNamedOnTheCommandLineArePacked) {
+  fs::create_symlink("../a.txt", dir.file("data/sub/relative"));
+  fs::create_symlink(dir.file("data/a.txt"), dir.file("data/sub/absolute"));
+  fs::create_symlink("../../data/sub/b.txt", dir.file("data/sub/out_and_back"));
+  fs::create_directories(dir.file("outside"));
+  WriteFile(dir.file("outside/named.txt"), "named\n");
+  fs::create_symlink(dir.file("outside/named.txt"), dir.file("named-link"));
+  fs::create_symlink(dir.file("outside"), dir.file("named-folder"));
+  std::string combined = Build("data named-link named-folder");
+  ExpectReadable(combined);
+  ASSERT_EQ(Shell("unzip -q out.sfx -d x").status, 0);
+  EXPECT_EQ(fs::read_symlink(dir.file("x/data/sub/relative")), "../a.txt");
+  EXPECT_FALSE(fs::is_symlink(dir.file("x/data/sub/absolute")));
+  EXPECT_EQ(ReadFile(dir.file("x/data/sub/absolute")), "hello\n");
+  EXPECT_EQ(ReadFile(dir.file("x/data/sub/out_and_back")), ReadFile(dir.file("data/sub/b.txt")));
+  EXPECT_EQ(ReadFile(dir.file("x/named-link")), "named\n");
+  EXPECT_EQ(ReadFile(dir.file("x/named-folder/named.txt")), "named\n");
+}
+
+// As the attack goes: a second user (nobody) who can write into the folder that root packs
+// plants links to root's secret and to a folder of root's. Neither is packed.
+TEST_F(MksfxTest, LinksPlantedByAnotherUserAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as a second user (nobody) needs root";
+  if (Shell("setpriv --reuid=nobody --regid=nogroup --clear-groups true").status != 0)
+    GTEST_SKIP() << "setpriv cannot act as nobody here";
+  WriteFile(dir.file("secret"), "root's secret\n");
+  ASSERT_EQ(chmod(dir.file("secret").c_str(), 0600), 0);
+  fs::create_directories(dir.file("keys"));
+  WriteFile(dir.file("keys/host_key"), "root's key\n");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(dir.file("data/sub").c_str(), 01777), 0);
+  const std::string plants[] = {"ln -s ../../secret data/sub/notes.txt",
+                                "ln -s " + ShellQuote(dir.file("keys")) + " data/sub/ssh"};
+  for (const std::string& command : plants) {
+    SCOPED_TRACE(command);
+    Shell("rm -f data/sub/notes.txt data/sub/ssh");
+    ASSERT_EQ(Shell("setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c " + ShellQuote(command)).status, 0);
+    CommandResult result = Mksfx("-o out.sfx --stub stub data");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("outside the packed folder"), std::string::npos) << result.output;
+    ExpectNoOutputLeft(dir.path(), "out.sfx");
+  }
+}
 
 TEST_F(MksfxTest, DanglingLinkIsNamedAsSuch) {
   std::string target = dir.file("nowhere/missing.txt");

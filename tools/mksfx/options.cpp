@@ -26,6 +26,7 @@ const Flag flags[] = {
     {"--no-stub-crc", &Options::stubCrc, false},
     {"--no-end-check", &Options::endCheck, false},
     {"--windows", &Options::windows, true},
+    {"--follow-links", &Options::followLinks, true},
     {"--help", &Options::help, true},
     {"-h", &Options::help, true},
     {"--version", &Options::version, true},
@@ -131,6 +132,9 @@ const char* UsageText() {
          "                      input, asked for without echo on a terminal)\n"
          "  --warn-short-names  warn at start when long file names are not available\n"
          "  --3d                use the 3D look for the dialogs\n"
+         "  --follow-links      pack what links inside a packed folder point to also\n"
+         "                      where that lies outside it (refused by default: whoever\n"
+         "                      can write into the folder could have any file packed)\n"
          "  --no-stub-crc       do not let the stub check itself\n"
          "  --no-end-check      do not let the stub check that the archive is complete\n"
          "  -h, --help          show this help\n"

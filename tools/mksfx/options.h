@@ -21,6 +21,7 @@ struct Options {
   bool stubCrc = true;
   bool endCheck = true;
   bool windows = false;  // the Windows stub beside mksfx instead of the native one
+  bool followLinks = false;  // pack what links that lead out of a packed folder point to
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;

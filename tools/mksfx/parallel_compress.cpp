@@ -153,6 +153,9 @@ std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_
   } else {
     ReadOnlyFile file(source.path);
     if (!file.ok()) return PathText(source.path) + ": cannot open";
+    FileIdentity opened;
+    if (source.identity && (!file.Identity(opened) || opened != *source.identity))
+      return PathText(source.path) + ": changed while it was being packed";
     // One read; one byte more at the end tells whether the file has grown since the walk.
     size_t wanted = length + (last ? 1 : 0);
     buffer.resize(wanted);

@@ -18,11 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "host_system.h"
+
 struct CompressSource {
   std::filesystem::path path;
   uint64_t size = 0;        // as the folder walk saw it; a file that changes is refused
   bool wholeCrcFirst = false;  // the CRC of the whole file is wanted with its first piece
   std::optional<std::string> contents;  // the bytes to pack instead of the file's (size of them)
+  // The file that the walk saw: one found under the name by then (a link planted in its
+  // place, say) is refused as changed.
+  std::optional<FileIdentity> identity;
 };
 
 struct CompressedPiece {
