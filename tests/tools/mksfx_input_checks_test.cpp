@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -128,6 +129,162 @@ TEST_F(MksfxTest, DuplicateNamesFromPythonAreRefusedDistinctOnesPass) {
   EXPECT_EQ(refused.output, "mksfx: a.txt: two entries have this name\n");
   ASSERT_EQ(make("b.txt"), 0);
   ExpectReadable(Build("in.zip"));
+}
+
+// ---------------------------------------------------------------------------------------
+// A given archive is decoded whole before anything is written: an entry whose data do not
+// decode to its CRC and size is refused, naming it. With --no-verify the same archive is
+// taken, and the combined file fails unzip -t: what the decoding keeps from shipping.
+
+std::string DamageZip(const std::string& arguments) {
+  return "python3 " + ShellQuote(SFX_SOURCE_DIR "/tests/tools/damage_zip.py") + " in.zip " + arguments;
+}
+
+struct DamageCase {
+  const char* name;
+  const char* make;     // makes in.zip from the folder data
+  const char* damage;   // the arguments of damage_zip.py
+  const char* message;  // the one line, or its start where the damage decides the rest
+  bool unzipFindsIt;    // unzip -t rejects the combined file made with --no-verify
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+class DamagedEntryTest : public MksfxTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedEntryTest, IsRefusedNamingItUnlessNotVerified) {
+  const DamageCase& c = GetParam();
+  ASSERT_EQ(Shell(c.make).status, 0);
+  ASSERT_EQ(Shell("unzip -tqq in.zip").status, 0) << "the archive is sound before the damage";
+  ASSERT_EQ(Shell(DamageZip(c.damage)).status, 0);
+  CommandResult refused = Mksfx("-o out.sfx --stub stub in.zip");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_EQ(refused.output.rfind("mksfx: " + std::string(c.message), 0), 0u) << refused.output;
+  const std::string end = " (damaged archive)\n";
+  EXPECT_TRUE(refused.output.size() > end.size() &&
+              refused.output.compare(refused.output.size() - end.size(), end.size(), end) == 0)
+      << refused.output;
+  EXPECT_EQ(std::count(refused.output.begin(), refused.output.end(), '\n'), 1) << refused.output;
+  ExpectNoOutputLeft(dir.path(), "out.sfx");
+
+  CommandResult taken = Mksfx("-o out.sfx --stub stub --no-verify in.zip");
+  ASSERT_EQ(taken.status, 0) << taken.output;
+  if (c.unzipFindsIt) {
+    EXPECT_NE(Shell("unzip -tqq out.sfx").status, 0) << "the damage did not reach the combined file";
+  }
+}
+
+const DamageCase damageCases[] = {
+    // A flipped byte in deflated data: the decoder stops, or the CRC differs.
+    {"zip_flipped_byte", "zip -qr in.zip data", "flip data/sub/b.txt", "data/sub/b.txt: ", true},
+    {"7zz_flipped_byte", "7zz a -tzip -bd -bso0 in.zip data", "flip data/sub/b.txt",
+     "data/sub/b.txt: ", true},
+    {"bsdtar_flipped_byte", "bsdtar -a -cf in.zip data", "flip data/sub/b.txt", "data/sub/b.txt: ",
+     true},
+    {"python_flipped_byte",
+     "python3 -c \"import zipfile,os\nz=zipfile.ZipFile('in.zip','w',zipfile.ZIP_DEFLATED)\n"
+     "for r,ds,fs in os.walk('data'):\n [z.write(os.path.join(r,f)) for f in ds+fs]\nz.close()\"",
+     "flip data/sub/b.txt", "data/sub/b.txt: ", true},
+    {"stored_flipped_byte", "zip -qr -0 in.zip data", "flip data/sub/b.txt",
+     "data/sub/b.txt: CRC error", true},
+    // Both headers agree on a size that the data exceed: decoding stops after 10 bytes
+    // (unzip -t does not see it; the stub would write all of it).
+    {"size_below_the_data", "zip -qr in.zip data", "size data/sub/b.txt 10",
+     "data/sub/b.txt: it holds more than the 10 bytes its headers give", false},
+    {"size_above_the_data", "zip -qr in.zip data", "size data/a.txt 7",
+     "data/a.txt: it holds 6 bytes, not the 7 its headers give", true},
+    {"stored_size_above_the_data", "zip -qr -0 in.zip data", "size data/a.txt 7",
+     "data/a.txt: it holds 6 bytes, not the 7 its headers give", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedEntryTest, ::testing::ValuesIn(damageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Encrypted entries are decoded when their password is given (--zip-password-file),
+// otherwise only their headers are checked.
+TEST_F(MksfxTest, EncryptedEntriesAreDecodedWithTheirPassword) {
+  ASSERT_EQ(Shell("zip -qr -P secret in.zip data && echo secret > pw.txt && echo wrong > wrong.txt").status, 0);
+  ExpectReadable(Build("--zip-password-file pw.txt in.zip"), "secret");
+  CommandResult wrong = Mksfx("-o out.sfx --stub stub --zip-password-file wrong.txt in.zip");
+  EXPECT_EQ(wrong.status, 1) << wrong.output;
+  EXPECT_EQ(wrong.output.find("mksfx: data/"), 0u) << wrong.output;
+  EXPECT_NE(wrong.output.find(": the password given does not open it\n"), std::string::npos) << wrong.output;
+
+  ASSERT_EQ(Shell(DamageZip("flip data/sub/b.txt")).status, 0);
+  CommandResult damaged = Mksfx("-o out.sfx --stub stub --zip-password-file - in.zip < pw.txt");
+  EXPECT_EQ(damaged.status, 1) << damaged.output;
+  EXPECT_EQ(damaged.output.rfind("mksfx: data/sub/b.txt: ", 0), 0u) << damaged.output;
+  EXPECT_NE(damaged.output.find("(damaged archive)"), std::string::npos) << damaged.output;
+  // Without the password the headers are all that can be checked.
+  CommandResult headersOnly = Mksfx("-o out.sfx --stub stub in.zip");
+  EXPECT_EQ(headersOnly.status, 0) << headersOnly.output;
+  EXPECT_NE(Shell("unzip -tqq -P secret out.sfx").status, 0);
+
+  CommandResult notAZip = Mksfx("-o out.sfx --stub stub --zip-password-file pw.txt data");
+  EXPECT_EQ(notAZip.status, 2) << notAZip.output;
+}
+
+// A comment that holds another end record: zip tools disagree which archive they read.
+TEST_F(MksfxTest, EndRecordInTheCommentIsRefused) {
+  for (const char* kind : {"fits", "overlong"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(Shell("rm -f in.zip && zip -qr in.zip data && " + DamageZip("comment ") + kind).status, 0);
+    CommandResult result = Mksfx("-o out.sfx --stub stub --no-verify in.zip");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(result.output,
+              "mksfx: in.zip: an end record lies in the comment of another, and zip tools "
+              "disagree which one they read (ambiguous archive)\n");
+    ExpectNoOutputLeft(dir.path(), "out.sfx");
+  }
+  // An ordinary comment stays.
+  ASSERT_EQ(Shell("rm -f in.zip && zip -qr in.zip data && echo 'just a comment' | zip -qz in.zip").status, 0);
+  ExpectReadable(Build("in.zip"));
+  EXPECT_NE(Shell("unzip -z out.sfx").output.find("just a comment"), std::string::npos);
+}
+
+// One byte anywhere in archives from several tools set to another value, hundreds of
+// times: whatever mksfx takes unzips cleanly; what it refuses, it refuses in one line and
+// leaves no file. The same archives taken with --no-verify give combined files that
+// unzip -t rejects.
+TEST_F(MksfxTest, MutatedArchivesEitherUnzipCleanlyOrAreRefused) {
+  const char* makers[] = {"zip -qr in.zip data", "7zz a -tzip -bd -bso0 in.zip data",
+                          "zip -qr -0 in.zip data", "bsdtar -a -cf in.zip data"};
+  uint32_t state = 2024;
+  auto next = [&] { return (state = state * 1664525 + 1013904223) >> 8; };
+  int taken = 0, refused = 0, brokenWithoutVerify = 0;
+  for (const char* make : makers) {
+    ASSERT_EQ(Shell(std::string("rm -f in.zip && ") + make).status, 0);
+    const std::string original = ReadFile(dir.file("in.zip"));
+    for (int i = 0; i < 60; ++i) {
+      std::string mutated = original;
+      // Half of them in the last 600 bytes: the central directory and the end record.
+      size_t span = i % 2 ? std::min<size_t>(600, mutated.size()) : mutated.size();
+      size_t at = mutated.size() - span + next() % span;
+      char value = static_cast<char>(next());
+      if (mutated[at] == value) value = static_cast<char>(~value);
+      mutated[at] = value;
+      WriteFile(dir.file("m.zip"), mutated);
+      SCOPED_TRACE(std::string(make) + ": byte " + std::to_string(at));
+      fs::remove(dir.file("out.sfx"));
+      CommandResult result = Mksfx("-o out.sfx --stub stub m.zip");
+      if (result.status == 0) {
+        ++taken;
+        CommandResult test = Shell("unzip -tqq out.sfx");
+        EXPECT_EQ(test.status, 0) << test.output;
+      } else {
+        ++refused;
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+        ExpectNoOutputLeft(dir.path(), "out.sfx");
+        if (brokenWithoutVerify < 3 && Mksfx("-o out.sfx --stub stub --no-verify m.zip").status == 0 &&
+            Shell("unzip -tqq out.sfx").status != 0)
+          ++brokenWithoutVerify;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(brokenWithoutVerify, 0) << "no mutation needed the decoding";
+  std::printf("%d mutated archives taken, %d refused\n", taken, refused);
 }
 
 // ---------------------------------------------------------------------------------------

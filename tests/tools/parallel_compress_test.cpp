@@ -77,7 +77,7 @@ class ParallelCompressTest : public ::testing::Test {
   // A file source, written now.
   CompressSource File(const std::string& name, const std::string& bytes, bool wholeCrc = false) {
     WriteFile(dir.file(name), bytes);
-    return {dir.file(name), bytes.size(), wholeCrc, std::nullopt, std::nullopt};
+    return {dir.file(name), bytes.size(), wholeCrc, std::nullopt, std::nullopt, std::nullopt};
   }
   TempDir dir;
 };
@@ -91,9 +91,9 @@ TEST_F(ParallelCompressTest, PiecesInflateToTheSourcesWhateverTheWorkers) {
         File("empty", bytes[0]),
         File("one", bytes[1], true),
         File("small", bytes[2]),
-        {"held", bytes[3].size(), true, bytes[3], std::nullopt},
+        {"held", bytes[3].size(), true, bytes[3], std::nullopt, std::nullopt},
         File("large", bytes[4], true),
-        {"held-large", bytes[5].size(), true, bytes[5], std::nullopt},
+        {"held-large", bytes[5].size(), true, bytes[5], std::nullopt, std::nullopt},
         File("one-piece", bytes[6]),
         File("one-byte-past-a-piece", bytes[7]),
     };
@@ -152,7 +152,8 @@ TEST_P(BadSourceTest, RefusedAtItsTurnAfterEverythingBefore) {
   FileStatus seen;
   ReadStatus(std::string(c.name) == "replaced" ? dir.file("before") : bad, true, seen);
   sources.push_back({bad, c.walkedSize, false, std::nullopt,
-                     std::string(c.name) == "missing" ? std::nullopt : std::optional(seen.identity)});
+                     std::string(c.name) == "missing" ? std::nullopt : std::optional(seen.identity),
+                     std::nullopt});
   sources.push_back(File("after", Data(70000, 10)));
   ParallelCompressor compressor(std::move(sources), 4);
   std::vector<Packed> packed = Drain(compressor, 2);

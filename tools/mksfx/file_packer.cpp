@@ -301,7 +301,8 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
       sources.push_back({item.path, item.info.size,
                          password.has_value(),
                          item.link ? std::optional<std::string>(item.target) : std::nullopt,
-                         item.link ? std::nullopt : std::optional<FileIdentity>(item.info.identity)});
+                         item.link ? std::nullopt : std::optional<FileIdentity>(item.info.identity),
+                         std::nullopt});
   ParallelCompressor compressor(std::move(sources), CompressionWorkers());
   Progress progress("packing", totalBytes);
   for (const Item& item : items) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "archive_writer.h"
 #include "file_packer.h"
@@ -33,7 +34,11 @@ void Build(Options options, const char* argv0) {
     throw MksfxError(EXIT_BAD_USAGE,
                      "mksfx: --password encrypts files that mksfx packs; an existing .zip keeps "
                      "its own encryption");
+  if (options.zipPasswordFile && !zipInput)
+    throw MksfxError(EXIT_BAD_USAGE, "mksfx: --zip-password-file is the password of a given .zip");
   if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
+  std::optional<std::string> zipPassword;
+  if (options.zipPasswordFile) zipPassword = ReadPasswordFile(*options.zipPasswordFile);
 
   std::string stubPath = options.stub      ? *options.stub
                          : options.windows ? FindStub(argv0, "sfxstub.exe")
@@ -43,8 +48,13 @@ void Build(Options options, const char* argv0) {
   for (const std::string& input : options.inputs) reads.push_back({input, "an input"});
   if (options.passwordFile && *options.passwordFile != "-")
     reads.push_back({*options.passwordFile, "the password file"});
+  if (options.zipPasswordFile && *options.zipPasswordFile != "-")
+    reads.push_back({*options.zipPasswordFile, "the password file"});
   RefuseUnsafeOutput(options.output, reads);
   StubImage stub = LoadStub(stubPath);
+  // A given archive is read, checked and decoded whole before anything is written.
+  std::optional<GivenArchive> given;
+  if (zipInput) given.emplace(ReadZipArchive(options.inputs[0], options.verify, zipPassword));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;
@@ -58,7 +68,7 @@ void Build(Options options, const char* argv0) {
   out.Write(config);
   ArchiveWriter writer(out);
   std::string comment;
-  if (zipInput) comment = CopyZipArchive(options.inputs[0], writer);
+  if (given) comment = CopyZipArchive(*given, writer);
   else PackFiles(options.inputs, options.password, options.followLinks, out, writer);
   uint64_t endRecord = writer.Finish(comment);
 
