@@ -1,7 +1,8 @@
-// What mksfx accepts as input and what it refuses: given archives that do not add up, the
-// needless zip64 records many tools write, names from a Unicode Path field, an output that
-// is also an input, a file too large for the stub, a dangling link, and a run ended by a
-// signal. Combined files are checked by unzip, 7-Zip and the stub itself in batch mode.
+// What mksfx accepts as input and what it refuses: given archives that do not add up or
+// whose entries do not decode, the needless zip64 records many tools write, names from a
+// Unicode Path field, an output name that holds a file that is not an earlier output, a
+// file too large for the stub, links that lead out of a packed folder, a dangling link,
+// and a run ended by a signal. Combined files are checked by unzip, 7-Zip and the stub itself in batch mode.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -199,6 +200,21 @@ const DamageCase damageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedEntryTest, ::testing::ValuesIn(damageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With several damaged entries the first in the directory's order is named, whatever the
+// number of workers that decode them.
+TEST_F(MksfxTest, FirstDamagedEntryIsNamedWhateverTheWorkers) {
+  ASSERT_EQ(Shell("zip -q -0 in.zip data/sub/b.txt data/a.txt && " + DamageZip("flip data/a.txt") +
+                  " && " + DamageZip("flip data/sub/b.txt"))
+                .status,
+            0);
+  for (const char* jobs : {"1", "2", "16"}) {
+    CommandResult result = Shell(std::string("FERROX_MKSFX_JOBS=") + jobs + " " +
+                                 ShellQuote(MksfxPath()) + " -o out.sfx --stub stub in.zip");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(result.output, "mksfx: data/sub/b.txt: CRC error (damaged archive)\n") << jobs;
+  }
+}
 
 // Encrypted entries are decoded when their password is given (--zip-password-file),
 // otherwise only their headers are checked.
