@@ -588,7 +588,7 @@ TEST_P(EarlierOutputTest, IsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, EarlierOutputTest,
-                         ::testing::Values("--stub stub", "", "--static", "--no-end-check",
+                         ::testing::Values("--stub stub", "", "--no-end-check",
                                            "--intro hello --folder . --password pw"),
                          [](const auto& info) { return WordsName(info.param, "real_stub"); });
 

@@ -27,7 +27,7 @@ class CipherKeys {
   }
   void Decrypt(char* data, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      uint16_t temp = static_cast<uint16_t>(keys_[2] | 2);
+      uint32_t temp = (keys_[2] | 2) & 0xFFFF;
       uint8_t plain = static_cast<uint8_t>(data[i]) ^ static_cast<uint8_t>((temp * (temp ^ 1)) >> 8);
       data[i] = static_cast<char>(plain);
       Update(plain);
