@@ -48,7 +48,8 @@ class UnixFiles : public ::testing::Test {
   // and gives mksfx the archive; "mksfx" lets mksfx pack the folder itself.
   void Pack(const std::string& maker, const std::string& options) {
     std::string src = ShellQuote(temp.file("src"));
-    std::string input = ".";
+    // bin/escape leads out of the folder: mksfx packs what it points to when told so.
+    std::string input = "--follow-links .";
     if (maker == "zip") {
       ASSERT_EQ(RunCommand("cd " + src + " && zip -q -r -y ../in.zip ."), 0);
       input = "../in.zip";
@@ -88,7 +89,7 @@ class Makers : public UnixFiles, public ::testing::WithParamInterface<const char
 // Execute bits come back, so the archive's own script runs as the command; other bits of
 // the mode are the umask's. Links inside the folder are links; the link that leaves it is
 // what each tool makes of it: zip stores the link (the stub then writes a file holding
-// its target's name), mksfx packs the file it points to.
+// its target's name), mksfx with --follow-links packs the file it points to.
 TEST_P(Makers, ExecuteBitsAndLinksAfterAPass) {
   std::string maker = GetParam();
   Pack(maker, "--run ./install.sh");

@@ -167,12 +167,11 @@ def zip64_entry_over_4gb():
     return archive([a, b, c])
 
 
-def unicode_path(stale):
+def unicode_path(stale, utf8='File 2 - \u00f6.txt'.encode()):
     # Stored in code page 437 (0x94 is o with diaeresis) with its UTF-8 name beside it, as
     # Info-ZIP writes it; a stale block carries the CRC of a name the entry no longer has.
     stored = b'File 2 - \x94.txt'
     crc = zlib.crc32(b'File 2 - o.txt' if stale else stored)
-    utf8 = 'File 2 - \u00f6.txt'.encode()
     block = struct.pack('<HHBI', 0x7075, 5 + len(utf8), 1, crc) + utf8
     return archive([Entry(b'File 1.txt', b'one\n'), Entry(stored, b'two\n', extra=block)])
 
@@ -202,6 +201,14 @@ CASES = {
     'zip64_entry_over_4gb': zip64_entry_over_4gb,
     'unicode_path': lambda: unicode_path(False),
     'unicode_path_stale': lambda: unicode_path(True),
+    # Blocks with the right CRC whose name is unsafe or not UTF-8.
+    'unicode_path_dot_dot': lambda: unicode_path(False, b'../../x'),
+    'unicode_path_backslash_dot_dot': lambda: unicode_path(False, b's\\..\\..\\x'),
+    'unicode_path_absolute': lambda: unicode_path(False, b'/tmp/x'),
+    'unicode_path_drive': lambda: unicode_path(False, b'C:\\x'),
+    'unicode_path_nul': lambda: unicode_path(False, b'a\0.txt'),
+    'unicode_path_not_utf8': lambda: unicode_path(False, b'File 2 - \xc3.txt'),
+    'unicode_path_empty': lambda: unicode_path(False, b''),
 }
 
 

@@ -1,5 +1,6 @@
 // mksfx and Unix modes: the files it packs keep their modes, a link inside a packed folder
-// stays a link when its target stays inside, and the entries of a given .zip keep theirs.
+// stays a link when its target stays inside (one that leads out is followed only with
+// --follow-links), and the entries of a given .zip keep theirs.
 // Python's zipfile reads the results back.
 #include <sys/stat.h>
 
@@ -56,12 +57,12 @@ class MksfxModes : public ::testing::Test {
 };
 
 TEST_F(MksfxModes, PackedFilesKeepTheirModesAndLinksInsideStayLinks) {
-  CommandResult made = Mksfx("pkg named-link");
+  CommandResult made = Mksfx("--follow-links pkg named-link");
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_EQ(List("out.sfx"),
             "pkg/ 3 0o40755 0\n"
             "pkg/bin/ 3 0o40755 0\n"
-            "pkg/bin/absolute 3 0o100600 7\n"  // points outside: what it points to
+            "pkg/bin/absolute 3 0o100600 7\n"  // points outside: what it points to, as told
             "pkg/bin/escape 3 0o100600 7\n"
             "pkg/bin/foo 3 0o120777 ../lib/libfoo.so.1\n"
             "pkg/install.sh 3 0o100755 10\n"
@@ -73,9 +74,15 @@ TEST_F(MksfxModes, PackedFilesKeepTheirModesAndLinksInsideStayLinks) {
 }
 
 // The link's place counts from the packed folder: at its top, ".." leaves it.
-TEST_F(MksfxModes, LinkLeavingThePackedFolderIsFollowed) {
+TEST_F(MksfxModes, LinkLeavingThePackedFolderIsFollowedWhenToldSo) {
+  fs::remove(dir.file("pkg/bin/escape"));
+  fs::remove(dir.file("pkg/bin/absolute"));
   fs::create_symlink("../outside.txt", dir.file("pkg/up"));
-  CommandResult made = Mksfx("pkg/");
+  CommandResult refused = Mksfx("pkg/");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "mksfx: pkg/up: symbolic link to ../outside.txt, outside the packed "
+                            "folder; --follow-links packs what it points to\n");
+  CommandResult made = Mksfx("--follow-links pkg/");
   ASSERT_EQ(made.status, 0) << made.output;
   EXPECT_NE(List("out.sfx").find("pkg/up 3 0o100600 7\n"), std::string::npos) << List("out.sfx");
 }

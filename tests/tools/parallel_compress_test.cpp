@@ -77,7 +77,7 @@ class ParallelCompressTest : public ::testing::Test {
   // A file source, written now.
   CompressSource File(const std::string& name, const std::string& bytes, bool wholeCrc = false) {
     WriteFile(dir.file(name), bytes);
-    return {dir.file(name), bytes.size(), wholeCrc, std::nullopt};
+    return {dir.file(name), bytes.size(), wholeCrc, std::nullopt, std::nullopt, std::nullopt};
   }
   TempDir dir;
 };
@@ -91,9 +91,9 @@ TEST_F(ParallelCompressTest, PiecesInflateToTheSourcesWhateverTheWorkers) {
         File("empty", bytes[0]),
         File("one", bytes[1], true),
         File("small", bytes[2]),
-        {"held", bytes[3].size(), true, bytes[3]},
+        {"held", bytes[3].size(), true, bytes[3], std::nullopt, std::nullopt},
         File("large", bytes[4], true),
-        {"held-large", bytes[5].size(), true, bytes[5]},
+        {"held-large", bytes[5].size(), true, bytes[5], std::nullopt, std::nullopt},
         File("one-piece", bytes[6]),
         File("one-byte-past-a-piece", bytes[7]),
     };
@@ -136,6 +136,8 @@ const BadCase badCases[] = {
     {"grown_whole", 5000, 4000, ": changed while it was being packed"},
     {"shrunk_in_pieces", 7 * MB, 9 * MB, ": changed while it was being packed"},
     {"grown_in_pieces", 9 * MB + 1, 9 * MB, ": changed while it was being packed"},
+    // Another file under the name than the walk saw there (a link planted in its place).
+    {"replaced", 5000, 5000, ": changed while it was being packed"},
 };
 
 class BadSourceTest : public ParallelCompressTest, public ::testing::WithParamInterface<BadCase> {};
@@ -146,7 +148,12 @@ TEST_P(BadSourceTest, RefusedAtItsTurnAfterEverythingBefore) {
   std::vector<CompressSource> sources = {File("before", before), File("also-before", Data(10, 8))};
   std::string bad = dir.file("bad");
   if (std::string(c.name) != "missing") WriteFile(bad, Data(c.actualSize, 9));
-  sources.push_back({bad, c.walkedSize, false, std::nullopt});
+  // The walk saw the file "before" under the name of a replaced one, this very file otherwise.
+  FileStatus seen;
+  ReadStatus(std::string(c.name) == "replaced" ? dir.file("before") : bad, true, seen);
+  sources.push_back({bad, c.walkedSize, false, std::nullopt,
+                     std::string(c.name) == "missing" ? std::nullopt : std::optional(seen.identity),
+                     std::nullopt});
   sources.push_back(File("after", Data(70000, 10)));
   ParallelCompressor compressor(std::move(sources), 4);
   std::vector<Packed> packed = Drain(compressor, 2);

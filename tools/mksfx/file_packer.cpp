@@ -5,9 +5,16 @@
 // Unix, the mode in the high word of the external attributes), so execute bits reach the
 // files that are unpacked. A symbolic link found in a packed folder is stored as a link
 // (its mode, the target as its data) when the target is relative and stays inside the
-// packed folder; any other link is packed as what it points to. The inputs named on the
-// command line are always taken as what they point to. On Windows every link (symbolic
-// link or junction) is packed as what it points to.
+// packed folder; another link that leads to something inside the packed folder is packed
+// as what it points to. A link that leads out of the packed folder is refused unless
+// followLinks: whoever could write into the folder (another user of a shared folder, an
+// archive unpacked there) would otherwise have mksfx pack any file that the user who runs
+// it can read, /etc/shadow for root. The inputs named on the command line were named by
+// the user and are taken as what they point to. On Windows every link (symbolic link or
+// junction) is packed as what it points to.
+//
+// Each file is read as the file that the walk saw (its identity is checked once it is
+// open), so a link planted in its place after the walk is refused as a change.
 //
 // An encrypted entry's 12-byte encryption header ends with the high byte of the entry's
 // CRC, so a file to be encrypted is read twice: once for its CRC, once to compress it; a
@@ -115,10 +122,23 @@ std::string NameOf(const fs::path& component) {
   Refuse(PathText(path) + ": " + what);
 }
 
+// What a walk over one input needs to know besides the item at hand.
+struct WalkRules {
+  const Skip& skip;
+  bool followLinks;
+  fs::path root;  // the input folder, its links resolved
+};
+
+// True when path (resolved) is root or lies below it.
+bool IsWithin(const fs::path& path, const fs::path& root) {
+  auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return rootEnd == root.end();
+}
+
 // folders: how many folders lie between the packed folder and path; -1 for an input
 // named on the command line.
 void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& name,
-             const Skip& skip, int folders) {
+             const WalkRules& rules, int folders) {
   Item item{path, name, false, {}, false, {}};
   if (folders >= 0 && ReadStatus(path, false, item.info) && item.info.kind == FileKind::LINK) {
     std::error_code error;
@@ -130,10 +150,14 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
       items.push_back(item);
       return;
     }
+    fs::path resolved = fs::canonical(path, error);
+    if (!error && !rules.followLinks && !IsWithin(resolved, rules.root))
+      Refuse(PathText(path) + ": symbolic link to " + PathText(target) +
+             ", outside the packed folder; --follow-links packs what it points to");
   }
   bool missing = false;
   if (!ReadStatus(path, true, item.info, &missing)) RefuseUnreadable(path, missing, "cannot read");
-  if (IsSkipped(skip, item.info)) return;
+  if (IsSkipped(rules.skip, item.info)) return;
   if (item.info.kind == FileKind::FOLDER) {
     item.folder = true;
     if (!item.name.empty()) {
@@ -147,7 +171,7 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
     std::sort(children.begin(), children.end());
     std::string prefix = item.name;
     for (const fs::path& child : children)
-      AddItem(items, child, prefix + NameOf(child.filename()), skip, folders + 1);
+      AddItem(items, child, prefix + NameOf(child.filename()), rules, folders + 1);
   } else if (item.info.kind == FileKind::FILE) {
     items.push_back(item);
   } else {
@@ -235,7 +259,7 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
 }  // namespace
 
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
-               const OutputFile& output, ArchiveWriter& writer) {
+               bool followLinks, const OutputFile& output, ArchiveWriter& writer) {
   Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
@@ -243,7 +267,10 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
     FileStatus info;
     bool missing = false;
     if (!ReadStatus(path, true, info, &missing)) RefuseUnreadable(path, missing, "no such file or folder");
-    AddItem(items, path, TopName(input), skip, -1);
+    std::error_code error;
+    WalkRules rules{skip, followLinks, fs::canonical(path, error)};
+    if (error) Refuse(input + ": cannot read: " + error.message());
+    AddItem(items, path, TopName(input), rules, -1);
   }
   std::set<std::string> names;
   uint64_t totalBytes = 0;
@@ -273,7 +300,9 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
       // A link's data is its target, given from memory.
       sources.push_back({item.path, item.info.size,
                          password.has_value(),
-                         item.link ? std::optional<std::string>(item.target) : std::nullopt});
+                         item.link ? std::optional<std::string>(item.target) : std::nullopt,
+                         item.link ? std::nullopt : std::optional<FileIdentity>(item.info.identity),
+                         std::nullopt});
   ParallelCompressor compressor(std::move(sources), CompressionWorkers());
   Progress progress("packing", totalBytes);
   for (const Item& item : items) {

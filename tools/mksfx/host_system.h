@@ -60,6 +60,8 @@ class ReadOnlyFile {
   bool ok() const { return file_ != -1; }
   // Reads count bytes at offset; fewer only at the end of the file, -1 on an error.
   int64_t ReadAt(char* data, size_t count, uint64_t offset);
+  // Which file is open (whatever its name points to now); false when it cannot be told.
+  bool Identity(FileIdentity& identity) const;
 
  private:
   intptr_t file_;  // the descriptor, or the Windows handle

@@ -58,3 +58,10 @@ int64_t ReadOnlyFile::ReadAt(char* data, size_t count, uint64_t offset) {
   }
   return static_cast<int64_t>(got);
 }
+
+bool ReadOnlyFile::Identity(FileIdentity& identity) const {
+  struct stat info;
+  if (fstat(static_cast<int>(file_), &info) != 0) return false;
+  identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
+}

@@ -109,3 +109,10 @@ int64_t ReadOnlyFile::ReadAt(char* data, size_t count, uint64_t offset) {
   }
   return static_cast<int64_t>(got);
 }
+
+bool ReadOnlyFile::Identity(FileIdentity& identity) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Handle(file_), &info)) return false;
+  identity = {info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  return true;
+}

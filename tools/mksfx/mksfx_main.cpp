@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "archive_writer.h"
 #include "branding.h"
@@ -14,6 +15,7 @@
 #include "mksfx_error.h"
 #include "options.h"
 #include "output_file.h"
+#include "output_target.h"
 #include "password_source.h"
 #include "stub_image.h"
 #include "zip_input.h"
@@ -33,13 +35,28 @@ void Build(Options options, const char* argv0) {
     throw MksfxError(EXIT_BAD_USAGE,
                      "mksfx: --password encrypts files that mksfx packs; an existing .zip keeps "
                      "its own encryption");
+  if (options.zipPasswordFile && !zipInput)
+    throw MksfxError(EXIT_BAD_USAGE, "mksfx: --zip-password-file is the password of a given .zip");
   if (options.passwordFile) options.password = ReadPasswordFile(*options.passwordFile);
+  std::optional<std::string> zipPassword;
+  if (options.zipPasswordFile) zipPassword = ReadPasswordFile(*options.zipPasswordFile);
 
-  RefuseOutputAmongInputs(options.output, options.inputs);
-  StubImage stub = LoadStub(options.stub      ? *options.stub
-                            : options.windows ? FindStub(argv0, "sfxstub.exe")
-                                              : FindStub(argv0, options.staticStub ? "sfxstub-static" : NativeStubName()));
+  std::string stubPath = options.stub      ? *options.stub
+                         : options.windows ? FindStub(argv0, "sfxstub.exe")
+                                           : FindStub(argv0, options.staticStub ? "sfxstub-static" : NativeStubName());
+  // Nothing that the run reads may be what the output replaces.
+  std::vector<FileRead> reads{{stubPath, "the stub"}};
+  for (const std::string& input : options.inputs) reads.push_back({input, "an input"});
+  if (options.passwordFile && *options.passwordFile != "-")
+    reads.push_back({*options.passwordFile, "the password file"});
+  if (options.zipPasswordFile && *options.zipPasswordFile != "-")
+    reads.push_back({*options.zipPasswordFile, "the password file"});
+  RefuseUnsafeOutput(options.output, reads);
+  StubImage stub = LoadStub(stubPath);
   BrandStub(stub, options.branding);
+  // A given archive is read, checked and decoded whole before anything is written.
+  std::optional<GivenArchive> given;
+  if (zipInput) given.emplace(ReadZipArchive(options.inputs[0], options.verify, zipPassword));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;
@@ -53,8 +70,8 @@ void Build(Options options, const char* argv0) {
   out.Write(config);
   ArchiveWriter writer(out);
   std::string comment;
-  if (zipInput) comment = CopyZipArchive(options.inputs[0], writer);
-  else PackFiles(options.inputs, options.password, out, writer);
+  if (given) comment = CopyZipArchive(*given, writer);
+  else PackFiles(options.inputs, options.password, options.followLinks, out, writer);
   uint64_t endRecord = writer.Finish(comment);
 
   if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);

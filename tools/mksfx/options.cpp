@@ -26,6 +26,8 @@ const Flag flags[] = {
     {"--no-stub-crc", &Options::stubCrc, false},
     {"--no-end-check", &Options::endCheck, false},
     {"--windows", &Options::windows, true},
+    {"--follow-links", &Options::followLinks, true},
+    {"--no-verify", &Options::verify, false},
     {"--help", &Options::help, true},
     {"-h", &Options::help, true},
     {"--version", &Options::version, true},
@@ -78,7 +80,8 @@ Options ParseOptions(int argc, char** argv) {
     }
     bool isPassword = name == "--password";
     std::string* field = ValueField(options, name);
-    if (!field && !isPassword && name != "--stub" && name != "--password-file") BadUsage("mksfx: unknown option " + name);
+    if (!field && !isPassword && name != "--stub" && name != "--password-file" && name != "--zip-password-file")
+      BadUsage("mksfx: unknown option " + name);
     char* source = nullptr;
     if (!inlineValue) {
       if (i + 1 >= argc) BadUsage("mksfx: option " + name + " needs a value");
@@ -94,6 +97,8 @@ Options ParseOptions(int argc, char** argv) {
       options.stub = value;
     } else if (name == "--password-file") {
       options.passwordFile = value;
+    } else if (name == "--zip-password-file") {
+      options.zipPasswordFile = value;
     } else {
       *field = value;
       if (field == &options.output) outputGiven = true;
@@ -139,6 +144,13 @@ const char* UsageText() {
          "  --product TEXT      a Windows program's product name (and description)\n"
          "  --product-version N.N.N  its product version (one to four numbers)\n"
          "  --company TEXT      its company name\n"
+         "  --no-verify         do not decode a given .zip whole before writing\n"
+         "  --zip-password-file FILE  the password of a given .zip's encrypted entries\n"
+         "                      (first line of FILE, '-': standard input), so that\n"
+         "                      they are decoded too; otherwise only their headers\n"
+         "  --follow-links      pack what links inside a packed folder point to also\n"
+         "                      where that lies outside it (refused by default: whoever\n"
+         "                      can write into the folder could have any file packed)\n"
          "  --no-stub-crc       do not let the stub check itself\n"
          "  --no-end-check      do not let the stub check that the archive is complete\n"
          "  -h, --help          show this help\n"

@@ -24,6 +24,9 @@ struct Options {
   bool endCheck = true;
   bool windows = false;  // the Windows stub beside mksfx instead of the native one
   Branding branding;     // a Windows stub's icon and version strings
+  bool followLinks = false;  // pack what links that lead out of a packed folder point to
+  bool verify = true;        // decode a given .zip whole before writing
+  std::optional<std::string> zipPasswordFile;  // a given .zip's password, for the decoding
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;

@@ -23,14 +23,3 @@ void RefuseFolderTarget(const std::string& target) {
   if (ReadStatus(PathFromText(target), true, status) && status.kind == FileKind::FOLDER)
     Refuse(target + ": is a folder");
 }
-
-void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs) {
-  FileStatus target;
-  if (!ReadStatus(PathFromText(output), false, target)) return;
-  for (const std::string& input : inputs) {
-    FileStatus info;
-    if (ReadStatus(PathFromText(input), true, info) && info.identity == target.identity)
-      throw MksfxError(EXIT_BAD_USAGE, "mksfx: " + output + ": is also an input (" + input +
-                                           "), which the output would replace");
-  }
-}

@@ -9,9 +9,8 @@
 
 class OutputFile {
  public:
-  // Creates the temporary file. Until Commit or the destructor, SIGINT, SIGTERM and SIGHUP
-  // (on Windows: Ctrl+C, Ctrl+Break, closing the console) remove it before they end the
-  // program.
+  // Creates the temporary file. Until Commit or the destructor, every signal that ends the
+  // program (on Windows: Ctrl+C, Ctrl+Break, closing the console) removes it first.
   explicit OutputFile(const std::string& target);
   ~OutputFile();  // removes the temporary file unless Commit succeeded
   OutputFile(const OutputFile&) = delete;
@@ -39,7 +38,3 @@ class OutputFile {
 
 // Refuses a target that is a folder.
 void RefuseFolderTarget(const std::string& target);
-
-// Refuses (as a usage error) an output that is one of the inputs, a hard link included:
-// the rename at the end would replace the file being read.
-void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);

@@ -1,10 +1,11 @@
 // OutputFile on POSIX: every write goes to a temporary file, so a failed run leaves no half-written result.
 //
-// A signal that ends the program must not leave the temporary file either. Its path is
-// published for the handler while the file exists; the handler removes it and raises the
-// signal again with its default action, so the program still ends as the signal says.
-// Creating, renaming and removing the file happen with those signals held back, so the
-// published path is always the one on disk.
+// A signal that ends the program must not leave the temporary file either: every signal
+// whose default action ends the process (SIGPIPE from `2>&1 | head`, SIGUSR1, SIGALRM,
+// SIGQUIT... as much as SIGINT and SIGTERM). Its path is published for the handler while
+// the file exists; the handler removes it and raises the signal again with its default
+// action, so the program still ends as the signal says. Creating, renaming and removing the
+// file happen with those signals held back, so the published path is always the one on disk.
 #include "output_file.h"
 
 #include <fcntl.h>
@@ -16,12 +17,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "mksfx_error.h"
 
 namespace {
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process and that a handler can catch. The
+// real-time signals (SIGRTMIN to SIGRTMAX) end it too and are added at run time.
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+                                  SIGPOLL,
+#endif
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+};
+
+std::vector<int> EndingSignals() {
+  std::vector<int> signals(std::begin(ENDING_SIGNALS), std::end(ENDING_SIGNALS));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
 
 int Descriptor(intptr_t fd) { return static_cast<int>(fd); }
 
@@ -41,10 +64,13 @@ void InstallHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int signal : ENDING_SIGNALS) {
+  for (int signal : EndingSignals()) {
     struct sigaction current;
-    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored, and
+    // one that already has a handler (a sanitizer's, for the faults) keeps it.
+    if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+        current.sa_handler != SIG_DFL)
+      continue;
     struct sigaction action{};
     action.sa_handler = RemoveTemporaryAndEnd;
     action.sa_flags = SA_RESETHAND;
@@ -59,7 +85,7 @@ class SignalsHeld {
   SignalsHeld() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : ENDING_SIGNALS) sigaddset(&set, signal);
+    for (int signal : EndingSignals()) sigaddset(&set, signal);
     sigprocmask(SIG_BLOCK, &set, &previous_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }

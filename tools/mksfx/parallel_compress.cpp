@@ -153,6 +153,9 @@ std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_
   } else {
     ReadOnlyFile file(source.path);
     if (!file.ok()) return PathText(source.path) + ": cannot open";
+    FileIdentity opened;
+    if (source.identity && (!file.Identity(opened) || opened != *source.identity))
+      return PathText(source.path) + ": changed while it was being packed";
     // One read; one byte more at the end tells whether the file has grown since the walk.
     size_t wanted = length + (last ? 1 : 0);
     buffer.resize(wanted);
@@ -187,6 +190,7 @@ bool ParallelCompressor::RoomForNext() const {
 void ParallelCompressor::Work() {
   PieceDeflater deflater;
   std::string buffer;
+  std::optional<EntryDecoder> decoder;  // made for the first entry to check
   for (;;) {
     size_t k;
     {
@@ -202,11 +206,18 @@ void ParallelCompressor::Work() {
     Slot result;
     result.piece.inputSize = task.length;
     result.piece.last = task.last;
-    if (!deflater.ok())
+    const CompressSource& source = sources_[task.source];
+    if (source.entry) {
+      if (!decoder) decoder.emplace();
+      ReadOnlyFile archive(source.path);
+      result.error = archive.ok() ? decoder->Check(archive, *source.entry)
+                                  : PathText(source.path) + ": cannot open";
+    } else if (!deflater.ok()) {
       result.error = "the compressor cannot start";
-    else
-      result.error = CompressPiece(sources_[task.source], task.offset, task.length, task.last,
-                                   deflater, buffer, result.piece);
+    } else {
+      result.error = CompressPiece(source, task.offset, task.length, task.last, deflater, buffer,
+                                   result.piece);
+    }
     bool awaited;
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,6 @@
 // ParallelCompressor: raw DEFLATE of a list of files on every core, handed out in the
-// order of the list.
+// order of the list. The same workers check the entries of a given archive (a source
+// with an entry): each is decoded whole and handed out as one empty piece, or refused.
 //
 // A file is cut into pieces of a fixed size, each compressed on its own; every piece but a
 // file's last ends with its final-block bit cleared and an empty stored block, so that the
@@ -18,11 +19,19 @@
 #include <thread>
 #include <vector>
 
+#include "entry_check.h"
+#include "host_system.h"
+
 struct CompressSource {
   std::filesystem::path path;
   uint64_t size = 0;        // as the folder walk saw it; a file that changes is refused
   bool wholeCrcFirst = false;  // the CRC of the whole file is wanted with its first piece
   std::optional<std::string> contents;  // the bytes to pack instead of the file's (size of them)
+  // The file that the walk saw: one found under the name by then (a link planted in its
+  // place, say) is refused as changed.
+  std::optional<FileIdentity> identity;
+  // An entry of the archive at path to check instead (size 0): nothing is compressed.
+  std::optional<EntryCheck> entry;
 };
 
 struct CompressedPiece {

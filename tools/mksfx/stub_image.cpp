@@ -15,7 +15,6 @@
 namespace {
 
 const char SIGNATURE[8] = {'Q', 'J', 'V', 0x01, 's', 'f', 'x', 0x02};
-constexpr size_t HEADER_SIZE = 30;
 constexpr size_t CONFIG_LIMIT = 1000;
 
 // Field offsets inside the header record.
@@ -30,6 +29,19 @@ struct Field {
 
 }  // namespace
 
+bool FindHeaderFields(const std::string& bytes, size_t& at, HeaderFields& fields) {
+  at = bytes.find(std::string(SIGNATURE, sizeof SIGNATURE));
+  if (at == std::string::npos || at + HEADER_RECORD_SIZE > bytes.size()) return false;
+  const char* header = bytes.data() + at;
+  fields.archiveStart = Get32(header + ARCHIVE_START);
+  fields.configOffset = Get32(header + CONFIG_OFFSET);
+  fields.endRecordOffset = Get32(header + END_RECORD);
+  fields.totalSize = Get32(header + TOTAL_SIZE);
+  fields.flagsA = static_cast<uint8_t>(header[FLAGS_A]);
+  fields.flagsB = static_cast<uint8_t>(header[FLAGS_B]);
+  return true;
+}
+
 StubImage LoadStub(const std::string& path) {
   std::ifstream in(PathFromText(path), std::ios::binary);
   if (!in) Refuse(path + ": cannot open the stub");
@@ -37,7 +49,7 @@ StubImage LoadStub(const std::string& path) {
   stub.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) Refuse(path + ": cannot read the stub");
   size_t at = stub.bytes.find(std::string(SIGNATURE, sizeof SIGNATURE));
-  if (at == std::string::npos || at + HEADER_SIZE > stub.bytes.size())
+  if (at == std::string::npos || at + HEADER_RECORD_SIZE > stub.bytes.size())
     Refuse(path + ": not a stub (no header record)");
   stub.headerAt = at;
   // A signature covers the file as it stands and its certificate goes at the end; one in

@@ -20,6 +20,12 @@ constexpr uint8_t FLAG_A_WARN_SHORT_NAMES = 0x08;
 constexpr uint8_t FLAG_B_ENCRYPTED = 0x01;
 constexpr uint8_t FLAG_B_AUTO = 0x02;
 
+constexpr size_t HEADER_RECORD_SIZE = 30;
+
+// Finds the header record (its signature's first occurrence) in bytes and reads its fields;
+// false when there is none.
+bool FindHeaderFields(const std::string& bytes, size_t& at, HeaderFields& fields);
+
 struct StubImage {
   std::string bytes;
   size_t headerAt = 0;  // the first occurrence of the header's signature

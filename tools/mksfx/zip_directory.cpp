@@ -35,16 +35,30 @@ struct EndValues {
   uint64_t disk, directoryDisk, diskEntries, totalEntries, directorySize, directoryOffset;
 };
 
-// The offset of the end record: the last signature whose comment fits in the file.
+// The offset of the end record: the last signature whose comment fits in the file. An
+// archive with a second one in the comment, or inside whose comment this one lies, is refused.
 uint64_t FindEndRecord(ArchiveReader& input) {
   const std::string& path = input.Path();
   if (input.Size() < END_SIZE) Refuse(path + ": not a zip archive");
   uint64_t tailSize = std::min<uint64_t>(input.Size(), END_SIZE + 0xFFFF);
   uint64_t tailStart = input.Size() - tailSize;
   std::string tail = input.Read(tailStart, static_cast<size_t>(tailSize), path);
+  auto fits = [&](size_t at) {
+    return Get32(tail.data() + at) == END_SIGNATURE &&
+           at + END_SIZE + Get16(tail.data() + at + 20) <= tail.size();
+  };
   for (size_t at = tail.size() - END_SIZE + 1; at-- > 0;) {
-    if (Get32(tail.data() + at) != END_SIGNATURE) continue;
-    if (at + END_SIZE + Get16(tail.data() + at + 20) <= tail.size()) return tailStart + at;
+    if (!fits(at)) continue;
+    // An end record in the comment of another: readers that take the last signature and
+    // readers that want the comment to reach the end of the file read different archives.
+    size_t end = at + END_SIZE + Get16(tail.data() + at + 20);
+    bool inside = tail.find(std::string("PK\x05\x06", 4), at + 4) < end;
+    for (size_t before = at; before-- > 0 && !inside;)
+      inside = fits(before) && before + END_SIZE + Get16(tail.data() + before + 20) > at;
+    if (inside)
+      Refuse(path + ": an end record lies in the comment of another, and zip tools disagree "
+                    "which one they read (ambiguous archive)");
+    return tailStart + at;
   }
   Refuse(path + ": not a zip archive");
 }

@@ -25,6 +25,25 @@ bool Zip64Values::Fill(uint64_t& value) {
   return true;
 }
 
+namespace {
+
+// A name that could only lead out of the target folder or mean something else than the
+// stored one: absolute (a leading slash or backslash, a drive), with a ".." component, or
+// with a NUL, where a reader's name would end.
+bool IsUnsafeName(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return true;
+  if (name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return true;
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (end - start == 2 && name.compare(start, 2, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> UnicodePathName(const std::string& extra,
                                            const std::string& storedName) {
   std::optional<std::string> block = FindExtraBlock(extra, UNICODE_PATH_EXTRA);
@@ -34,7 +53,7 @@ std::optional<std::string> UnicodePathName(const std::string& extra,
                     static_cast<uInt>(storedName.size()));
   if (Get32(block->data() + 1) != static_cast<uint32_t>(crc)) return std::nullopt;
   std::string name = block->substr(5);
-  if (!IsUtf8(name)) return std::nullopt;
+  if (name.empty() || !IsUtf8(name) || IsUnsafeName(name)) return std::nullopt;
   return name;
 }
 

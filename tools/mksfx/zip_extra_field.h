@@ -30,7 +30,8 @@ class Zip64Values {
 // The UTF-8 name of a Unicode Path block whose CRC is that of storedName. Nothing when
 // there is no block, when its CRC differs (a tool renamed the entry without knowing the
 // block, so the block is stale), when its version is unknown, or when its name is empty
-// or not UTF-8.
+// or not UTF-8, or when it is unsafe (absolute, with a ".." component or a NUL): the stored
+// name is kept then, and the stub judges it as it judges every name.
 std::optional<std::string> UnicodePathName(const std::string& extra, const std::string& storedName);
 
 bool IsUtf8(const std::string& text);
