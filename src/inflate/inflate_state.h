@@ -1,6 +1,7 @@
 // The decoder's own state, the window size and the steps of a stream that the decoder's
-// files share. Nothing outside src/inflate needs this header but the tests that look at
-// the decoder from inside.
+// files share. A caller of the decoder needs inflate.h only; this header is for the
+// decoder itself and for the programs that look at it from inside (its tests, its
+// benchmark and its fuzz target).
 //
 // The decoder works with fields of the shared SfxState as well, which the program around
 // it sets up: decodeWindow (the window), inputBuffer, inputNext and inputLeft (the
