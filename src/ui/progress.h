@@ -1,6 +1,6 @@
 // What the extraction pass tells the main dialog as it goes: the entry it writes and how
 // far it has come. The dialog decides how each is shown (the status line or the meter);
-// the pass knows neither of them.
+// the pass knows neither the controls nor their messages.
 #pragma once
 
 #include <cstdint>
