@@ -4,7 +4,7 @@
 // beside zlib's crc32. Throughput is in output bytes.
 //
 // Our decoder reads its input through FillInput in 2048-byte pieces, as it reads an
-// archive entry; here FileRead hands out the pieces from memory, so that all three
+// archive entry; here ReadEntryData hands out the pieces from memory, so that all three
 // decoders start from the compressed bytes in memory and no system call is timed.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -16,9 +16,12 @@
 #include "bench_data.h"
 #include "crypt/crc32.h"
 #include "inflate/inflate.h"
+#include "inflate/inflate_seam.h"
+#include "inflate/inflate_state.h"
 #include "spine/sfx_state.h"
 
-// The null sink of file mode; memory mode only lets the output run on.
+// What the program supplies to the decoder (inflate_seam.h): the null sink of file mode
+// (memory mode only lets the output run on), and below, the archive in memory.
 void FlushOutput() {
   if (!sfx.memoryOutput) sfx.outputNext = sfx.outputBuffer;
   sfx.outputCount = 0;
@@ -46,7 +49,7 @@ void PrepareDecoder() {
   sfx.outputBuffer = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, IO_BUFFER_SIZE));
 }
 
-const char* readNext;  // the next compressed byte FileRead hands out
+const char* readNext;  // the next compressed byte ReadEntryData hands out
 
 // The entry's data starts at the first byte of the stream.
 void StartEntry(const Stream& s) {
@@ -58,7 +61,7 @@ void StartEntry(const Stream& s) {
 }  // namespace
 
 // The archive as far as the byte source sees it: the current stream, in memory.
-int16_t FileRead(int16_t, void* data, uint16_t count) {
+int16_t ReadEntryData(void* data, uint16_t count) {
   std::memcpy(data, readNext, count);
   readNext += count;
   return static_cast<int16_t>(count);
@@ -82,7 +85,7 @@ void OursMemory(benchmark::State& state, const Stream* s) {
     StartEntry(*s);
     sfx.outputCount = 0;
     sfx.outputNext = out.get();
-    sfx.outputLimit = out.get() + s->data.size();
+    inflateState.outputLimit = out.get() + s->data.size();
     sfx.memoryOutput = 1;
     int result = Inflate();
     sfx.memoryOutput = 0;

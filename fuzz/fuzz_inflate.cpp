@@ -18,13 +18,15 @@
 #include "crypt/crc32.h"
 #include "crypt/traditional.h"
 #include "inflate/inflate.h"
+#include "inflate/inflate_seam.h"
+#include "inflate/inflate_state.h"
 #include "spine/sfx_state.h"
 
 namespace {
 
 const char PASSWORD[] = "fuzz";
 
-const uint8_t* fileNext;  // what FileRead hands out next
+const uint8_t* fileNext;  // what ReadEntryData hands out next
 
 // What file mode's output must match, and what it has matched so far.
 struct FileSink {
@@ -84,8 +86,9 @@ FileRun InflateFile(const uint8_t* data, uint16_t length, bool encrypted,
 
 }  // namespace
 
-// The archive: the fuzzer's input, read in the byte source's pieces.
-int16_t FileRead(int16_t, void* data, uint16_t count) {
+// What the program supplies to the decoder (inflate_seam.h): the archive, which is the
+// fuzzer's input read in the byte source's pieces, and the output side below.
+int16_t ReadEntryData(void* data, uint16_t count) {
   std::memcpy(data, fileNext, count);
   fileNext += count;
   return static_cast<int16_t>(count);
@@ -111,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(sfx.decodeWindow, 0, DECODE_WINDOW_SIZE);
   std::unique_ptr<uint8_t[]> dest(new uint8_t[destSize + 1]);
   int result = InflateToMemory(stream, length, dest.get(), static_cast<uint32_t>(destSize));
-  const bool refused = outputRefused;
+  const bool refused = inflateState.outputRefused;
   size_t produced = static_cast<size_t>(sfx.outputNext - dest.get());
   if (produced > destSize) __builtin_trap();
 

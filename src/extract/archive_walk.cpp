@@ -8,9 +8,9 @@
 
 #include "extract/extract.h"
 #include "fileio/file_io.h"
+#include "inflate/inflate_seam.h"
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
-
 
 namespace {
 
@@ -36,6 +36,12 @@ void SkipArchiveBytes(uint32_t count) {
     FileSeek(sfx.archiveFile, static_cast<int32_t>(step), 1);
     count -= step;
   }
+}
+
+// The decoder's input in the program: the entry's data, where the walk has left the
+// archive's position.
+int16_t ReadEntryData(void* data, uint16_t count) {
+  return FileRead(sfx.archiveFile, data, count);
 }
 
 void SetCursorShape(uintptr_t id) { SetCursor(LoadCursor(nullptr, id)); }

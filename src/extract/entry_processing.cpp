@@ -11,7 +11,7 @@
 #include "fileio/names.h"
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
-#include "ui/ui.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -65,11 +65,6 @@ size_t knownLength;
 // What CheckInUse found at the current entry's target path.
 bool targetLookedUp;
 int16_t targetFound;
-
-void SendMeterPosition() {
-  SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
-                     MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
-}
 
 }  // namespace
 
@@ -194,10 +189,7 @@ bool ConfirmOverwrite() {
   targetLookedUp = false;
   if (sfx.overwriteAll) return true;
   if ((lookedUp ? targetFound : FileExists(sfx.entryName)) != 0) return true;
-  if (sfx.meterShown) {
-    SendMeterPosition();
-    InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
-  }
+  if (sfx.meterShown) ShowProgress();
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
   wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(10), sfx.entryNameAnsi);
   int answer = MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_YESNOCANCEL);

@@ -33,10 +33,8 @@ void RestoreEntryMode(const uint8_t* centralHeader);
 
 // --- output ---
 void ExtractFile();
-// Copies the data of a stored entry into the output pieces (stored_copy.cpp).
+// Copies the data of a stored entry into the output pieces.
 void CopyStored();
 void CreateOutputFile();
 void CheckedWrite(int16_t result);
 bool PollAbort();
-// The meter position for bytesDone: the integer percentage of totalSize, 0 when it is 0.
-uint16_t MeterPercent(uint32_t done, uint32_t total);

@@ -1,5 +1,6 @@
-// The output side of an entry: the file, the 2048-byte pieces that leave the program, the
-// progress accounting, the date and time, and the CRC comparison.
+// The output side of an entry: the file, the copy of a stored entry, the 2048-byte pieces
+// that leave the program, the progress accounting, the date and time, and the CRC
+// comparison.
 //
 // FlushOutput is the one place where a full piece is counted, checksummed and written; the
 // last, partly filled piece of an entry is written by ExtractFile and is not counted.
@@ -12,7 +13,7 @@
 #include "inflate/inflate.h"
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
-#include "ui/ui.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ constexpr uint32_t METER_STEP = 0x10000;
 }
 
 }  // namespace
-
-uint16_t MeterPercent(uint32_t done, uint32_t total) {
-  if (total == 0) return 0;
-  return static_cast<uint16_t>(static_cast<uint64_t>(done) * 100 / total);
-}
 
 void CreateOutputFile() {
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
@@ -53,15 +49,34 @@ void FlushOutput() {
   sfx.bytesDone += sfx.outputCount;
   if (sfx.bytesDone >= static_cast<uint32_t>(sfx.bytesShown + METER_STEP)) {
     sfx.bytesShown = sfx.bytesDone;
-    if (sfx.meterShown)
-      SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
-                         MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
-    InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
+    ShowProgress();
   }
   UpdateCrc(sfx.outputBuffer, sfx.outputCount);
   CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
   sfx.outputNext = sfx.outputBuffer;
   sfx.outputCount = 0;
+}
+
+// Copies a stored entry through the byte source. The first byte of every input piece comes
+// from NextByte, which refills the buffer; the rest of the piece is moved in runs, exactly
+// as many bytes as a byte-by-byte copy would move between the same two flushes.
+void CopyStored() {
+  uint16_t byte;
+  while (NextByte(byte)) {
+    *sfx.outputNext++ = static_cast<uint8_t>(byte);
+    if (++sfx.outputCount == IO_PIECE) FlushOutput();
+    while (sfx.inputLeft > 0) {
+      uint16_t run = static_cast<uint16_t>(sfx.inputLeft);
+      uint16_t room = static_cast<uint16_t>(IO_PIECE - sfx.outputCount);
+      if (run > room) run = room;
+      memcpy(sfx.outputNext, sfx.inputNext, run);
+      sfx.inputNext += run;
+      sfx.inputLeft = static_cast<int16_t>(sfx.inputLeft - run);
+      sfx.outputNext += run;
+      sfx.outputCount = static_cast<uint16_t>(sfx.outputCount + run);
+      if (sfx.outputCount == IO_PIECE) FlushOutput();
+    }
+  }
 }
 
 void ExtractFile() {

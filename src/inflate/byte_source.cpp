@@ -1,20 +1,15 @@
 // The byte source and the bit reader: compressed bytes one at a time, from the current
-// entry's data in the archive (read 2048 bytes at a time and decrypted in place) or from
-// a block that already lies in memory; bits taken least significant first.
+// entry's data (read through ReadEntryData, IO_PIECE bytes at a time, and decrypted in
+// place) or from a block that already lies in memory; bits taken least significant first.
 //
 // inputLeft is a 16-bit count that is only ever compared with 0, so a memory block of up
 // to 65535 bytes counts down correctly through the negative values of the signed field.
 #include "inflate/byte_source.h"
 
 #include "crypt/traditional.h"
-#include "fileio/file_io.h"
+#include "inflate/inflate_seam.h"
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
-
-uint16_t fetchedByte;
-uint32_t bitBuffer;
-uint16_t bitCount;
-uint16_t fetchesPastEnd;
 
 const uint16_t bitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
                                0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF,
@@ -26,7 +21,7 @@ uint16_t FillInput() {
     return 0;
   }
   uint16_t n = sfx.compressedLeft >= IO_PIECE ? IO_PIECE : static_cast<uint16_t>(sfx.compressedLeft);
-  int16_t got = FileRead(sfx.archiveFile, sfx.inputBuffer, n);
+  int16_t got = ReadEntryData(sfx.inputBuffer, n);
   if (got != static_cast<int16_t>(n)) ShowReadError();
   sfx.compressedLeft -= n;
   sfx.inputNext = sfx.inputBuffer;

@@ -1,28 +1,14 @@
-// The decoder's input: bytes from the current entry (2048 at a time, decrypted in place)
-// or from a block in memory; and the bit reader on top of it.
+// The decoder's input, the `ByteSource`: bytes from the current entry (IO_PIECE at a
+// time, decrypted in place) or from a block in memory; and the bit reader on top of it,
+// whose state is in inflateState.
 #pragma once
 
 #include <cstdint>
 
+#include "inflate/inflate_state.h"
 #include "spine/sfx_state.h"
 
-extern uint16_t fetchedByte;
-extern uint32_t bitBuffer;
-extern uint16_t bitCount;
 extern const uint16_t bitMasks[17];
-
-// Look-ahead past the end of the input. A lookup takes as many bits as the widest code,
-// so a valid stream may ask for up to LOOKAHEAD_BYTES bytes beyond its last one; each
-// such fetch counts here and adds eight made-up bits, all zero, at the top of the bit
-// buffer. They may be looked at, never consumed: a stream that consumes any of them has
-// been cut short and is bad data, whichever path of the decoder meets its end. Inflate
-// clears the count at the start of every stream; it stops one above the allowance, where
-// the made-up bits have certainly been used.
-extern uint16_t fetchesPastEnd;
-constexpr uint16_t LOOKAHEAD_BYTES = 2;
-// Whether bits consumed so far reach into the made-up ones, count being the bits still
-// held (the made-up ones are the highest of them).
-inline bool LookAheadUsed(uint32_t count) { return count < 8u * fetchesPastEnd; }
 
 uint16_t FillInput();
 
@@ -43,24 +29,25 @@ uint16_t FillInput();
 
 // Past the end of the input the byte's bits stay zero: the bits above bitCount always are.
 [[gnu::always_inline]] inline void EnsureBits(uint16_t n) {
-  while (bitCount < n) {
-    if (NextByte(fetchedByte))
-      bitBuffer |= static_cast<uint32_t>(fetchedByte) << bitCount;
-    else if (fetchesPastEnd <= LOOKAHEAD_BYTES)
-      ++fetchesPastEnd;
-    bitCount += 8;
+  InflateState& s = inflateState;
+  while (s.bitCount < n) {
+    if (NextByte(s.fetchedByte))
+      s.bitBuffer |= static_cast<uint32_t>(s.fetchedByte) << s.bitCount;
+    else if (s.fetchesPastEnd <= LOOKAHEAD_BYTES)
+      ++s.fetchesPastEnd;
+    s.bitCount += 8;
   }
 }
 
 inline void SkipBits(uint16_t n) {
-  bitBuffer >>= n;
-  bitCount -= n;
+  inflateState.bitBuffer >>= n;
+  inflateState.bitCount -= n;
 }
 
 // One n-bit field (n up to 16).
 inline uint16_t ReadBits(uint16_t n) {
   EnsureBits(n);
-  uint16_t value = static_cast<uint16_t>(bitBuffer & bitMasks[n]);
+  uint16_t value = static_cast<uint16_t>(inflateState.bitBuffer & bitMasks[n]);
   SkipBits(n);
   return value;
 }

@@ -1,13 +1,13 @@
 // DecodeCodes: the Huffman-coded data of one block, literal and match by match, into the
 // window. This is where the decoder spends its time.
 //
-// Contract. On entry the block's two tables are built, bitBuffer/bitCount hold the bits
-// left by the block header and windowPos is the next window position. The decoder keeps
-// the bit buffer, bit count, window position and input pointer and count in a state
-// record of its own and stores them back at the end-of-block code (the input ones also on
-// the way out with bad data). The fast path copies the record into locals that nothing
-// else can reach, so that they live in registers for the whole loop; its bit buffer is
-// 64 bits wide, the record's 32.
+// Contract. On entry the block's two tables are built, inflateState's bitBuffer and
+// bitCount hold the bits left by the block header and its windowPos is the next window
+// position. The decoder keeps the bit buffer, bit count, window position and input
+// pointer and count in a record of its own (DecodeState) and stores them back at the
+// end-of-block code (the input ones also on the way out with bad data). The fast path
+// copies the record into locals that nothing else can reach, so that they live in
+// registers for the whole loop; its bit buffer is 64 bits wide, the record's 32.
 //
 // Two paths share the state. The fast path runs while at least FAST_INPUT input bytes
 // are at hand: then a symbol needs no bounds checks on the input, and the bit buffer is
@@ -34,11 +34,10 @@
 
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
+#include "inflate/inflate_state.h"
 #include "spine/sfx_state.h"
 
 namespace {
-
-constexpr uint32_t WINDOW_SIZE = 32768;
 // Entries of the two codes: links to sub-tables, and the most extra bits a length or
 // distance has.
 constexpr uint32_t OP_FIRST_LINK = 17;
@@ -231,7 +230,7 @@ Step FastSymbols(DecodeState& s) {
       if (pos < WINDOW_SIZE) break;  // one byte of room: a symbol on the careful path
       FlushWindow(WINDOW_SIZE);
       pos = 0;
-      if (outputRefused) {
+      if (inflateState.outputRefused) {
         step = STEP_BAD_DATA;
         break;
       }
@@ -320,7 +319,7 @@ Step FastSymbols(DecodeState& s) {
       uint32_t run = WINDOW_SIZE - pos;
       CopyMatch(window, pos, distance, run);
       FlushWindow(WINDOW_SIZE);
-      if (outputRefused) {
+      if (inflateState.outputRefused) {
         step = STEP_BAD_DATA;
         break;
       }
@@ -334,7 +333,7 @@ Step FastSymbols(DecodeState& s) {
   if (pos == WINDOW_SIZE && step != STEP_BAD_DATA) {
     FlushWindow(WINDOW_SIZE);
     pos = 0;
-    if (outputRefused) step = STEP_BAD_DATA;
+    if (inflateState.outputRefused) step = STEP_BAD_DATA;
   }
   // Bits above 32 are whole bytes taken by this call (the record came in with at most 32
   // bits): they go back to the input, which still holds them.
@@ -365,12 +364,12 @@ bool Need(DecodeState& s, uint32_t n) {
     } else {
       sfx.inputNext = const_cast<uint8_t*>(s.in);
       sfx.inputLeft = 0;
-      if (NextByte(fetchedByte)) {
-        s.bits |= static_cast<uint32_t>(fetchedByte) << s.count;
+      if (NextByte(inflateState.fetchedByte)) {
+        s.bits |= static_cast<uint32_t>(inflateState.fetchedByte) << s.count;
         s.in = sfx.inputNext;
         s.left = static_cast<uint16_t>(sfx.inputLeft);
       } else {
-        if (fetchesPastEnd++ >= LOOKAHEAD_BYTES) return false;
+        if (inflateState.fetchesPastEnd++ >= LOOKAHEAD_BYTES) return false;
         s.bits &= bitMasks[s.count];
       }
     }
@@ -410,7 +409,7 @@ Step CarefulSymbol(DecodeState& s) {
     if (s.pos == WINDOW_SIZE) {
       FlushWindow(WINDOW_SIZE);
       s.pos = 0;
-      if (outputRefused) return STEP_BAD_DATA;
+      if (inflateState.outputRefused) return STEP_BAD_DATA;
     }
     return STEP_ON;
   }
@@ -442,7 +441,7 @@ Step CarefulSymbol(DecodeState& s) {
     if (s.pos == WINDOW_SIZE) {
       FlushWindow(WINDOW_SIZE);
       s.pos = 0;
-      if (outputRefused) return STEP_BAD_DATA;
+      if (inflateState.outputRefused) return STEP_BAD_DATA;
     }
   }
   return STEP_ON;
@@ -464,8 +463,8 @@ Step StitchPieces(DecodeState& s) {
   std::memcpy(seamBytes, s.in, old);
   sfx.inputNext = const_cast<uint8_t*>(s.in + old);
   sfx.inputLeft = 0;
-  NextByte(fetchedByte);  // reads the next piece
-  seamBytes[old] = static_cast<uint8_t>(fetchedByte);
+  NextByte(inflateState.fetchedByte);  // reads the next piece
+  seamBytes[old] = static_cast<uint8_t>(inflateState.fetchedByte);
   std::memcpy(seamBytes + old + 1, sfx.inputNext, FAST_INPUT - 1);
 
   DecodeState t = s;
@@ -503,9 +502,9 @@ int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t lit
   s.literalMask = bitMasks[s.literalWidth];
   s.distanceMask = bitMasks[s.distanceWidth];
   s.window = sfx.decodeWindow;
-  s.bits = bitBuffer;
-  s.count = bitCount;
-  s.pos = windowPos;
+  s.bits = inflateState.bitBuffer;
+  s.count = inflateState.bitCount;
+  s.pos = inflateState.windowPos;
   s.in = sfx.inputNext;
   s.left = static_cast<uint16_t>(sfx.inputLeft);
 
@@ -524,10 +523,10 @@ int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t lit
 
   sfx.inputNext = const_cast<uint8_t*>(s.in);
   sfx.inputLeft = static_cast<int16_t>(s.left);
-  if (step == STEP_BAD_DATA) return 1;
+  if (step == STEP_BAD_DATA) return INFLATE_BAD_DATA;
   // Only the counted bits go back: the block readers OR whole bytes in above them.
-  bitBuffer = s.count < 32 ? s.bits & ((uint32_t{1} << s.count) - 1) : s.bits;
-  bitCount = static_cast<uint16_t>(s.count);
-  windowPos = static_cast<uint16_t>(s.pos);
-  return 0;
+  inflateState.bitBuffer = s.count < 32 ? s.bits & ((uint32_t{1} << s.count) - 1) : s.bits;
+  inflateState.bitCount = static_cast<uint16_t>(s.count);
+  inflateState.windowPos = static_cast<uint16_t>(s.pos);
+  return INFLATE_OK;
 }

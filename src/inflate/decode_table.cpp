@@ -48,7 +48,7 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   if (count[0] == n) {
     *table = nullptr;
     *width = 0;
-    return 0;
+    return TABLE_COMPLETE;
   }
 
   int shortest = 1, longest = MAX_LENGTH;
@@ -64,11 +64,11 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   int32_t spare = int32_t{1} << shortest;
   for (int k = shortest; k < longest; ++k) {
     spare -= count[k];
-    if (spare < 0) return 2;
+    if (spare < 0) return TABLE_OVERSUBSCRIBED;
     spare <<= 1;
   }
   spare -= count[longest];
-  if (spare < 0) return 2;
+  if (spare < 0) return TABLE_OVERSUBSCRIBED;
   count[longest] += spare;
 
   // Symbols sorted by length, equal lengths by symbol number: the canonical order.
@@ -177,7 +177,7 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   }
 
   *table = top;
-  return (spare != 0 && longest != 1) ? 1 : 0;
+  return (spare != 0 && longest != 1) ? TABLE_INCOMPLETE : TABLE_COMPLETE;
 }
 
 void FreeDecodeTable(DecodeTable table) {

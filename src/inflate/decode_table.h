@@ -56,12 +56,19 @@ using DecodeTable = DecodeEntry*;
 // n - 1. Symbols below s are simple (op 16, or 15 for symbol 256); symbol v >= s takes op
 // from the low byte of extra[v - s] and value from base[v - s]. width is the top-level
 // lookup width wanted, and on return the one used (raised to the shortest length, lowered
-// to the longest). Results: 0 a complete code, a lone code of length 1, or no codes at all
-// (then table is null and width 0); 1 an incomplete code, built all the same and owned by
-// the caller; 2 over-subscribed, nothing allocated and table untouched. A piece that
-// cannot be allocated ends the operation through ShowFatal.
+// to the longest). Returns one of the results below. A piece that cannot be allocated
+// ends the operation through ShowFatal.
 int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base,
                      const uint16_t* extra, DecodeTable* table, int16_t* width);
+
+// The results of BuildDecodeTable.
+// A complete code, a lone code of length 1, or no codes at all (then table is null and
+// width 0).
+constexpr int TABLE_COMPLETE = 0;
+// An incomplete code: built all the same (its spare codes invalid) and owned by the caller.
+constexpr int TABLE_INCOMPLETE = 1;
+// An over-subscribed code: nothing allocated and table untouched.
+constexpr int TABLE_OVERSUBSCRIBED = 2;
 
 // Releases every piece of the chain; a null table does nothing.
 void FreeDecodeTable(DecodeTable table);

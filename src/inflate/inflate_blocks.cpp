@@ -1,18 +1,19 @@
-// The stream and its blocks: block headers and the code tables of fixed and dynamic
-// blocks, which DecodeCodes then uses for the block's data (stored blocks have a file of
-// their own, stored_block.cpp). All of this runs once per block, so it is built for size;
-// fixed and dynamic blocks differ only in where their code lengths come from and share
-// everything after that.
+// The stream and its blocks: block headers, the code lengths of dynamic blocks and the
+// code tables of fixed and dynamic blocks, which DecodeCodes then uses for the block's
+// data (stored blocks are in stored_block.cpp). Fixed and dynamic blocks differ only in
+// where their code lengths come from and share everything after that.
 //
 // Every field is read through the bit reader, least significant bit first. Once the input
 // has ended, the bit reader allows the look-ahead a valid stream needs at its end, but a
 // field that takes any of its made-up bits makes the stream bad data: it was cut short.
 // That also bounds the work a damaged stream can cause. The tables of the block being
-// decoded are kept in blockTables so that a block interrupted by an unwind (a write error
-// or an abort in FlushOutput) leaves nothing behind: the next stream releases them first.
+// decoded are kept in inflateState.blockTables, so that a block interrupted by an unwind
+// leaves nothing behind.
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
-#include "spine/sfx_state.h"
+#include "inflate/inflate_state.h"
+
+InflateState inflateState;
 
 namespace {
 
@@ -47,36 +48,45 @@ constexpr int16_t FIXED_DISTANCE_LOOKUP_BITS = 5;
 constexpr int MAX_LITERAL_CODES = 286;
 constexpr int MAX_DISTANCE_CODES = 30;
 
-enum { LITERAL_TABLE, DISTANCE_TABLE, CODE_LENGTH_TABLE };
-DecodeTable blockTables[3];
+// The repeat codes 16, 17 and 18 of the code lengths: the count's extra bits and its
+// smallest value.
+const uint8_t repeatBits[3] = {2, 3, 7};
+const uint8_t repeatBase[3] = {3, 3, 11};
 
 void ReleaseTable(int which) {
-  FreeDecodeTable(blockTables[which]);
-  blockTables[which] = nullptr;
+  FreeDecodeTable(inflateState.blockTables[which]);
+  inflateState.blockTables[which] = nullptr;
 }
 
 void ReleaseBlockTables() {
-  for (int which = 0; which < 3; ++which) ReleaseTable(which);
+  for (int which = 0; which < BLOCK_TABLES; ++which) ReleaseTable(which);
+}
+
+// What a code that cannot be used makes of the stream: an incomplete one is bad data,
+// an over-subscribed one an impossible code.
+int UnusableCode(int built) {
+  return built == TABLE_INCOMPLETE ? INFLATE_BAD_DATA : INFLATE_IMPOSSIBLE_CODE;
 }
 
 // Builds the literal/length table from the first nl lengths and the distance table from
-// the nd after them, decodes the block's data with the two and releases them; 0, 1 or 2.
-// An incomplete literal/length code is bad data; an incomplete distance code is too,
-// unless incompleteDistance accepts it (the fixed code, whose codes 30 and 31 are
-// invalid). An over-subscribed code gives 2. Both tables are released whatever the
-// outcome.
+// the nd after them, decodes the block's data with the two and releases them. Both codes
+// must be complete, except that incompleteDistance accepts an incomplete distance code
+// (the fixed code, whose codes 30 and 31 are invalid). Both tables are released whatever
+// the outcome.
 int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, int16_t literalWidth,
                     int16_t distanceWidth, bool incompleteDistance) {
-  int result = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
-                                lengthExtraBits, &blockTables[LITERAL_TABLE], &literalWidth);
-  if (result == 0) {
-    result = BuildDecodeTable(lengths + nl, static_cast<uint16_t>(nd), 0, distanceBase,
-                              distanceExtraBits, &blockTables[DISTANCE_TABLE], &distanceWidth);
-    if (result == 1 && incompleteDistance) result = 0;
+  DecodeTable* tables = inflateState.blockTables;
+  int built = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
+                               lengthExtraBits, &tables[LITERAL_TABLE], &literalWidth);
+  if (built == TABLE_COMPLETE) {
+    built = BuildDecodeTable(lengths + nl, static_cast<uint16_t>(nd), 0, distanceBase,
+                             distanceExtraBits, &tables[DISTANCE_TABLE], &distanceWidth);
+    if (built == TABLE_INCOMPLETE && incompleteDistance) built = TABLE_COMPLETE;
   }
-  if (result == 0 && DecodeCodes(blockTables[LITERAL_TABLE], blockTables[DISTANCE_TABLE],
-                                 literalWidth, distanceWidth))
-    result = 1;
+  int result = built == TABLE_COMPLETE
+                   ? DecodeCodes(tables[LITERAL_TABLE], tables[DISTANCE_TABLE], literalWidth,
+                                 distanceWidth)
+                   : UnusableCode(built);
   ReleaseTable(LITERAL_TABLE);
   ReleaseTable(DISTANCE_TABLE);
   return result;
@@ -85,30 +95,31 @@ int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, int16_t literalWidt
 }  // namespace
 
 int Inflate() {
+  InflateState& s = inflateState;
   ReleaseBlockTables();  // left behind by a stream that was unwound
-  bitBuffer = 0;
-  bitCount = 0;
-  windowPos = 0;
-  fetchesPastEnd = 0;
-  outputRefused = 0;
+  s.bitBuffer = 0;
+  s.bitCount = 0;
+  s.windowPos = 0;
+  s.fetchesPastEnd = 0;
+  s.outputRefused = 0;
   int last = 0;
   do {
     int result = InflateBlock(last);
-    if (result) return result;
+    if (result != INFLATE_OK) return result;
   } while (!last);
-  FlushWindow(windowPos);
-  return outputRefused ? 1 : 0;
+  FlushWindow(s.windowPos);
+  return s.outputRefused ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
 int InflateBlock(int& last) {
   last = ReadBits(1);
   uint16_t type = ReadBits(2);
-  if (LookAheadUsed(bitCount)) return 1;
+  if (LookAheadUsed(inflateState.bitCount)) return INFLATE_BAD_DATA;
   switch (type) {
     case 0: return InflateStored();
     case 1: return InflateFixed();
     case 2: return InflateDynamic();
-    default: return 2;
+    default: return INFLATE_IMPOSSIBLE_CODE;  // block type 3
   }
 }
 
@@ -129,18 +140,46 @@ int InflateDynamic() {
   int nl = 257 + ReadBits(5);
   int nd = 1 + ReadBits(5);
   int nb = 4 + ReadBits(4);
-  if (LookAheadUsed(bitCount) || nl > MAX_LITERAL_CODES || nd > MAX_DISTANCE_CODES) return 1;
+  if (LookAheadUsed(inflateState.bitCount) || nl > MAX_LITERAL_CODES || nd > MAX_DISTANCE_CODES)
+    return INFLATE_BAD_DATA;
 
   uint16_t lengths[MAX_LITERAL_CODES + MAX_DISTANCE_CODES];
   for (int j = 0; j < 19; ++j) lengths[codeLengthOrder[j]] = j < nb ? ReadBits(3) : 0;
-  if (LookAheadUsed(bitCount)) return 1;
+  if (LookAheadUsed(inflateState.bitCount)) return INFLATE_BAD_DATA;
 
+  DecodeTable& codeLengthTable = inflateState.blockTables[CODE_LENGTH_TABLE];
   int16_t width = CODE_LENGTH_LOOKUP_BITS;
-  int result = BuildDecodeTable(lengths, 19, 19, nullptr, nullptr,
-                                &blockTables[CODE_LENGTH_TABLE], &width);
-  if (result == 0)
-    result = ReadCodeLengths(blockTables[CODE_LENGTH_TABLE], width, lengths, nl + nd);
+  int built = BuildDecodeTable(lengths, 19, 19, nullptr, nullptr, &codeLengthTable, &width);
+  int result = built == TABLE_COMPLETE
+                   ? ReadCodeLengths(codeLengthTable, width, lengths, nl + nd)
+                   : UnusableCode(built);
   ReleaseTable(CODE_LENGTH_TABLE);
-  if (result) return result;
+  if (result != INFLATE_OK) return result;
   return DecodeWithCodes(lengths, nl, nd, literalLookupBits, distanceLookupBits, false);
+}
+
+int ReadCodeLengths(DecodeTable table, int16_t width, uint16_t* lengths, int total) {
+  if (!table) return INFLATE_BAD_DATA;  // a code without codes: nothing can be looked up
+  InflateState& s = inflateState;
+  uint16_t previous = 0;
+  int i = 0;
+  while (i < total) {
+    EnsureBits(static_cast<uint16_t>(width));
+    const DecodeEntry& entry = table[s.bitBuffer & bitMasks[width]];
+    if (entry.op != OP_LITERAL) return INFLATE_BAD_DATA;  // a code that no symbol uses
+    SkipBits(entry.bits);
+    uint16_t symbol = entry.value;
+    if (symbol < 16) {
+      lengths[i++] = previous = symbol;
+      if (LookAheadUsed(s.bitCount)) return INFLATE_BAD_DATA;
+      continue;
+    }
+    // 16 repeats the previous length 3 to 6 times, 17 writes 3 to 10 zeros, 18 11 to 138.
+    int repeat = repeatBase[symbol - 16] + ReadBits(repeatBits[symbol - 16]);
+    uint16_t length = symbol == 16 ? previous : 0;
+    previous = length;
+    if (LookAheadUsed(s.bitCount) || i + repeat > total) return INFLATE_BAD_DATA;
+    while (repeat--) lengths[i++] = length;
+  }
+  return INFLATE_OK;
 }

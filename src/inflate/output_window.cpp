@@ -1,12 +1,10 @@
-// The output window: decoded bytes pass from the 32 KB window, in order, to outputNext in
-// pieces that fill the 2048-byte output buffer; and the one-call memory mode.
+// The `OutputWindow`: decoded bytes pass from the window, in order, to outputNext in
+// pieces that fill the output buffer (IO_PIECE bytes); and the one-call memory mode.
 #include <cstring>
 
 #include "inflate/inflate.h"
+#include "inflate/inflate_state.h"
 #include "spine/sfx_state.h"
-
-uint16_t windowPos;
-uint16_t outputRefused;
 
 void FlushWindow(uint16_t n) {
   const uint8_t* from = sfx.decodeWindow;
@@ -15,11 +13,11 @@ void FlushWindow(uint16_t n) {
     // sees each buffer that the copy filled, as if they had gone out one by one. A
     // bounded destination takes what fits and refuses the rest.
     uint32_t take = n;
-    if (sfx.outputLimit) {
-      size_t room = static_cast<size_t>(sfx.outputLimit - sfx.outputNext);
+    if (inflateState.outputLimit) {
+      size_t room = static_cast<size_t>(inflateState.outputLimit - sfx.outputNext);
       if (take > room) {
         take = static_cast<uint32_t>(room);
-        outputRefused = 1;
+        inflateState.outputRefused = 1;
       }
     }
     std::memcpy(sfx.outputNext, from, take);
@@ -52,14 +50,14 @@ int InflateToMemory(const uint8_t* input, uint16_t length, uint8_t* dest, uint32
   sfx.inputNext = const_cast<uint8_t*>(input);
   sfx.inputLeft = static_cast<int16_t>(length);
   sfx.outputNext = dest;
-  sfx.outputLimit = dest + destSize;
+  inflateState.outputLimit = dest + destSize;
   sfx.outputCount = 0;
   sfx.memoryOutput = 1;
-  int result = 0;
+  int result = INFLATE_OK;
   CATCHBUF point;
   int code = Catch(point, [&] { result = Inflate(); });
   sfx.memoryOutput = 0;
-  sfx.outputLimit = nullptr;
+  inflateState.outputLimit = nullptr;
   sfx.compressedLeft = entryLeft;
   if (code) Throw(sfx.unwindPoint, code);  // on to the point that was armed before us
   return result;

@@ -3,7 +3,7 @@
 // Widths are those the stub relies on: a 16-bit counter is uint16_t and wraps like one,
 // a 16-bit flag is uint16_t, a 32-bit count is uint32_t. Texts are NUL-terminated; a
 // buffer of n bytes holds at most n - 1 characters. Fields private to one subsystem
-// (the bit reader, the window position, the cipher keys, FileError) live there.
+// (the decoder's InflateState, the cipher keys, FileError) live there.
 #pragma once
 
 #include <cstdint>
@@ -102,9 +102,6 @@ struct SfxState {
   uint8_t* outputNext;
   uint16_t outputCount;
   uint16_t memoryOutput;
-  // Bounded memory mode: where the destination ends. Output that would pass it is
-  // refused (the decoder stops with result 1), so no caller is overrun by its own data.
-  uint8_t* outputLimit;
   uint32_t runningCrc;
   uint32_t crcTable[256];
 };

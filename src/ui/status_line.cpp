@@ -15,7 +15,6 @@ void FormatUnzipping(char* buffer, size_t size) {
   wsprintfN(buffer, size, MessageText(28), PathFileName(sfx.entryNameAnsi));
 }
 
-// While the meter is shown it draws the same text itself at its next repaint.
 void ShowUnzipping() {
   char text[STATUS_TEXT_SIZE];
   FormatUnzipping(text, sizeof text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "ui/progress.h"
 
 constexpr UINT METER_SETRANGE = 0x0400;
 constexpr UINT METER_GETRANGE = 0x0401;
@@ -21,7 +22,6 @@ ATOM RegisterMeterClass(HINSTANCE instance);
 LRESULT MeterWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HFONT SelectMeterFont(HDC hdc, HFONT font, int create);
 void FormatUnzipping(char* buffer, size_t size);
-void ShowUnzipping();
 
 uint16_t AskPassword(HWND owner);
 BOOL PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

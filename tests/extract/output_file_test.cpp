@@ -51,17 +51,6 @@ INSTANTIATE_TEST_SUITE_P(Pieces, StoredSizes,
                            return "bytes_" + std::to_string(info.param.size);
                          });
 
-TEST(MeterPercent, IsTheTruncatedShareWithoutOverflow) {
-  struct Row {
-    uint32_t done, total;
-    uint16_t percent;
-  };
-  for (Row r : {Row{65536, 1000000, 6}, Row{131072, 1000000, 13}, Row{999999, 1000000, 99},
-                Row{1000000, 1000000, 100}, Row{0xFFFFFFFF, 0xFFFFFFFF, 100},
-                Row{0x80000000, 0xFFFFFFFF, 50}, Row{12345, 0, 0}})
-    EXPECT_EQ(MeterPercent(r.done, r.total), r.percent) << r.done << " of " << r.total;
-}
-
 class Output : public PassTest {};
 
 TEST_F(Output, MeterMovesOncePer65536CountedBytes) {

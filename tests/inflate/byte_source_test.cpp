@@ -120,37 +120,37 @@ TEST_F(ByteSource, DecryptsAcrossPieces) {
 TEST_F(ByteSource, BitReader) {
   std::string data = "\xA5\x3C\x0F";
   OpenEntry(data, 3);
-  bitBuffer = 0;
-  bitCount = 0;
+  inflateState.bitBuffer = 0;
+  inflateState.bitCount = 0;
   EnsureBits(0);
-  EXPECT_EQ(bitCount, 0);
+  EXPECT_EQ(inflateState.bitCount, 0);
   EnsureBits(7);
   SkipBits(1);
   EnsureBits(15);  // 7 bits held: one byte more
-  EXPECT_EQ(bitCount, 15);
+  EXPECT_EQ(inflateState.bitCount, 15);
   EnsureBits(16);
-  EXPECT_EQ(bitCount, 23);
-  EXPECT_EQ(bitBuffer, 0x0F3CA5u >> 1) << "bytes in order, bit 0 first, one bit skipped";
+  EXPECT_EQ(inflateState.bitCount, 23);
+  EXPECT_EQ(inflateState.bitBuffer, 0x0F3CA5u >> 1) << "bytes in order, bit 0 first, one bit skipped";
 }
 
 // Past the end of the input the bit reader adds made-up bits, all zero, which a lookup
 // may look at; consuming one of them is what marks a stream as cut short.
 TEST_F(ByteSource, LookAheadPastTheEnd) {
   OpenEntry("\xA5", 1);
-  bitBuffer = 0;
-  bitCount = 0;
-  fetchesPastEnd = 0;
+  inflateState.bitBuffer = 0;
+  inflateState.bitCount = 0;
+  inflateState.fetchesPastEnd = 0;
   EnsureBits(3);
   SkipBits(3);  // five bits of the input left
   EnsureBits(16);
-  EXPECT_EQ(bitCount, 21);
-  EXPECT_EQ(fetchesPastEnd, 2);
-  EXPECT_EQ(bitBuffer, 0xA5u >> 3) << "the made-up bits are zeros";
+  EXPECT_EQ(inflateState.bitCount, 21);
+  EXPECT_EQ(inflateState.fetchesPastEnd, 2);
+  EXPECT_EQ(inflateState.bitBuffer, 0xA5u >> 3) << "the made-up bits are zeros";
   EXPECT_EQ(reads, (std::vector<uint16_t>{1}));
   SkipBits(5);
-  EXPECT_FALSE(LookAheadUsed(bitCount));
+  EXPECT_FALSE(LookAheadUsed(inflateState.bitCount));
   SkipBits(1);
-  EXPECT_TRUE(LookAheadUsed(bitCount));
+  EXPECT_TRUE(LookAheadUsed(inflateState.bitCount));
 }
 
 // A file that ends inside the entry's data is a read error, although some bytes came.

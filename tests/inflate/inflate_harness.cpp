@@ -1,5 +1,6 @@
-// The inflate tests' shared harness, including the output side (FlushOutput) that the
-// extraction pass provides in the program.
+// The inflate tests' shared harness, including what the extraction pass supplies to the
+// decoder in the program (inflate_seam.h): the entry's data read from the archive file,
+// and the output side (FlushOutput).
 #include "inflate/inflate_harness.h"
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "crypt/crc32.h"
 #include "fileio/file_io.h"
 #include "inflate/inflate.h"
+#include "inflate/inflate_seam.h"
 #include "spine/sfx_state.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +20,10 @@ namespace {
 InflateRun* collecting = nullptr;  // the run in progress
 
 }  // namespace
+
+int16_t ReadEntryData(void* data, uint16_t count) {
+  return FileRead(sfx.archiveFile, data, count);
+}
 
 void FlushOutput() {
   if (sfx.memoryOutput && collecting) {

@@ -313,7 +313,7 @@ TEST_F(Streams, RunningPastTheInput) {
   w.Code(0b10, 2), w.Code(0, 1);  // 'a', end
   std::string tight = w.Take();
   Expect({"end code in the last byte", tight, 0, "a"});
-  EXPECT_GT(fetchesPastEnd, 0) << "the look-ahead did not reach past the input";
+  EXPECT_GT(inflateState.fetchesPastEnd, 0) << "the look-ahead did not reach past the input";
 }
 
 // The bit reader may fetch look-ahead past the input, but a stream that consumes any of

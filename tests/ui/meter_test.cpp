@@ -28,6 +28,19 @@ class MeterTest : public DialogTest {
   RECT client{};
 };
 
+// The meter's position for the bytes written: the integer share of the total, formed
+// without overflow.
+TEST(MeterPercent, IsTheTruncatedShareWithoutOverflow) {
+  struct Row {
+    uint32_t done, total;
+    uint16_t percent;
+  };
+  for (Row r : {Row{65536, 1000000, 6}, Row{131072, 1000000, 13}, Row{999999, 1000000, 99},
+                Row{1000000, 1000000, 100}, Row{0xFFFFFFFF, 0xFFFFFFFF, 100},
+                Row{0x80000000, 0xFFFFFFFF, 50}, Row{12345, 0, 0}})
+    EXPECT_EQ(MeterPercent(r.done, r.total), r.percent) << r.done << " of " << r.total;
+}
+
 // A new meter holds 50 of 100 and paints its left half filled.
 TEST_F(MeterTest, StartsHalfFull) {
   EXPECT_EQ(SendMessage(meter, METER_GETRANGE, 0, 0), 100);
