@@ -16,33 +16,14 @@
 namespace {
 
 constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;  // 259: what the file services accept
-constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
-constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
-constexpr uint16_t FLAG_UTF8 = 0x0800;  // the name is stored in UTF-8
-constexpr uint16_t DESCRIPTOR_SIZE = 16;
+constexpr uint16_t DESCRIPTOR_SIZE = sizeof(DataDescriptorRecord);  // taken to have its signature
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-uint32_t Long(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 void ReadLocalHeader() {
-  uint8_t raw[26];
+  uint8_t raw[LOCAL_HEADER_FIXED];
   if (FileRead(sfx.archiveFile, raw, sizeof raw) != sizeof raw) ShowReadError();
-  LocalFileHeader& h = sfx.localHeader;
-  h.versionNeeded = Word(raw);
-  h.flags = Word(raw + 2);
-  h.method = Word(raw + 4);
-  h.modTime = Word(raw + 6);
-  h.modDate = Word(raw + 8);
-  h.crc32 = Long(raw + 10);
-  h.compressedSize = Long(raw + 14);
-  h.uncompressedSize = Long(raw + 18);
-  h.nameLength = Word(raw + 22);
-  h.extraLength = Word(raw + 24);
+  sfx.localHeader = DecodeLocalHeader(raw);
 }
 
 // True when name holds a component that is exactly ".." between separators or at an end.

@@ -71,11 +71,11 @@ void ExtractFile() {
   sfx.runningCrc = 0xFFFFFFFF;
   CreateOutputFile();
   switch (sfx.localHeader.method) {
-    case 0:
+    case METHOD_STORED:
       ShowUnzipping();
       CopyStored();
       break;
-    case 8:
+    case METHOD_DEFLATED:
       ShowUnzipping();
       // A damaged stream ends early and is caught by the CRC comparison below.
       Inflate();

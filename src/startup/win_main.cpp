@@ -26,8 +26,6 @@ void FreeStub() {
 namespace {
 
 constexpr WORD WINDOWS_95_VERSION = 0x5F03;  // how Windows 95 presents itself
-constexpr uint8_t FLAG_A_3D_CONTROLS = 0x01;
-constexpr DWORD MAIN_TEMPLATE_SIZE = 344;
 constexpr DWORD TEMPLATE_BLOCK_SIZE = 1024;
 
 // Steps after the checks: the 3D look, the start-up options and the main dialog. Returns
