@@ -49,7 +49,7 @@ void SetCursorShape(uintptr_t id) { SetCursor(LoadCursor(nullptr, id)); }
 void ReadEntryName(uint16_t count, char* name) {
   // entryName holds 260 characters; a longer name is refused rather than cut, so that two
   // different long names can never be written to one short target.
-  if (count > ENTRY_NAME_SIZE - 1) ShowFatal(MessageText(25));
+  if (count > ENTRY_NAME_SIZE - 1) ShowFatal(MessageText(MSG_INVALID_HEADER));
   if (count != 0 && FileRead(sfx.archiveFile, name, count) != static_cast<int16_t>(count))
     ShowReadError();
   name[count] = '\0';
@@ -88,7 +88,7 @@ void WalkArchive() {
         SkipEndRecord();
         return;
       default:
-        ShowFatal(MessageText(25));
+        ShowFatal(MessageText(MSG_INVALID_HEADER));
     }
   }
 }
@@ -101,7 +101,7 @@ int RunExtraction() {
   SetPathAnchor(sfx.targetFolder);
   SetCursorShape(IDC_WAIT);
   int code = Catch(sfx.unwindPoint, [] {
-    if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(31));
+    if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(MSG_IO_ERROR));
     WalkArchive();
   });
   if (code != 0 && sfx.outputFile != 0) {

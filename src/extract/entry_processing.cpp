@@ -48,7 +48,7 @@ bool targetLookedUp;
 int16_t targetFound;
 
 void SendMeterPosition() {
-  SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
+  SendDlgItemMessage(sfx.mainDialog, IDC_METER, METER_SETPOS,
                      MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
 }
 
@@ -107,7 +107,7 @@ bool BuildOutputPath() {
   if (length + nameLength > MAX_PATH_LENGTH) {
     // The archive is sound; it is the target that the file services cannot take.
     OemToAnsi(path, path);
-    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(22), path);
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FILE), path);
     ShowFatal(sfx.messageBuffer);
   }
   memcpy(sfx.entryName, path, length + nameLength + 1);
@@ -129,7 +129,7 @@ bool CheckInUse(const char* path) {
   if (module) GetModuleFileName(module, moduleName, PATH_SIZE);
   if (lstrcmpi(path, moduleName) != 0) return false;
   OemToAnsi(path, sfx.entryNameAnsi);
-  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(6), sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_FILE_IN_USE), sfx.entryNameAnsi);
   if (MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_OKCANCEL) == IDOK) return true;
   Throw(sfx.unwindPoint, 1);
 }
@@ -157,7 +157,7 @@ bool MakeParentDirs() {
     bool isDrive = p - buffer == 2 && buffer[1] == ':';
     if (FileExists(buffer) != 0 && !isDrive && MakeDir(buffer) != 0) {
       OemToAnsi(buffer, buffer);
-      wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(26), buffer);
+      wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FOLDER), buffer);
       ShowFatal(sfx.messageBuffer);
     }
     *p = '\\';
@@ -177,10 +177,10 @@ bool ConfirmOverwrite() {
   if ((lookedUp ? targetFound : FileExists(sfx.entryName)) != 0) return true;
   if (sfx.meterShown) {
     SendMeterPosition();
-    InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
+    InvalidateRect(GetDlgItem(sfx.mainDialog, IDC_METER), nullptr, FALSE);
   }
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
-  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(10), sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_ASK_OVERWRITE), sfx.entryNameAnsi);
   int answer = MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_YESNOCANCEL);
   if (answer == IDCANCEL) Throw(sfx.unwindPoint, 1);
   return answer == IDYES;
@@ -194,7 +194,7 @@ void ExtractEntry() {
   sfx.entryHasDescriptor = (h.flags & FLAG_DESCRIPTOR) ? 1 : 0;
   sfx.compressedLeft = h.compressedSize;
   ReadEntryName(h.nameLength, sfx.entryName);
-  if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(25));
+  if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(MSG_INVALID_HEADER));
   SkipArchiveBytes(h.extraLength);
 
   size_t nameLength = strlen(sfx.entryName);
@@ -209,7 +209,7 @@ void ExtractEntry() {
                MakeParentDirs() && ConfirmOverwrite();
   if (write) {
     if (EntryEncrypted() && !CheckEntryPassword())
-      ShowFatal(MessageText(sfx.password ? 1 : 0));
+      ShowFatal(MessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
     ExtractFile();
   }
   // Whatever the byte source or the decision left unread of the data is passed over, so

@@ -35,13 +35,13 @@ void CreateOutputFile() {
   int16_t handle = FileOpen(sfx.entryNameAnsi, OPEN_CREATE_RW);
   if (handle == -1) {
     sfx.outputFile = 0;
-    ShowWithEntryName(22);
+    ShowWithEntryName(MSG_CANNOT_CREATE_FILE);
   }
   sfx.outputFile = handle;
 }
 
 void CheckedWrite(int16_t result) {
-  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWithEntryName(29);
+  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWithEntryName(MSG_WRITE_ERROR);
   if (PollAbort()) Throw(sfx.unwindPoint, 2);
 }
 
@@ -54,9 +54,9 @@ void FlushOutput() {
   if (sfx.bytesDone >= static_cast<uint32_t>(sfx.bytesShown + METER_STEP)) {
     sfx.bytesShown = sfx.bytesDone;
     if (sfx.meterShown)
-      SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
+      SendDlgItemMessage(sfx.mainDialog, IDC_METER, METER_SETPOS,
                          MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
-    InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
+    InvalidateRect(GetDlgItem(sfx.mainDialog, IDC_METER), nullptr, FALSE);
   }
   UpdateCrc(sfx.outputBuffer, sfx.outputCount);
   CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
@@ -81,7 +81,7 @@ void ExtractFile() {
       Inflate();
       break;
     default:
-      ShowFatal(MessageText(23));
+      ShowFatal(MessageText(MSG_UNSUPPORTED_METHOD));
   }
   ++sfx.filesExtracted;
   if (sfx.outputCount > 0) {
@@ -93,7 +93,7 @@ void ExtractFile() {
   sfx.outputFile = 0;
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
   if (sfx.runningCrc != sfx.localHeader.crc32) {
-    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(24), sfx.entryNameAnsi,
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_BAD_CRC), sfx.entryNameAnsi,
               sfx.runningCrc, sfx.localHeader.crc32);
     ShowFatal(sfx.messageBuffer);
   }

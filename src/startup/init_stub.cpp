@@ -115,6 +115,6 @@ void InitStub() {
     if (!FileSeekTo(sfx.archiveFile, header.endRecordOffset) ||
         FileRead(sfx.archiveFile, signature, ZIP_SIGNATURE_SIZE) != ZIP_SIGNATURE_SIZE ||
         Get32(signature) != END_RECORD_SIGNATURE)
-      ShowFatal(MessageText(33));
+      ShowFatal(MessageText(MSG_ARCHIVE_DAMAGED));
   }
 }

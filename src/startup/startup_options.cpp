@@ -28,7 +28,7 @@ uint16_t ApplyStartupOptions(char* commandLine) {
   }
 
   if (!VolumeHasLongNames() && (header.flagsA & FLAG_A_WARN_SHORT_NAMES)) {
-    if (MessageBox(nullptr, MessageText(13), title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBox(nullptr, MessageText(MSG_NO_LONG_NAMES), title, MB_YESNO | MB_ICONQUESTION) != IDYES)
       return 0;
   }
   return 1;

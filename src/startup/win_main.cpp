@@ -39,7 +39,7 @@ bool RunDialogs(char* commandLine) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TEMPLATE_BLOCK_SIZE);
   void* dialogTemplate = GlobalLock(block);
   if (block && dialogTemplate) {
-    std::memcpy(dialogTemplate, MessageText(37), MAIN_TEMPLATE_SIZE);
+    std::memcpy(dialogTemplate, MessageText(MSG_MAIN_TEMPLATE), MAIN_TEMPLATE_SIZE);
     DialogBoxIndirect(sfx.instance, block, nullptr, MainDlgProc);
     GlobalUnlock(block);
     GlobalFree(block);

@@ -9,8 +9,11 @@
 
 // A control of a template. Predefined classes are given by their class byte (0x80 button,
 // 0x81 edit, 0x82 static); any other class by its name, with classByte 0.
+// name: of the control's id in the generated header (IDC_...); none for the dialog
+// manager's own IDOK and IDCANCEL.
 struct ControlSpec {
   uint16_t id;
+  const char* name;
   uint8_t classByte;
   const char* className;
   uint32_t style;

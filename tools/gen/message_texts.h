@@ -3,4 +3,13 @@
 
 #include "format/sfx_format.h"
 
-extern const char* const messageTexts[MESSAGE_TEXT_COUNT];
+// A text and the name of its index in the generated header (MSG_...).
+struct MessageEntry {
+  const char* name;
+  const char* text;
+};
+
+extern const MessageEntry messageTexts[MESSAGE_TEXT_COUNT];
+
+// The name of entry 37, the main dialog template.
+inline constexpr const char MAIN_TEMPLATE_NAME[] = "MSG_MAIN_TEMPLATE";
