@@ -13,7 +13,7 @@ uint16_t CheckEntryPassword() {
   if (!sfx.password) return 0;
   // The header is counted in the compressed size; an entry too short to hold it is damaged,
   // and counting 12 off its size would wrap around.
-  if (sfx.compressedLeft < ENCRYPTION_HEADER) ShowFatal(MessageText(25));
+  if (sfx.compressedLeft < ENCRYPTION_HEADER) ShowFatal(MessageText(MSG_INVALID_HEADER));
   uint8_t header[ENCRYPTION_HEADER];
   if (FileRead(sfx.archiveFile, header, ENCRYPTION_HEADER) != ENCRYPTION_HEADER) ShowReadError();
   sfx.compressedLeft -= ENCRYPTION_HEADER;

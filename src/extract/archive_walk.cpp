@@ -14,15 +14,22 @@
 
 namespace {
 
-constexpr uint16_t SIGNATURE_LOW = 0x4B50;  // "PK"
-constexpr uint16_t LOCAL_HEADER = 0x0403;
-constexpr uint16_t CENTRAL_HEADER = 0x0201;
-constexpr uint16_t END_RECORD = 0x0605;
+// A signature is compared as two 16-bit words: "PK", then the word that names the record.
+constexpr uint16_t SIGNATURE_LOW = LOCAL_HEADER_SIGNATURE & 0xFFFF;  // "PK"
+constexpr uint16_t LOCAL_HEADER = LOCAL_HEADER_SIGNATURE >> 16;
+constexpr uint16_t CENTRAL_HEADER = CENTRAL_HEADER_SIGNATURE >> 16;
+constexpr uint16_t END_RECORD = END_RECORD_SIGNATURE >> 16;
+static_assert((CENTRAL_HEADER_SIGNATURE & 0xFFFF) == SIGNATURE_LOW &&
+              (END_RECORD_SIGNATURE & 0xFFFF) == SIGNATURE_LOW);
 
-constexpr uint16_t CENTRAL_FIXED = 42;  // central directory header after its signature
-constexpr uint16_t END_FIXED = 18;      // end record after its signature
-
-uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+// The records' fixed parts after their signatures, and the fields the walk reads there.
+constexpr uint16_t CENTRAL_FIXED = sizeof(CentralHeaderRecord) - ZIP_SIGNATURE_SIZE;
+constexpr uint16_t END_FIXED = sizeof(EndRecord) - ZIP_SIGNATURE_SIZE;
+constexpr size_t CENTRAL_NAME_LENGTH = AfterSignature(offsetof(CentralHeaderRecord, nameLength));
+constexpr size_t CENTRAL_EXTRA_LENGTH = AfterSignature(offsetof(CentralHeaderRecord, extraLength));
+constexpr size_t CENTRAL_COMMENT_LENGTH =
+    AfterSignature(offsetof(CentralHeaderRecord, commentLength));
+constexpr size_t END_COMMENT_LENGTH = AfterSignature(offsetof(EndRecord, commentLength));
 
 }  // namespace
 
@@ -49,7 +56,7 @@ void SetCursorShape(uintptr_t id) { SetCursor(LoadCursor(nullptr, id)); }
 void ReadEntryName(uint16_t count, char* name) {
   // entryName holds 260 characters; a longer name is refused rather than cut, so that two
   // different long names can never be written to one short target.
-  if (count > ENTRY_NAME_SIZE - 1) ShowFatal(MessageText(25));
+  if (count > ENTRY_NAME_SIZE - 1) ShowFatal(MessageText(MSG_INVALID_HEADER));
   if (count != 0 && FileRead(sfx.archiveFile, name, count) != static_cast<int16_t>(count))
     ShowReadError();
   name[count] = '\0';
@@ -58,24 +65,25 @@ void ReadEntryName(uint16_t count, char* name) {
 void SkipCentralHeader() {
   uint8_t header[CENTRAL_FIXED];
   if (FileRead(sfx.archiveFile, header, CENTRAL_FIXED) != CENTRAL_FIXED) ShowReadError();
-  ReadEntryName(Word(header + 24), sfx.entryName);
+  ReadEntryName(Get16(header + CENTRAL_NAME_LENGTH), sfx.entryName);
   RestoreEntryMode(header);
-  SkipArchiveBytes(Word(header + 26));
-  SkipArchiveBytes(Word(header + 28));
+  SkipArchiveBytes(Get16(header + CENTRAL_EXTRA_LENGTH));
+  SkipArchiveBytes(Get16(header + CENTRAL_COMMENT_LENGTH));
 }
 
 void SkipEndRecord() {
   uint8_t record[END_FIXED];
   if (FileRead(sfx.archiveFile, record, END_FIXED) != END_FIXED) ShowReadError();
-  SkipArchiveBytes(Word(record + 16));
+  SkipArchiveBytes(Get16(record + END_COMMENT_LENGTH));
 }
 
 void WalkArchive() {
   for (;;) {
-    uint8_t signature[4];
-    if (FileRead(sfx.archiveFile, signature, 4) != 4) ShowReadError();
-    uint16_t kind = Word(signature + 2);
-    if (Word(signature) != SIGNATURE_LOW) kind = 0;
+    uint8_t signature[ZIP_SIGNATURE_SIZE];
+    if (FileRead(sfx.archiveFile, signature, ZIP_SIGNATURE_SIZE) != ZIP_SIGNATURE_SIZE)
+      ShowReadError();
+    uint16_t kind = Get16(signature + 2);
+    if (Get16(signature) != SIGNATURE_LOW) kind = 0;
     switch (kind) {
       case LOCAL_HEADER:
         ExtractEntry();
@@ -87,7 +95,7 @@ void WalkArchive() {
         SkipEndRecord();
         return;
       default:
-        ShowFatal(MessageText(25));
+        ShowFatal(MessageText(MSG_INVALID_HEADER));
     }
   }
 }
@@ -100,7 +108,7 @@ int RunExtraction() {
   SetPathAnchor(sfx.targetFolder);
   SetCursorShape(IDC_WAIT);
   int code = Catch(sfx.unwindPoint, [] {
-    if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(31));
+    if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(MSG_IO_ERROR));
     WalkArchive();
   });
   if (code != 0 && sfx.outputFile != 0) {

@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr uint8_t MADE_ON_UNIX = 3;  // high byte of "version made by"
+// Where the fields read here lie in the central header after its signature: the high byte
+// of "version made by" and the high word of the external attributes, the mode.
+constexpr size_t MADE_ON_AT = AfterSignature(offsetof(CentralHeaderRecord, versionMadeBy)) + 1;
+constexpr size_t MODE_AT = AfterSignature(offsetof(CentralHeaderRecord, externalAttributes)) + 2;
 constexpr uint16_t MODE_TYPE = 0170000;
 constexpr uint16_t MODE_LINK = 0120000;
 constexpr uint16_t MODE_EXECUTE = 0111;
@@ -23,8 +26,8 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 void RestoreEntryMode(const uint8_t* centralHeader) {
-  if (centralHeader[1] != MADE_ON_UNIX) return;
-  auto mode = static_cast<uint16_t>(centralHeader[36] | centralHeader[37] << 8);
+  if (centralHeader[MADE_ON_AT] != MADE_ON_UNIX) return;
+  uint16_t mode = Get16(centralHeader + MODE_AT);
   if ((mode & MODE_TYPE) != MODE_LINK && !(mode & MODE_EXECUTE)) return;
   size_t nameLength = strlen(sfx.entryName);
   if (nameLength == 0 || IsSeparator(sfx.entryName[nameLength - 1])) return;

@@ -16,33 +16,14 @@
 namespace {
 
 constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;  // 259: what the file services accept
-constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
-constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
-constexpr uint16_t FLAG_UTF8 = 0x0800;  // the name is stored in UTF-8
-constexpr uint16_t DESCRIPTOR_SIZE = 16;
+constexpr uint16_t DESCRIPTOR_SIZE = sizeof(DataDescriptorRecord);  // taken to have its signature
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-uint16_t Word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-uint32_t Long(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 void ReadLocalHeader() {
-  uint8_t raw[26];
+  uint8_t raw[LOCAL_HEADER_FIXED];
   if (FileRead(sfx.archiveFile, raw, sizeof raw) != sizeof raw) ShowReadError();
-  LocalFileHeader& h = sfx.localHeader;
-  h.versionNeeded = Word(raw);
-  h.flags = Word(raw + 2);
-  h.method = Word(raw + 4);
-  h.modTime = Word(raw + 6);
-  h.modDate = Word(raw + 8);
-  h.crc32 = Long(raw + 10);
-  h.compressedSize = Long(raw + 14);
-  h.uncompressedSize = Long(raw + 18);
-  h.nameLength = Word(raw + 22);
-  h.extraLength = Word(raw + 24);
+  sfx.localHeader = DecodeLocalHeader(raw);
 }
 
 // True when name holds a component that is exactly ".." between separators or at an end.
@@ -121,7 +102,7 @@ bool BuildOutputPath() {
   if (length + nameLength > MAX_PATH_LENGTH) {
     // The archive is sound; it is the target that the file services cannot take.
     OemToAnsi(path, path);
-    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(22), path);
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FILE), path);
     ShowFatal(sfx.messageBuffer);
   }
   memcpy(sfx.entryName, path, length + nameLength + 1);
@@ -143,7 +124,7 @@ bool CheckInUse(const char* path) {
   if (module) GetModuleFileName(module, moduleName, PATH_SIZE);
   if (lstrcmpi(path, moduleName) != 0) return false;
   OemToAnsi(path, sfx.entryNameAnsi);
-  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(6), sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_FILE_IN_USE), sfx.entryNameAnsi);
   if (MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_OKCANCEL) == IDOK) return true;
   Throw(sfx.unwindPoint, 1);
 }
@@ -171,7 +152,7 @@ bool MakeParentDirs() {
     bool isDrive = p - buffer == 2 && buffer[1] == ':';
     if (FileExists(buffer) != 0 && !isDrive && MakeDir(buffer) != 0) {
       OemToAnsi(buffer, buffer);
-      wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(26), buffer);
+      wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FOLDER), buffer);
       ShowFatal(sfx.messageBuffer);
     }
     *p = '\\';
@@ -191,7 +172,7 @@ bool ConfirmOverwrite() {
   if ((lookedUp ? targetFound : FileExists(sfx.entryName)) != 0) return true;
   if (sfx.meterShown) ShowProgress();
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
-  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(10), sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_ASK_OVERWRITE), sfx.entryNameAnsi);
   int answer = MessageBox(sfx.mainDialog, sfx.messageBuffer, title, MB_YESNOCANCEL);
   if (answer == IDCANCEL) Throw(sfx.unwindPoint, 1);
   return answer == IDYES;
@@ -205,7 +186,7 @@ void ExtractEntry() {
   sfx.entryHasDescriptor = (h.flags & FLAG_DESCRIPTOR) ? 1 : 0;
   sfx.compressedLeft = h.compressedSize;
   ReadEntryName(h.nameLength, sfx.entryName);
-  if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(25));
+  if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(MSG_INVALID_HEADER));
   SkipArchiveBytes(h.extraLength);
 
   size_t nameLength = strlen(sfx.entryName);
@@ -220,7 +201,7 @@ void ExtractEntry() {
                MakeParentDirs() && ConfirmOverwrite();
   if (write) {
     if (EntryEncrypted() && !CheckEntryPassword())
-      ShowFatal(MessageText(sfx.password ? 1 : 0));
+      ShowFatal(MessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
     ExtractFile();
   }
   // Whatever the byte source or the decision left unread of the data is passed over, so

@@ -31,13 +31,13 @@ void CreateOutputFile() {
   int16_t handle = FileOpen(sfx.entryNameAnsi, OPEN_CREATE_RW);
   if (handle == -1) {
     sfx.outputFile = 0;
-    ShowWithEntryName(22);
+    ShowWithEntryName(MSG_CANNOT_CREATE_FILE);
   }
   sfx.outputFile = handle;
 }
 
 void CheckedWrite(int16_t result) {
-  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWithEntryName(29);
+  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWithEntryName(MSG_WRITE_ERROR);
   if (PollAbort()) Throw(sfx.unwindPoint, 2);
 }
 
@@ -86,17 +86,17 @@ void ExtractFile() {
   sfx.runningCrc = 0xFFFFFFFF;
   CreateOutputFile();
   switch (sfx.localHeader.method) {
-    case 0:
+    case METHOD_STORED:
       ShowUnzipping();
       CopyStored();
       break;
-    case 8:
+    case METHOD_DEFLATED:
       ShowUnzipping();
       // A damaged stream ends early and is caught by the CRC comparison below.
       Inflate();
       break;
     default:
-      ShowFatal(MessageText(23));
+      ShowFatal(MessageText(MSG_UNSUPPORTED_METHOD));
   }
   ++sfx.filesExtracted;
   if (sfx.outputCount > 0) {
@@ -108,7 +108,7 @@ void ExtractFile() {
   sfx.outputFile = 0;
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
   if (sfx.runningCrc != sfx.localHeader.crc32) {
-    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(24), sfx.entryNameAnsi,
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_BAD_CRC), sfx.entryNameAnsi,
               sfx.runningCrc, sfx.localHeader.crc32);
     ShowFatal(sfx.messageBuffer);
   }

@@ -38,7 +38,7 @@ bool PollAbort() {
     // transition bit clear and is no request to stop.
     if (msg.message == WM_CHAR && !(static_cast<uint32_t>(msg.lParam) & KEY_TRANSITION)) continue;
     if (sfx.mainDialog && (msg.hwnd == sfx.mainDialog || GetParent(msg.hwnd) == sfx.mainDialog)) {
-      return MessageBox(sfx.mainDialog, MessageText(5), title,
+      return MessageBox(sfx.mainDialog, MessageText(MSG_ASK_ABORT), title,
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
     }
   }

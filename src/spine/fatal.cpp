@@ -16,7 +16,7 @@ void ShowFatal(const char* text) {
 void ShowHeaderCorrupt() { ShowFatal(headerCorruptText); }
 
 void ShowReadError() {
-  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(30), sfx.selfPath);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_READ_ERROR), sfx.selfPath);
   ShowFatal(sfx.messageBuffer);
 }
 

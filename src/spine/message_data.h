@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-extern const uint16_t messageOffsets[38];
+#include "format/sfx_format.h"
+
+extern const uint16_t messageOffsets[MESSAGE_COUNT];
 extern const uint8_t messageStream[];
 extern const uint16_t messageStreamLength;
 extern const uint8_t passwordTemplateStream[];

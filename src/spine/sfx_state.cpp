@@ -9,12 +9,18 @@ const char title[38] = "Ferrox Self-Extractor";
 // the fields; the 24 bytes behind it are spare and never read.
 struct StubHeaderArea {
   SfxHeader header;
-  uint8_t spare[24];
+  uint8_t spare[SFX_HEADER_SPARE];
 };
-static_assert(sizeof(StubHeaderArea) == 54);
+static_assert(sizeof(StubHeaderArea) == sizeof(SfxHeader) + SFX_HEADER_SPARE);
 
-[[gnu::used]] volatile StubHeaderArea stubHeaderArea = {
-    {{'Q', 'J', 'V', 0x01, 's', 'f', 'x', 0x02}, 0, 0, 0, 0, 0, 0, 0}, {}};
+// The header as the stub is built: its signature, every field zero.
+constexpr SfxHeader UnpatchedHeader() {
+  SfxHeader header{};
+  for (size_t i = 0; i < SFX_SIGNATURE_SIZE; ++i) header.signature[i] = SFX_SIGNATURE[i];
+  return header;
+}
+
+[[gnu::used]] volatile StubHeaderArea stubHeaderArea = {UnpatchedHeader(), {}};
 
 volatile SfxHeader& StubHeaderData() { return stubHeaderArea.header; }
 

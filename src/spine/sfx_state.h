@@ -8,39 +8,12 @@
 
 #include <cstdint>
 
+#include "format/sfx_format.h"
+#include "format/zip_format.h"
 #include "platform/platform.h"
 
-// The 26 fixed bytes of a local file header, after its signature (little-endian).
-struct LocalFileHeader {
-  uint16_t versionNeeded;
-  uint16_t flags;          // bit 0 encrypted, bit 3 data descriptor follows
-  uint16_t method;         // 0 stored, 8 deflated
-  uint16_t modTime;        // MS-DOS time
-  uint16_t modDate;        // MS-DOS date
-  uint32_t crc32;
-  uint32_t compressedSize;
-  uint32_t uncompressedSize;
-  uint16_t nameLength;
-  uint16_t extraLength;
-};
-
 constexpr int PATH_SIZE = 261;        // a path of at most 260 characters and its NUL
-constexpr int ENTRY_NAME_SIZE = 261;  // entryName: a stored name of up to 260 bytes
-
-// The 30-byte record that the building tool fills in the stub's own data.
-#pragma pack(push, 1)
-struct SfxHeader {
-  uint8_t signature[8];  // "QJV" 01 "sfx" 02
-  uint32_t stubCrc;
-  uint32_t archiveStart;
-  uint32_t configOffset;
-  uint32_t endRecordOffset;
-  uint32_t totalSize;
-  uint8_t flagsA;
-  uint8_t flagsB;
-};
-#pragma pack(pop)
-static_assert(sizeof(SfxHeader) == 30);
+constexpr int ENTRY_NAME_SIZE = ENTRY_NAME_LIMIT + 1;  // entryName: a stored name and its NUL
 
 // The record as the program was loaded with it, read through a volatile access so that
 // the compiler cannot fold the values the building tool has not yet written.
@@ -127,4 +100,3 @@ constexpr uint32_t DECODE_WINDOW_SIZE = 32776;
 constexpr uint32_t IO_BUFFER_SIZE = 2068;
 constexpr uint16_t IO_PIECE = 2048;
 constexpr uint32_t MESSAGE_BUFFER_SIZE = 500;
-constexpr uint32_t MESSAGE_BLOCK_SIZE = 3258;

@@ -24,8 +24,8 @@ void ParseCommandLine(char* commandLine) {
   if (!*rest) return;
   ++rest;
 
-  const char* noAuto = MessageText(2);
-  const char* autoWord = MessageText(4);
+  const char* noAuto = MessageText(MSG_KEYWORD_NOAUTO);
+  const char* autoWord = MessageText(MSG_KEYWORD_AUTO);
   int shortest = lstrlen(noAuto) < lstrlen(autoWord) ? lstrlen(noAuto) : lstrlen(autoWord);
   if (lstrlen(rest) < shortest) return;
 

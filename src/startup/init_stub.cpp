@@ -19,9 +19,8 @@
 namespace {
 
 constexpr uint16_t IMAGE_PIECE = 16384;
-constexpr uint16_t SIGNATURE_SIZE = 8;
+constexpr uint16_t SIGNATURE_SIZE = SFX_SIGNATURE_SIZE;
 constexpr uint16_t HELD_BACK = SIGNATURE_SIZE - 1;  // the longest partial signature
-constexpr uint8_t END_RECORD_SIGNATURE[4] = {0x50, 0x4B, 0x05, 0x06};
 
 // Counts the bytes [from, from + count) of the file as zero where they lie in this piece.
 void Blank(uint8_t* buffer, uint32_t base, uint16_t total, uint32_t from, uint32_t count) {
@@ -60,7 +59,7 @@ bool CheckImage(uint8_t* buffer, uint32_t length, uint32_t expectedCrc,
       }
     }
     if (base == 0) signedFields = FindSignedFields(buffer, total);
-    if (found) Blank(buffer, base, total, match + 8, 4);
+    if (found) Blank(buffer, base, total, match + offsetof(SfxHeader, stubCrc), sizeof(uint32_t));
     if (signedFields.checksumAt) Blank(buffer, base, total, signedFields.checksumAt, 4);
     if (signedFields.certificateAt) Blank(buffer, base, total, signedFields.certificateAt, 8);
 
@@ -112,10 +111,10 @@ void InitStub() {
 
   // The end record lies at the very end of the archive: finding it proves the file whole.
   if (header.endRecordOffset != 0) {
-    uint8_t signature[4];
+    uint8_t signature[ZIP_SIGNATURE_SIZE];
     if (!FileSeekTo(sfx.archiveFile, header.endRecordOffset) ||
-        FileRead(sfx.archiveFile, signature, 4) != 4 ||
-        std::memcmp(signature, END_RECORD_SIGNATURE, 4) != 0)
-      ShowFatal(MessageText(33));
+        FileRead(sfx.archiveFile, signature, ZIP_SIGNATURE_SIZE) != ZIP_SIGNATURE_SIZE ||
+        Get32(signature) != END_RECORD_SIGNATURE)
+      ShowFatal(MessageText(MSG_ARCHIVE_DAMAGED));
   }
 }

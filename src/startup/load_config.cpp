@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr uint16_t CONFIG_LIMIT = 1000;     // compressed and inflated alike
-constexpr uint16_t INTRO_TEXT_SIZE = 514;   // 513 characters and the NUL
+constexpr uint16_t INTRO_TEXT_SIZE = CONFIG_INTRO_LIMIT + 1;
+static_assert(sizeof sfx.targetFolder == CONFIG_FOLDER_LIMIT + 1);
+static_assert(sizeof sfx.command == CONFIG_COMMAND_LIMIT + 1);
 
 // The string starting at *at inside text[0..CONFIG_LIMIT), which must end there and fit a
 // field of fieldSize bytes; *at moves past its NUL.

@@ -15,5 +15,5 @@ void LoadMessages() {
                   MESSAGE_BLOCK_SIZE);
 
   // The texts come in the OEM form; the dialog template behind them is binary and stays.
-  OemToAnsiBuff(sfx.messageBlock, sfx.messageBlock, messageOffsets[37]);
+  OemToAnsiBuff(sfx.messageBlock, sfx.messageBlock, messageOffsets[MESSAGE_TEXT_COUNT]);
 }

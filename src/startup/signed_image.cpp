@@ -6,11 +6,9 @@
 // 112, and the certificate table is their fifth entry.
 #include "startup/signed_image.h"
 
-namespace {
+#include "format/little_endian.h"
 
-uint32_t Read32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+namespace {
 
 constexpr uint32_t PE_OFFSET_AT = 0x3C;
 constexpr uint32_t OPTIONAL_HEADER = 24;  // signature (4) and file header (20)
@@ -22,15 +20,15 @@ constexpr uint32_t CERTIFICATE_ENTRY = 4;
 SignedFields FindSignedFields(const uint8_t* image, uint32_t length) {
   SignedFields fields;
   if (length < PE_OFFSET_AT + 4 || image[0] != 'M' || image[1] != 'Z') return fields;
-  uint32_t pe = Read32(image + PE_OFFSET_AT);
+  uint32_t pe = Get32(image + PE_OFFSET_AT);
   if (pe > length || length - pe < OPTIONAL_HEADER + 2) return fields;
-  if (Read32(image + pe) != 0x00004550) return fields;  // "PE\0\0"
+  if (Get32(image + pe) != 0x00004550) return fields;  // "PE\0\0"
   const uint8_t* optional = image + pe + OPTIONAL_HEADER;
-  unsigned magic = optional[0] | (optional[1] << 8);
+  unsigned magic = Get16(optional);
   uint32_t directories = magic == 0x20B ? 112 : magic == 0x10B ? 96 : 0;
   if (!directories) return fields;
   uint32_t end = pe + OPTIONAL_HEADER + directories;
-  if (end > length || Read32(image + end - 4) <= CERTIFICATE_ENTRY) return fields;  // entry count
+  if (end > length || Get32(image + end - 4) <= CERTIFICATE_ENTRY) return fields;  // entry count
   if (length - end < (CERTIFICATE_ENTRY + 1) * 8) return fields;
   fields.checksumAt = pe + OPTIONAL_HEADER + CHECKSUM;
   fields.certificateAt = end + CERTIFICATE_ENTRY * 8;

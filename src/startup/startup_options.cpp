@@ -6,19 +6,10 @@
 #include "startup/startup.h"
 #include "ui/ui.h"
 
-namespace {
-
-constexpr uint8_t FLAG_A_OVERWRITE = 0x02;
-constexpr uint8_t FLAG_A_WARN_SHORT_NAMES = 0x08;
-constexpr uint8_t FLAG_B_PASSWORD = 0x01;
-constexpr uint8_t FLAG_B_AUTO = 0x02;
-
-}  // namespace
-
 uint16_t ApplyStartupOptions(char* commandLine) {
   SfxHeader header = StubHeader();
   sfx.overwriteAll = (header.flagsA & FLAG_A_OVERWRITE) ? 1 : 0;
-  sfx.askPassword = (header.flagsB & FLAG_B_PASSWORD) ? 1 : 0;
+  sfx.askPassword = (header.flagsB & FLAG_B_ENCRYPTED) ? 1 : 0;
   RegisterMeterClass(sfx.instance);
 
   // Shown before the command line is read, so an unattended run waits for it too.
@@ -37,7 +28,7 @@ uint16_t ApplyStartupOptions(char* commandLine) {
   }
 
   if (!VolumeHasLongNames() && (header.flagsA & FLAG_A_WARN_SHORT_NAMES)) {
-    if (MessageBox(nullptr, MessageText(13), title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBox(nullptr, MessageText(MSG_NO_LONG_NAMES), title, MB_YESNO | MB_ICONQUESTION) != IDYES)
       return 0;
   }
   return 1;

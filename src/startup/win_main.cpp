@@ -26,8 +26,6 @@ void FreeStub() {
 namespace {
 
 constexpr WORD WINDOWS_95_VERSION = 0x5F03;  // how Windows 95 presents itself
-constexpr uint8_t FLAG_A_3D_CONTROLS = 0x01;
-constexpr DWORD MAIN_TEMPLATE_SIZE = 344;
 constexpr DWORD TEMPLATE_BLOCK_SIZE = 1024;
 
 // Steps after the checks: the 3D look, the start-up options and the main dialog. Returns
@@ -41,7 +39,7 @@ bool RunDialogs(char* commandLine) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TEMPLATE_BLOCK_SIZE);
   void* dialogTemplate = GlobalLock(block);
   if (block && dialogTemplate) {
-    std::memcpy(dialogTemplate, MessageText(37), MAIN_TEMPLATE_SIZE);
+    std::memcpy(dialogTemplate, MessageText(MSG_MAIN_TEMPLATE), MAIN_TEMPLATE_SIZE);
     DialogBoxIndirect(sfx.instance, block, nullptr, MainDlgProc);
     GlobalUnlock(block);
     GlobalFree(block);

@@ -15,7 +15,7 @@ constexpr int ARCHIVER_SIZE = 262;
 constexpr UINT EXEC_ERROR_LIMIT = 31;
 
 uint16_t ArchiverNotFound() {
-  MessageBox(sfx.mainDialog, MessageText(21), title, MB_OK);
+  MessageBox(sfx.mainDialog, MessageText(MSG_ARCHIVER_MISSING), title, MB_OK);
   return 0;
 }
 
@@ -23,7 +23,7 @@ uint16_t ArchiverNotFound() {
 
 void ShowHelp() {
   char text[HELP_SIZE];
-  wsprintfN(text, sizeof text, MessageText(32), PathFileName(sfx.selfPath));
+  wsprintfN(text, sizeof text, MessageText(MSG_HELP), PathFileName(sfx.selfPath));
   MessageBox(sfx.mainDialog, text, title, MB_OK);
 }
 
@@ -34,7 +34,7 @@ uint16_t RunCommand(const char* commandLine) {
     return 1;
   }
   char text[FAILURE_SIZE];
-  wsprintfN(text, sizeof text, MessageText(8), static_cast<int>(code), commandLine);
+  wsprintfN(text, sizeof text, MessageText(MSG_COMMAND_FAILED), static_cast<int>(code), commandLine);
   MessageBox(sfx.mainDialog, text, title, MB_OK);
   return 0;
 }
@@ -45,7 +45,7 @@ uint16_t RunArchiver() {
   if (GetKeyState(VK_SHIFT) < 0) return ArchiverNotFound();
 
   char commandLine[ARCHIVER_SIZE];
-  if (GetProfileString(MessageText(18), "zip", "", commandLine, ARCHIVER_SIZE - 1) == 0)
+  if (GetProfileString(MessageText(MSG_ASSOCIATION_SECTION), "zip", "", commandLine, ARCHIVER_SIZE - 1) == 0)
     return ArchiverNotFound();
 
   // Only the program is kept; the arguments of the association are dropped.
@@ -54,7 +54,7 @@ uint16_t RunArchiver() {
     *cut = 0;
   else
     cut = commandLine + lstrlen(commandLine);
-  if (lstrcmpi(PathFileName(commandLine), MessageText(17)) == 0) return ArchiverNotFound();
+  if (lstrcmpi(PathFileName(commandLine), MessageText(MSG_ARCHIVER_NAME)) == 0) return ArchiverNotFound();
 
   // The short form is asked for in the file system's form and shown in the user's, like
   // every path handed to a program. What does not fit the buffer is cut off.

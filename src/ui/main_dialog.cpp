@@ -9,14 +9,6 @@
 
 namespace {
 
-constexpr int INTRO_ID = 101;
-constexpr int OVERWRITE_ID = 102;
-constexpr int LONG_COMMAND_ID = 103;
-constexpr int HELP_ID = 104;
-constexpr int FOLDER_ID = 106;
-constexpr int RUN_ID = 111;
-constexpr int ABOUT_ID = 112;
-constexpr int ARCHIVER_ID = 113;
 constexpr int COMPOSE_SIZE = 300;
 constexpr int WINDOWS_FOLDER_LIMIT = 251;
 // A command longer than this does not fit behind the run label and gets its own line.
@@ -34,7 +26,7 @@ void OwnFolder(char* folder) {
 
 // The value of TEMP, matched with its case: temp=... is another variable.
 void TempFromEnvironment(char* folder) {
-  const char* name = MessageText(14);
+  const char* name = MessageText(MSG_TEMP_VARIABLE);
   size_t nameLength = std::strlen(name);
   for (const char* entry = GetDOSEnvironment(); entry && *entry; entry += std::strlen(entry) + 1) {
     if (std::strncmp(entry, name, nameLength) == 0) {
@@ -52,30 +44,30 @@ void DefaultFolder(HWND hwnd) {
   if (!sfx.targetFolder[0]) TempFromEnvironment(sfx.targetFolder);
   if (!sfx.targetFolder[0]) {
     GetWindowsDirectory(sfx.targetFolder, WINDOWS_FOLDER_LIMIT);
-    lstrcat(sfx.targetFolder, MessageText(12));
+    lstrcat(sfx.targetFolder, MessageText(MSG_TEMP_SUBFOLDER));
   }
-  SetDlgItemText(hwnd, FOLDER_ID, sfx.targetFolder);
+  SetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder);
 }
 
 void RunCheckBox(HWND hwnd) {
   if (!sfx.command[0]) {
-    ShowWindow(GetDlgItem(hwnd, RUN_ID), SW_HIDE);
+    ShowWindow(GetDlgItem(hwnd, IDC_RUN), SW_HIDE);
     return;
   }
   OemToAnsi(sfx.command, sfx.command);
-  SendDlgItemMessage(hwnd, RUN_ID, BM_SETCHECK, 1, 0);
-  lstrcpyn(sfx.runLabel, MessageText(19), sizeof sfx.runLabel);
+  SendDlgItemMessage(hwnd, IDC_RUN, BM_SETCHECK, 1, 0);
+  lstrcpyn(sfx.runLabel, MessageText(MSG_RUN_LABEL), sizeof sfx.runLabel);
   if (lstrlen(sfx.command) > SHORT_COMMAND)
-    SetDlgItemText(hwnd, LONG_COMMAND_ID, sfx.command);
+    SetDlgItemText(hwnd, IDC_LONG_COMMAND, sfx.command);
   else
     lstrcat(sfx.runLabel, sfx.command);
-  SetDlgItemText(hwnd, RUN_ID, sfx.runLabel);
+  SetDlgItemText(hwnd, IDC_RUN, sfx.runLabel);
 }
 
 BOOL InitMainDialog(HWND hwnd) {
   CenterDialog(hwnd);
-  SendDlgItemMessage(hwnd, OVERWRITE_ID, BM_SETCHECK, sfx.overwriteAll, 0);
-  HWND meter = GetDlgItem(hwnd, METER_ID);
+  SendDlgItemMessage(hwnd, IDC_OVERWRITE, BM_SETCHECK, sfx.overwriteAll, 0);
+  HWND meter = GetDlgItem(hwnd, IDC_METER);
   if (meter) ShowWindow(meter, SW_HIDE);
   sfx.extracting = 0;
 
@@ -86,12 +78,12 @@ BOOL InitMainDialog(HWND hwnd) {
   const char* fileName = PathFileName(sfx.selfPath);
 
   char text[COMPOSE_SIZE];
-  wsprintfN(text, sizeof text, MessageText(16), fileName);
-  SetDlgItemText(hwnd, INTRO_ID, text);
+  wsprintfN(text, sizeof text, MessageText(MSG_DIALOG_INTRO), fileName);
+  SetDlgItemText(hwnd, IDC_INTRO, text);
   wsprintfN(text, sizeof text, "%s [%s]", title, fileName);
   SetWindowText(hwnd, text);
 
-  SendDlgItemMessage(hwnd, FOLDER_ID, EM_LIMITTEXT, 260, 0);
+  SendDlgItemMessage(hwnd, IDC_FOLDER, EM_LIMITTEXT, 260, 0);
   DefaultFolder(hwnd);
   sfx.mainDialog = hwnd;
   RunCheckBox(hwnd);
@@ -108,13 +100,13 @@ BOOL MainCommand(HWND hwnd, WPARAM id) {
     case IDCANCEL:
       EndDialog(hwnd, 1);
       return TRUE;
-    case HELP_ID:
+    case IDC_HELP:
       ShowHelp();
       return TRUE;
-    case ABOUT_ID:
-      MessageBox(hwnd, MessageText(34), title, MB_OK);
+    case IDC_ABOUT:
+      MessageBox(hwnd, MessageText(MSG_ABOUT), title, MB_OK);
       return TRUE;
-    case ARCHIVER_ID:
+    case IDC_RUN_ARCHIVER:
       if (RunArchiver()) EndDialog(hwnd, 1);
       return TRUE;
     default:

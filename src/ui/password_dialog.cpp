@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int PASSWORD_ID = 402;
 constexpr uint32_t TEMPLATE_BLOCK_SIZE = 1024;
 constexpr int FIELD_SIZE = 256;
 constexpr int FIELD_LIMIT = 255;  // 254 characters and the NUL
@@ -29,7 +28,7 @@ void Wipe(char* bytes, size_t count) {
 
 BOOL AcceptPassword(HWND hwnd) {
   char text[FIELD_SIZE];
-  if (GetDlgItemText(hwnd, PASSWORD_ID, text, FIELD_LIMIT) == 0) return FALSE;
+  if (GetDlgItemText(hwnd, IDC_PASSWORD, text, FIELD_LIMIT) == 0) return FALSE;
   ReleasePassword();
   HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, static_cast<DWORD>(lstrlen(text) + 1));
   sfx.password = static_cast<char*>(GlobalLock(block));

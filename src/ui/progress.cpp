@@ -12,7 +12,7 @@ uint16_t MeterPercent(uint32_t done, uint32_t total) {
 
 void ShowProgress() {
   if (sfx.meterShown)
-    SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
+    SendDlgItemMessage(sfx.mainDialog, IDC_METER, METER_SETPOS,
                        MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
-  InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
+  InvalidateRect(GetDlgItem(sfx.mainDialog, IDC_METER), nullptr, FALSE);
 }

@@ -12,15 +12,15 @@ constexpr int STATUS_TEXT_SIZE = 290;
 }  // namespace
 
 void FormatUnzipping(char* buffer, size_t size) {
-  wsprintfN(buffer, size, MessageText(28), PathFileName(sfx.entryNameAnsi));
+  wsprintfN(buffer, size, MessageText(MSG_UNZIPPING), PathFileName(sfx.entryNameAnsi));
 }
 
 void ShowUnzipping() {
   char text[STATUS_TEXT_SIZE];
   FormatUnzipping(text, sizeof text);
   if (sfx.meterShown) return;
-  SetDlgItemText(sfx.mainDialog, STATUS_ID, text);
-  InvalidateRect(GetDlgItem(sfx.mainDialog, STATUS_ID), nullptr, FALSE);
+  SetDlgItemText(sfx.mainDialog, IDC_STATUS_LINE, text);
+  InvalidateRect(GetDlgItem(sfx.mainDialog, IDC_STATUS_LINE), nullptr, FALSE);
 }
 
 // Half a second into a pass: a pass that has not yet written a third of the total gets
@@ -31,11 +31,11 @@ void MeterTimer(HWND dialog) {
   if (sfx.meterTimer) KillTimer(dialog, METER_TIMER_ID);
   sfx.meterTimer = 0;
 
-  HWND meter = GetDlgItem(dialog, METER_ID);
+  HWND meter = GetDlgItem(dialog, IDC_METER);
   if (!meter || !sfx.extracting) return;
   if (sfx.bytesDone >= StubHeader().totalSize / 3) return;
 
-  HWND status = GetDlgItem(dialog, STATUS_ID);
+  HWND status = GetDlgItem(dialog, IDC_STATUS_LINE);
   if (status) ShowWindow(status, SW_HIDE);
   sfx.meterShown = 1;
   ShowWindow(meter, SW_SHOW);

@@ -1,6 +1,7 @@
 // The dialogs: the main dialog, the progress meter and status line, the password dialog.
 #pragma once
 
+#include "gen/stub_names.h"  // IDC_...: the dialogs' controls by name
 #include "platform/platform.h"
 #include "ui/progress.h"
 
@@ -8,8 +9,6 @@ constexpr UINT METER_SETRANGE = 0x0400;
 constexpr UINT METER_GETRANGE = 0x0401;
 constexpr UINT METER_SETPOS = 0x0402;
 constexpr UINT METER_GETPOS = 0x0403;
-constexpr int METER_ID = 201;
-constexpr int STATUS_ID = 109;
 constexpr UINT METER_TIMER_ID = 69;
 
 BOOL MainDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

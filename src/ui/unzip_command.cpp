@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int OVERWRITE_ID = 102;
-constexpr int FOLDER_ID = 106;
-constexpr int RUN_ID = 111;
 constexpr int RESULT_SIZE = 300;
 
 void EnableUnzip(HWND hwnd, BOOL enable) { EnableWindow(GetDlgItem(hwnd, IDOK), enable); }
@@ -21,13 +18,13 @@ void EnableUnzip(HWND hwnd, BOOL enable) { EnableWindow(GetDlgItem(hwnd, IDOK), 
 // The meter starts empty; without a timer to decide later it replaces the status line now.
 void StartProgress(HWND hwnd) {
   sfx.meterShown = 0;
-  HWND meter = GetDlgItem(hwnd, METER_ID);
+  HWND meter = GetDlgItem(hwnd, IDC_METER);
   if (!meter) return;
   SendMessage(meter, METER_SETPOS, 0, 0);
   SendMessage(meter, METER_SETRANGE, 100, 0);
   sfx.meterTimer = static_cast<uint16_t>(SetTimer(hwnd, METER_TIMER_ID, 500, nullptr));
   if (!sfx.meterTimer) {
-    HWND status = GetDlgItem(hwnd, STATUS_ID);
+    HWND status = GetDlgItem(hwnd, IDC_STATUS_LINE);
     if (status) ShowWindow(status, SW_HIDE);
     ShowWindow(meter, SW_SHOW);
     sfx.meterShown = 1;
@@ -35,30 +32,30 @@ void StartProgress(HWND hwnd) {
 }
 
 void EndProgress(HWND hwnd) {
-  HWND meter = GetDlgItem(hwnd, METER_ID);
+  HWND meter = GetDlgItem(hwnd, IDC_METER);
   if (meter) SendMessage(meter, METER_SETPOS, 100, 0);
   InvalidateRect(hwnd, nullptr, FALSE);
   if (sfx.meterShown && meter) {
     ShowWindow(meter, SW_HIDE);
-    ShowWindow(GetDlgItem(hwnd, STATUS_ID), SW_SHOW);
+    ShowWindow(GetDlgItem(hwnd, IDC_STATUS_LINE), SW_SHOW);
   }
   InvalidateRect(hwnd, nullptr, FALSE);
   if (sfx.meterTimer) KillTimer(hwnd, METER_TIMER_ID);
   sfx.meterTimer = 0;
-  SetDlgItemText(hwnd, STATUS_ID, "");
+  SetDlgItemText(hwnd, IDC_STATUS_LINE, "");
 }
 
 // After a successful pass: the count, then the command in the target folder.
 void ReportSuccess(HWND hwnd) {
   char text[RESULT_SIZE];
-  wsprintfN(text, sizeof text, MessageText(15), static_cast<int>(static_cast<int16_t>(sfx.filesExtracted)));
-  SetDlgItemText(hwnd, STATUS_ID, text);
+  wsprintfN(text, sizeof text, MessageText(MSG_FILES_UNZIPPED), static_cast<int>(static_cast<int16_t>(sfx.filesExtracted)));
+  SetDlgItemText(hwnd, IDC_STATUS_LINE, text);
   if (!sfx.autoMode) MessageBox(sfx.mainDialog, text, title, MB_OK);
 
-  if (SendDlgItemMessage(hwnd, RUN_ID, BM_GETCHECK, 0, 0)) {
+  if (SendDlgItemMessage(hwnd, IDC_RUN, BM_GETCHECK, 0, 0)) {
     if (SelectDriveAndDir(sfx.targetFolder) != 0) {
       sfx.commandRun = COMMAND_NOT_STARTED;
-      MessageBox(sfx.mainDialog, MessageText(9), title, MB_OK);
+      MessageBox(sfx.mainDialog, MessageText(MSG_CANNOT_CHANGE_FOLDER), title, MB_OK);
     } else {
       if (sfx.command[0] && !RunCommand(sfx.command)) sfx.commandRun = COMMAND_NOT_STARTED;
       EndDialog(hwnd, 1);
@@ -75,17 +72,17 @@ BOOL UnzipCommand(HWND hwnd) {
   SendDlgItemMessage(hwnd, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
   EnableUnzip(hwnd, FALSE);
 
-  sfx.overwriteAll = SendDlgItemMessage(hwnd, OVERWRITE_ID, BM_GETCHECK, 0, 0) ? 1 : 0;
-  GetDlgItemText(hwnd, FOLDER_ID, sfx.targetFolder, PATH_SIZE);
+  sfx.overwriteAll = SendDlgItemMessage(hwnd, IDC_OVERWRITE, BM_GETCHECK, 0, 0) ? 1 : 0;
+  GetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder, PATH_SIZE);
   AnsiToOem(sfx.targetFolder, sfx.targetFolder);
   if (!sfx.targetFolder[0]) {
     sfx.stopBoxShown = 1;
-    MessageBox(hwnd, MessageText(11), title, MB_ICONSTOP);
+    MessageBox(hwnd, MessageText(MSG_NO_FOLDER), title, MB_ICONSTOP);
     EnableUnzip(hwnd, TRUE);
     return TRUE;
   }
 
-  SetDlgItemText(hwnd, STATUS_ID, "");
+  SetDlgItemText(hwnd, IDC_STATUS_LINE, "");
   StartProgress(hwnd);
   sfx.bytesDone = 0;
   sfx.bytesShown = 0;
@@ -102,7 +99,7 @@ BOOL UnzipCommand(HWND hwnd) {
   EndProgress(hwnd);
 
   if (result != 0) {
-    SetDlgItemText(hwnd, STATUS_ID, MessageText(7));
+    SetDlgItemText(hwnd, IDC_STATUS_LINE, MessageText(MSG_UNZIP_ABORTED));
     EndDialog(hwnd, 1);
   } else {
     ReportSuccess(hwnd);

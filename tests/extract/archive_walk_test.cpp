@@ -33,7 +33,7 @@ struct WalkCase {
   const char* what;
   std::function<std::string()> image;
   int code;                          // RunExtraction's result
-  int message;                       // -1 none, 30 the read error, else a plain MessageText
+  int message;                       // -1 none, MSG_READ_ERROR, else a plain MessageText
   std::vector<std::string> written;  // files the pass leaves, complete
 };
 
@@ -44,7 +44,7 @@ TEST_P(WalkTest, EndsAsTheRecordsSay) {
   UseArchiveBytes(c.image());
   EXPECT_EQ(Run(), c.code);
   std::vector<std::string> expectedBoxes;
-  if (c.message == 30) expectedBoxes.push_back(ReadErrorText());
+  if (c.message == MSG_READ_ERROR) expectedBoxes.push_back(ReadErrorText());
   else if (c.message >= 0) expectedBoxes.push_back(Text(c.message));
   EXPECT_EQ(BoxTexts(), expectedBoxes);
   EXPECT_EQ(FilesBelow(target), c.written);
@@ -65,23 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"whole", [] { return BuildZip(ThreeEntries()).bytes; }, 0, -1, kAll},
         WalkCase{"end record first", [] { return BuildZip({}).bytes; }, 0, -1, {}},
         WalkCase{"no central directory",
-                 [] { return BuildZip(ThreeEntries(), false).bytes; }, 2, 30, kAll},
+                 [] { return BuildZip(ThreeEntries(), false).bytes; }, 2, MSG_READ_ERROR, kAll},
         WalkCase{"descriptor signature at a record",
                  [] {
                    ZipImage z = BuildZip({{"first.txt", "one\n"}}, false);
                    return z.bytes + std::string("PK\x07\x08", 4) + std::string(12, '\0');
                  },
-                 2, 25, {"first.txt"}},
+                 2, MSG_INVALID_HEADER, {"first.txt"}},
         WalkCase{"garbage at a record",
                  [] { return BuildZip({{"first.txt", "one\n"}}, false).bytes + "PKzz"; }, 2,
-                 25, {"first.txt"}},
+                 MSG_INVALID_HEADER, {"first.txt"}},
         WalkCase{"central comment past the end",
                  [] {
                    ZipImage z = BuildZip(ThreeEntries());
                    Patch16(z.bytes, z.centralStart + 32, 0xFFFF);
                    return z.bytes;
                  },
-                 2, 30, kAll},
+                 2, MSG_READ_ERROR, kAll},
         WalkCase{"end comment past the end",
                  [] {
                    std::string b = BuildZip(ThreeEntries()).bytes;
@@ -93,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return BuildZip(ThreeEntries()).bytes + "damaged tail PK\x03\x04"; }, 0,
                  -1, kAll},
         WalkCase{"local name over 260",
-                 [] { return BuildZip({{std::string(261, 'n'), "x"}}).bytes; }, 2, 25, {}},
+                 [] { return BuildZip({{std::string(261, 'n'), "x"}}).bytes; }, 2,
+                 MSG_INVALID_HEADER, {}},
         WalkCase{"central name over 260",
                  [] {
                    ZipImage z = BuildZip({{"first.txt", "one\n"}});
                    Patch16(z.bytes, z.centralStart + 28, 300);
                    return z.bytes;
                  },
-                 2, 25, {"first.txt"}},
+                 2, MSG_INVALID_HEADER, {"first.txt"}},
         WalkCase{"folder entry with data and descriptor",
                  [] {
                    return BuildZip({{"dir/", "12345", 0, 8}, {"after.txt", "after"}}).bytes;
@@ -126,7 +127,7 @@ TEST_F(WalkWithPassword, ShortEncryptedEntryIsRefusedAsDamaged) {
   SetPassword("pw");
   UseArchiveBytes(BuildZip({{"first.txt", "one\n", 0, 1}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(25)});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_INVALID_HEADER)});
   EXPECT_TRUE(FilesBelow(target).empty());
 }
 
@@ -154,7 +155,8 @@ TEST_F(WalkPlacement, TargetPathOver259CannotBeCreated) {
   std::string fits = name.substr(1);
   UseArchiveBytes(BuildZip({{fits, "fits"}, {"sub/" + name, "too long"}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(22, Shown("sub/" + name))});
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{Text(MSG_CANNOT_CREATE_FILE, Shown("sub/" + name))});
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{fits});
 }
 

@@ -111,7 +111,7 @@ TEST_F(Links, LinkedFolderBelowTheTargetIsRefused) {
   EXPECT_EQ(Run(), 2);
   ASSERT_EQ(seam.messageBoxes.size(), 1u);
   std::string text = seam.messageBoxes[0].text;
-  EXPECT_TRUE(text == Text(22, Shown("sub/planted.txt")) || text == Text(26, Shown("sub")))
+  EXPECT_TRUE(text == Text(MSG_CANNOT_CREATE_FILE, Shown("sub/planted.txt")) || text == Text(MSG_CANNOT_CREATE_FOLDER, Shown("sub")))
       << text;
   EXPECT_TRUE(FilesBelow(temp.file("elsewhere")).empty());
 }

@@ -37,7 +37,7 @@ TEST_P(Overwrite, TheAnswerDecidesForTheExistingFile) {
   UseArchiveBytes(BuildZip(Entries()).bytes);
   EXPECT_EQ(Run(), c.code);
   ASSERT_EQ(seam.messageBoxes.size(), 1u);
-  EXPECT_EQ(seam.messageBoxes[0].text, Text(10, Shown("b.txt")));
+  EXPECT_EQ(seam.messageBoxes[0].text, Text(MSG_ASK_OVERWRITE, Shown("b.txt")));
   EXPECT_EQ(seam.messageBoxes[0].caption, "Ferrox Self-Extractor");
   EXPECT_EQ(seam.messageBoxes[0].style, static_cast<UINT>(MB_YESNOCANCEL));
   auto contents = [&](const std::string& f) {
@@ -106,7 +106,7 @@ TEST_P(InUse, ALoadedModuleIsNeverWritten) {
   EXPECT_EQ(Run(), c.code);
   ASSERT_EQ(seam.messageBoxes.size(), 1u);
   // The system is asked in its own form; the user reads the path in the user's form.
-  EXPECT_EQ(seam.messageBoxes[0].text, Text(6, Shown("b.txt")));
+  EXPECT_EQ(seam.messageBoxes[0].text, Text(MSG_FILE_IN_USE, Shown("b.txt")));
   EXPECT_EQ(seam.messageBoxes[0].style, static_cast<UINT>(MB_OKCANCEL));
   EXPECT_EQ(FilesBelow(target), c.files);
   EXPECT_EQ(ReadFile(Out("b.txt")), "loaded");
@@ -127,7 +127,7 @@ TEST_F(Questions, EncryptedEntryPassedOverNeedsNoPassword) {
   answer = [](const MessageBoxCall&) { return IDNO; };
   UseArchiveBytes(BuildZip({e, {"after.txt", "x"}}).bytes);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(10, Shown("secret.txt"))});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_ASK_OVERWRITE, Shown("secret.txt"))});
   EXPECT_EQ(ReadFile(Out("secret.txt")), "old");
   EXPECT_EQ(ReadFile(Out("after.txt")), "x");
 }
@@ -178,7 +178,7 @@ TEST_F(Questions, FolderThatCannotBeMadeEndsThePass) {
   };
   UseArchiveBytes(BuildZip({{"a/f", "1"}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(26, target)});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_CANNOT_CREATE_FOLDER, target)});
 }
 
 struct ShortNameCase {

@@ -19,7 +19,7 @@ std::string Pattern(size_t n) {
 
 std::string Formatted24(const std::string& shown, uint32_t computed, uint32_t expected) {
   char buffer[MESSAGE_BUFFER_SIZE];
-  wsprintfN(buffer, sizeof buffer, MessageText(24), shown.c_str(), computed, expected);
+  wsprintfN(buffer, sizeof buffer, MessageText(MSG_BAD_CRC), shown.c_str(), computed, expected);
   return buffer;
 }
 
@@ -78,7 +78,7 @@ TEST_F(Output, UnsupportedMethodLeavesAnEmptyFile) {
   ZipEntrySpec e{"odd.bin", "shrunk data", 12};
   UseArchiveBytes(BuildZip({e, {"after.txt", "x"}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(23)});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_UNSUPPORTED_METHOD)});
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{"odd.bin"});
   EXPECT_EQ(ReadFile(Out("odd.bin")), "");
   EXPECT_EQ(sfx.outputFile, 0);
@@ -130,7 +130,7 @@ TEST_F(Output, FullDiskEndsThePassAndKeepsWhatWasWritten) {
   };
   UseArchiveBytes(BuildZip({{"big.bin", Pattern(20000), 8}, {"after.txt", "x"}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(29, Shown("big.bin"))});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_WRITE_ERROR, Shown("big.bin"))});
   EXPECT_EQ(ReadFile(Out("big.bin")), Pattern(4096));
   EXPECT_EQ(sfx.outputFile, 0);
 }
@@ -155,7 +155,7 @@ TEST_F(Output, UncreatableFileIsReported) {
   sfx.overwriteAll = 1;
   UseArchiveBytes(BuildZip({{"taken.txt", "x"}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(22, Shown("taken.txt"))});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_CANNOT_CREATE_FILE, Shown("taken.txt"))});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gen/stub_names.h"
 #include "platform/seam.h"
 #include "support/temp_dir.h"
 
@@ -31,8 +32,8 @@ class PassTest : public ::testing::Test {
   // MessageText n, formatted with one text argument where it takes one.
   static std::string Text(int n);
   static std::string Text(int n, const std::string& argument);
-  // The text of message 30 as a read failure of the current archive shows it.
-  std::string ReadErrorText() const { return Text(30, archivePath); }
+  // The text of MSG_READ_ERROR as a read failure of the current archive shows it.
+  std::string ReadErrorText() const { return Text(MSG_READ_ERROR, archivePath); }
   // The ANSI target path of a file below the target folder, as messages name it.
   std::string Shown(const std::string& relative) const { return target + "/" + relative; }
   // How many DOS calls with this function (AH) the pass made.

@@ -50,7 +50,7 @@ class DialogPass : public PassTest {
     sfx.mainDialog = CreateWindow("ExtractTestDialog", "dialog", WS_POPUP | WS_VISIBLE, 0, 0,
                                   300, 200, nullptr, nullptr, nullptr, nullptr);
     meter = CreateWindow("ExtractTestMeter", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 10,
-                         sfx.mainDialog, reinterpret_cast<HMENU>(METER_ID), nullptr, nullptr);
+                         sfx.mainDialog, reinterpret_cast<HMENU>(IDC_METER), nullptr, nullptr);
     other = CreateWindow("ExtractTestDialog", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
                          nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(sfx.mainDialog && meter && other);
@@ -99,7 +99,7 @@ TEST_P(Input, OnlyInputForTheDialogAsksAndOnlyYesStops) {
   if (c.asks) {
     ASSERT_EQ(seam.messageBoxes.size(), 1u);
     const MessageBoxCall& box = seam.messageBoxes[0];
-    EXPECT_EQ(box.text, Text(5));
+    EXPECT_EQ(box.text, Text(MSG_ASK_ABORT));
     EXPECT_EQ(box.owner, sfx.mainDialog);
     EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
     EXPECT_EQ(cursorAtQuestion, LoadCursor(nullptr, IDC_WAIT));

@@ -9,6 +9,7 @@
 #include "extract/pass_fixture.h"
 #include "spine/sfx_state.h"
 #include "support/case_name.h"
+#include "support/sfx_file.h"
 
 namespace {
 
@@ -67,12 +68,9 @@ class ToolArchives : public PassTest, public ::testing::WithParamInterface<ToolC
 
   // The archive's offset in a combined file: the header record's archiveStart.
   static uint32_t ArchiveStartOf(const std::string& combined) {
-    std::string bytes = ReadFile(combined);
-    size_t at = bytes.find(std::string("QJV\x01sfx\x02", 8));
-    EXPECT_NE(at, std::string::npos);
-    uint32_t start = 0;
-    for (int i = 3; i >= 0; --i) start = start << 8 | static_cast<uint8_t>(bytes[at + 12 + i]);
-    return start;
+    std::optional<SfxFileHeader> header = FindSfxHeader(ReadFile(combined));
+    EXPECT_TRUE(header.has_value());
+    return header ? header->archiveStart : 0;
   }
 };
 
@@ -93,7 +91,7 @@ TEST_P(ToolArchives, ExtractLikeUnzip) {
   if (c.combined) {
     // A stand-in stub: the header record is all that the building tool needs of it.
     std::string stub = temp.file("stub");
-    WriteFile(stub, std::string(1000, 'M') + std::string("QJV\x01sfx\x02", 8) +
+    WriteFile(stub, std::string(1000, 'M') + sfxSignature +
                         std::string(46, '\0') + std::string(500, 'M'));
     std::string combined = temp.file("combined");
     ASSERT_EQ(RunCommand(std::string(SFX_BUILD_DIR) + "/mksfx --stub " + stub + " -o " +

@@ -119,7 +119,7 @@ TEST_F(UnixModes, FilePassedOverKeepsItsMode) {
   answer = [](const MessageBoxCall&) { return IDNO; };
   UseArchive(archive);
   ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(10, Shown("run.sh")), Text(10, Shown("lib.so"))}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Text(MSG_ASK_OVERWRITE, Shown("run.sh")), Text(MSG_ASK_OVERWRITE, Shown("lib.so"))}));
   EXPECT_EQ(ReadFile(Out("run.sh")), "mine");
   EXPECT_EQ(Mode("run.sh"), 0644u);
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Out("lib.so"))));

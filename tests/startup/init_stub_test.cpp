@@ -98,8 +98,8 @@ TEST_F(InitStubTest, IntactFileLoadsTextsAndConfiguration) {
   ExpectStarted(Start(combined));
   EXPECT_NE(sfx.archiveFile, 0);
   EXPECT_TRUE(sfx.decodeWindow && sfx.inputBuffer && sfx.outputBuffer);
-  EXPECT_STREQ(MessageText(7), "Unzip Aborted");
-  EXPECT_STREQ(MessageText(12), "/TEMP") << "the OEM separator shows as '/'";
+  EXPECT_STREQ(MessageText(MSG_UNZIP_ABORTED), "Unzip Aborted");
+  EXPECT_STREQ(MessageText(MSG_TEMP_SUBFOLDER), "/TEMP") << "the OEM separator shows as '/'";
   EXPECT_STREQ(sfx.targetFolder, ".");
   EXPECT_STREQ(sfx.command, "notes.txt");
   ASSERT_NE(sfx.introText, nullptr);
@@ -116,7 +116,7 @@ TEST_F(InitStubTest, IntactFileLoadsTextsAndConfiguration) {
   inflate(&z, Z_FINISH);
   data.resize(z.total_out);
   inflateEnd(&z);
-  EXPECT_EQ(std::string(MessageText(37), 344), data.substr(messageOffsets[37]));
+  EXPECT_EQ(std::string(MessageText(MSG_MAIN_TEMPLATE), 344), data.substr(messageOffsets[MSG_MAIN_TEMPLATE]));
 }
 
 TEST_F(InitStubTest, NoConfigurationLeavesFolderCommandAndIntroEmpty) {
@@ -197,7 +197,7 @@ TEST_P(CutTest, EndRecordCheck) {
   std::string combined = Build(GetParam().options);
   int code = Start(Truncated(combined, GetParam().length(*FindSfxHeader(combined))));
   if (GetParam().caught) {
-    ExpectStopBox(code, MessageText(33));
+    ExpectStopBox(code, MessageText(MSG_ARCHIVE_DAMAGED));
   } else {
     ExpectStarted(code);
   }
@@ -251,14 +251,14 @@ TEST_F(FarEndRecordTest, RefusedSeekToTheLastOffsetIsCaught) {
     return true;
   });
   if (!StartWithEndRecordAt(0xFFFFFFFF)) GTEST_SKIP() << "the file system here stores holes as data";
-  ExpectStopBox(code, MessageText(33));
+  ExpectStopBox(code, MessageText(MSG_ARCHIVE_DAMAGED));
 }
 
 TEST_F(InitStubTest, OtherBytesAtTheEndRecordAreCaught) {
   std::string combined = Build();
   combined.replace(FindSfxHeader(combined)->endRecordOffset, 4, "PK\x03\x04");
   int code = Start(combined);
-  ExpectStopBox(code, MessageText(33));
+  ExpectStopBox(code, MessageText(MSG_ARCHIVE_DAMAGED));
 }
 
 TEST_F(InitStubTest, FirstOfTwoSignaturesCounts) {

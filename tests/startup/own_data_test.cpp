@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gen/stub_names.h"
 #include "spine/message_data.h"
 
 namespace {
@@ -134,8 +135,8 @@ std::string Entry(const std::string& data, int n) { return std::string(data.c_st
 TEST(OwnDataTest, MainTemplateIsEntry37AndEndsTheData) {
   std::string data = MessageData();
   ASSERT_LE(data.size(), 3258u) << "the inflated table must fit the stub's block";
-  ASSERT_EQ(data.size() - messageOffsets[37], 344u);
-  ExpectDialog(data.substr(messageOffsets[37]), mainDialog);
+  ASSERT_EQ(data.size() - messageOffsets[MSG_MAIN_TEMPLATE], 344u);
+  ExpectDialog(data.substr(messageOffsets[MSG_MAIN_TEMPLATE]), mainDialog);
 }
 
 TEST(OwnDataTest, PasswordTemplate) {

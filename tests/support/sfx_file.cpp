@@ -4,29 +4,23 @@
 #include <cstdio>
 #include <sys/wait.h>
 
-const std::string sfxSignature("QJV\x01sfx\x02", 8);
+#include "format/little_endian.h"
+#include "format/sfx_format.h"
 
-namespace {
-
-uint32_t Le32(const std::string& bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
-
-}  // namespace
+const std::string sfxSignature(reinterpret_cast<const char*>(SFX_SIGNATURE), SFX_SIGNATURE_SIZE);
 
 std::optional<SfxFileHeader> FindSfxHeader(const std::string& bytes) {
   size_t at = bytes.find(sfxSignature);
-  if (at == std::string::npos || at + 30 > bytes.size()) return std::nullopt;
+  if (at == std::string::npos || at + sizeof(SfxHeader) > bytes.size()) return std::nullopt;
+  const char* header = bytes.data() + at;
   return SfxFileHeader{at,
-                       Le32(bytes, at + 8),
-                       Le32(bytes, at + 12),
-                       Le32(bytes, at + 16),
-                       Le32(bytes, at + 20),
-                       Le32(bytes, at + 24),
-                       static_cast<uint8_t>(bytes[at + 28]),
-                       static_cast<uint8_t>(bytes[at + 29])};
+                       Get32(header + offsetof(SfxHeader, stubCrc)),
+                       Get32(header + offsetof(SfxHeader, archiveStart)),
+                       Get32(header + offsetof(SfxHeader, configOffset)),
+                       Get32(header + offsetof(SfxHeader, endRecordOffset)),
+                       Get32(header + offsetof(SfxHeader, totalSize)),
+                       static_cast<uint8_t>(header[offsetof(SfxHeader, flagsA)]),
+                       static_cast<uint8_t>(header[offsetof(SfxHeader, flagsB)])};
 }
 
 std::string FakeStub(size_t size, const std::vector<size_t>& signatureAt) {

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "format/zip_format.h"
+
 namespace {
 
 uint16_t Le16(const std::string& b, size_t at) {
@@ -25,7 +27,7 @@ Walk WalkCombinedFile(const std::string& bytes, size_t archiveStart) {
   while (true) {
     if (at + 4 > bytes.size()) return fail("short read");
     uint32_t signature = Le32(bytes, at);
-    if (signature == 0x04034B50) {
+    if (signature == LOCAL_HEADER_SIGNATURE) {
       if (at + 30 > bytes.size()) return fail("short local header");
       WalkedEntry entry;
       entry.flags = Le16(bytes, at + 6);
@@ -40,8 +42,8 @@ Walk WalkCombinedFile(const std::string& bytes, size_t archiveStart) {
       entry.localExtra = bytes.substr(at + 30 + nameLength, extraLength);
       localAt[entry.name] = at;
       at = entry.dataAt + entry.compressedSize;
-      if (entry.flags & 0x0008) {
-        if (at + 16 > bytes.size() || Le32(bytes, at) != 0x08074B50)
+      if (entry.flags & FLAG_DESCRIPTOR) {
+        if (at + 16 > bytes.size() || Le32(bytes, at) != DESCRIPTOR_SIGNATURE)
           return fail("data descriptor without its signature");
         if (Le32(bytes, at + 4) != entry.crc || Le32(bytes, at + 8) != entry.compressedSize ||
             Le32(bytes, at + 12) != entry.uncompressedSize)
@@ -49,7 +51,7 @@ Walk WalkCombinedFile(const std::string& bytes, size_t archiveStart) {
         at += 16;
       }
       walk.entries.push_back(entry);
-    } else if (signature == 0x02014B50) {
+    } else if (signature == CENTRAL_HEADER_SIGNATURE) {
       if (at + 46 > bytes.size()) return fail("short central header");
       size_t nameLength = Le16(bytes, at + 28), extraLength = Le16(bytes, at + 30),
              commentLength = Le16(bytes, at + 32);
@@ -65,7 +67,7 @@ Walk WalkCombinedFile(const std::string& bytes, size_t archiveStart) {
           Le32(bytes, at + 24) != entry->uncompressedSize)
         return fail("local header differs from the central directory for " + name);
       at += 46 + nameLength + extraLength + commentLength;
-    } else if (signature == 0x06054B50) {
+    } else if (signature == END_RECORD_SIGNATURE) {
       walk.endRecordAt = at;
       return walk;
     } else {

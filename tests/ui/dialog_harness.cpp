@@ -49,7 +49,7 @@ void DialogTest::TearDown() {
 void DialogTest::RunMainDialog() {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1024);
   void* dialogTemplate = GlobalLock(block);
-  std::memcpy(dialogTemplate, MessageText(37), 344);
+  std::memcpy(dialogTemplate, MessageText(MSG_MAIN_TEMPLATE), 344);
   int code = Catch(sfx.unwindPoint, [&] {
     DialogBoxIndirect(sfx.instance, block, nullptr, MainDlgProc);
   });

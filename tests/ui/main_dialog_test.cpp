@@ -21,7 +21,7 @@ std::string Oem(const std::string& path) {
 std::string WindowsTemp() {
   char folder[300];
   GetWindowsDirectory(folder, 251);
-  return std::string(folder) + MessageText(12);
+  return std::string(folder) + MessageText(MSG_TEMP_SUBFOLDER);
 }
 
 HINSTANCE FakeInstance() {
@@ -37,11 +37,11 @@ TEST_F(DialogTest, OpensCentredWithItsTexts) {
   steps.push_back([&](HWND active) {
     WmDescribe(active, &dialog);
     GetWindowRect(active, &rect);
-    intro = View(active, 101);
-    overwrite = View(active, 102);
-    meter = View(active, 201);
-    status = View(active, 109);
-    folder = View(active, 106);
+    intro = View(active, IDC_INTRO);
+    overwrite = View(active, IDC_OVERWRITE);
+    meter = View(active, IDC_METER);
+    status = View(active, IDC_STATUS_LINE);
+    folder = View(active, IDC_FOLDER);
   });
   RunMainDialog();
   ASSERT_EQ(stepsRun, 1u);
@@ -88,7 +88,7 @@ TEST_P(DefaultFolderTest, FillsTheFolderField) {
   }
   seam->environment = c.environment + std::string(1, '\0');
   std::string field;
-  steps.push_back([&](HWND active) { field = ItemText(active, 106); });
+  steps.push_back([&](HWND active) { field = ItemText(active, IDC_FOLDER); });
   RunMainDialog();
   EXPECT_EQ(field, c.expected);
   // The field's text is the folder the Unzip command will read back.
@@ -112,7 +112,7 @@ struct RunBoxCase {
   const char* command;
   bool visible;
   const char* label;
-  const char* longCommand;  // control 103
+  const char* longCommand;  // IDC_LONG_COMMAND
 };
 
 class RunCheckBoxTest : public DialogTest, public ::testing::WithParamInterface<RunBoxCase> {};
@@ -123,8 +123,8 @@ TEST_P(RunCheckBoxTest, ShowsTheCommand) {
   std::strcpy(sfx.command, c.command);
   WmWindowView box, line;
   steps.push_back([&](HWND active) {
-    box = View(active, 111);
-    line = View(active, 103);
+    box = View(active, IDC_RUN);
+    line = View(active, IDC_LONG_COMMAND);
   });
   RunMainDialog();
   EXPECT_EQ(box.visible, c.visible);

@@ -164,9 +164,9 @@ TEST_P(MeterTimerTest, DecidesOnTheMeter) {
   std::string status;
   bool meterVisible = false;
   onWrite = [&] {
-    if (status.empty()) status = ItemText(sfx.mainDialog, STATUS_ID);
+    if (status.empty()) status = ItemText(sfx.mainDialog, IDC_STATUS_LINE);
     if (c.advanceAt >= 0 && sfx.bytesDone >= static_cast<uint32_t>(c.advanceAt)) *seam->clock = 600;
-    meterVisible = meterVisible || IsWindowVisible(GetDlgItem(sfx.mainDialog, METER_ID));
+    meterVisible = meterVisible || IsWindowVisible(GetDlgItem(sfx.mainDialog, IDC_METER));
   };
   RunMainDialog();
   EXPECT_EQ(ReadFile(target() + "/sub/big.bin").size(), 300000u);

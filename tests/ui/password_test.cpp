@@ -38,10 +38,10 @@ TEST_P(PasswordDialogTest, KeepsWhatWasAccepted) {
     steps.push_back([&, action](HWND active) {
       if (stepsRun == 1) {
         WmDescribe(active, &dialog);
-        fieldAtStart.push_back(ItemText(active, 402));
-        EXPECT_TRUE(View(active, 402).focused);
+        fieldAtStart.push_back(ItemText(active, IDC_PASSWORD));
+        EXPECT_TRUE(View(active, IDC_PASSWORD).focused);
       }
-      if (action.rfind("type:", 0) == 0) SetDlgItemText(active, 402, action.substr(5).c_str());
+      if (action.rfind("type:", 0) == 0) SetDlgItemText(active, IDC_PASSWORD, action.substr(5).c_str());
       if (action == "ok") PostMessage(active, WM_COMMAND, IDOK, 0);
       if (action == "cancel") PostMessage(active, WM_COMMAND, IDCANCEL, 0);
     });

@@ -23,7 +23,7 @@ TEST_F(DialogTest, EmptyFolderIsRefused) {
   UseZip({{"a.txt", "alpha"}});
   WmWindowView unzip, close;
   steps.push_back([&](HWND active) {
-    SetDlgItemText(active, 106, "");
+    SetDlgItemText(active, IDC_FOLDER, "");
     Post(active, IDOK);
   });
   steps.push_back([&](HWND active) {
@@ -48,12 +48,12 @@ TEST_F(DialogTest, StopBoxBeforeASuccessfulPassFailsTheRun) {
   UseZip({{"a.txt", "alpha"}});
   std::string folder;
   steps.push_back([&](HWND active) {
-    folder = ItemText(active, 106);
-    SetDlgItemText(active, 106, "");
+    folder = ItemText(active, IDC_FOLDER);
+    SetDlgItemText(active, IDC_FOLDER, "");
     Post(active, IDOK);
   });
   steps.push_back([&](HWND active) {
-    SetDlgItemText(active, 106, folder.c_str());
+    SetDlgItemText(active, IDC_FOLDER, folder.c_str());
     Post(active, IDOK);
   });
   RunMainDialog();
@@ -95,7 +95,7 @@ TEST_P(PassReportTest, ReportsAndRunsTheCommand) {
   if (!c.autoMode) steps.push_back([&](HWND active) { Post(active, IDOK); });
   steps.push_back([&](HWND active) {
     stayed = true;
-    status = ItemText(active, 109);
+    status = ItemText(active, IDC_STATUS_LINE);
   });
   RunMainDialog();
 
@@ -145,10 +145,10 @@ TEST_F(DialogTest, SecondUnzipCountsAfresh) {
   std::string status;
   steps.push_back([&](HWND active) { Post(active, IDOK); });
   steps.push_back([&](HWND active) {
-    SendDlgItemMessage(active, 102, BM_SETCHECK, 1, 0);  // no questions the second time
+    SendDlgItemMessage(active, IDC_OVERWRITE, BM_SETCHECK, 1, 0);  // no questions the second time
     Post(active, IDOK);
   });
-  steps.push_back([&](HWND active) { status = ItemText(active, 109); });
+  steps.push_back([&](HWND active) { status = ItemText(active, IDC_STATUS_LINE); });
   RunMainDialog();
   ASSERT_EQ(stepsRun, 3u);
   EXPECT_EQ(status, kTwoFiles);
@@ -171,7 +171,7 @@ TEST_P(ClickDuringPassTest, AsksWhetherToAbort) {
   onWrite = [&] {
     if (clicked) return;
     clicked = true;
-    PostMessage(GetDlgItem(sfx.mainDialog, 106), WM_LBUTTONDOWN, 0, 0);
+    PostMessage(GetDlgItem(sfx.mainDialog, IDC_FOLDER), WM_LBUTTONDOWN, 0, 0);
   };
   answer = [&](const MessageBoxCall& call) {
     if (call.text == "Abort unzip operation?") return c.answer;
@@ -179,7 +179,7 @@ TEST_P(ClickDuringPassTest, AsksWhetherToAbort) {
   };
   std::string status;
   steps.push_back([&](HWND active) { Post(active, IDOK); });
-  steps.push_back([&](HWND active) { status = ItemText(active, 109); });
+  steps.push_back([&](HWND active) { status = ItemText(active, IDC_STATUS_LINE); });
   RunMainDialog();
   std::vector<std::string> boxes = BoxTexts();
   ASSERT_FALSE(boxes.empty());
@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ClickDuringPassTest,
 
 TEST_F(DialogTest, HelpAboutAndClose) {
   UseSelfPath();
-  steps.push_back([&](HWND active) { Post(active, 104); });
-  steps.push_back([&](HWND active) { Post(active, 112); });
+  steps.push_back([&](HWND active) { Post(active, IDC_HELP); });
+  steps.push_back([&](HWND active) { Post(active, IDC_ABOUT); });
   steps.push_back([&](HWND active) { Post(active, IDCANCEL); });
   steps.push_back([&](HWND) { ADD_FAILURE() << "Close did not end the dialog"; });
   RunMainDialog();
@@ -256,7 +256,7 @@ TEST_P(ArchiverTest, StartsTheAssociatedProgram) {
   };
   winExecResult = c.execResult;
   bool stayed = false;
-  steps.push_back([&](HWND active) { Post(active, 113); });
+  steps.push_back([&](HWND active) { Post(active, IDC_RUN_ARCHIVER); });
   steps.push_back([&](HWND) { stayed = true; });
   RunMainDialog();
 
@@ -269,7 +269,7 @@ TEST_P(ArchiverTest, StartsTheAssociatedProgram) {
     EXPECT_TRUE(winExecCalls.empty());
   }
   std::string expectedBox = c.box;
-  if (expectedBox == "21") expectedBox = MessageText(21);
+  if (expectedBox == "21") expectedBox = MessageText(MSG_ARCHIVER_MISSING);
   if (expectedBox.find("PATH") != std::string::npos)
     expectedBox.replace(expectedBox.find("PATH"), 4, temp.file("setup"));
   if (expectedBox.empty()) {

@@ -9,6 +9,10 @@ constexpr uint8_t BUTTON = 0x80;
 constexpr uint8_t EDIT = 0x81;
 constexpr uint8_t STATIC = 0x82;
 
+// The dialog manager's own ids of the buttons that end a dialog.
+constexpr uint16_t IDOK = 1;
+constexpr uint16_t IDCANCEL = 2;
+
 // WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK
 constexpr uint32_t DIALOG_STYLE = 0x90C800C4;
 // WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT
@@ -30,28 +34,31 @@ constexpr uint32_t METER = 0x50800000;
 
 // Template order is the tab order: Help comes before About although it stands below it.
 const ControlSpec mainControls[] = {
-    {101, STATIC, nullptr, LABEL, 6, 6, 162, 19, ""},  // introduction, two lines high
-    {105, STATIC, nullptr, LABEL, 6, 27, 74, 8, "Unzip To &Folder: "},
-    {106, EDIT, nullptr, FIELD, 6, 39, 162, 12, ""},  // first tab stop: has the focus
-    {102, BUTTON, nullptr, CHECK_BOX, 6, 56, 161, 10, "&Overwrite Files Without Prompting"},
-    {111, BUTTON, nullptr, CHECK_BOX, 6, 70, 166, 10, ""},  // run check box
-    {1, BUTTON, nullptr, DEFAULT_BUTTON, 174, 6, 50, 14, "&Unzip"},
-    {113, BUTTON, nullptr, PUSH_BUTTON, 174, 24, 50, 14, "Run &Ferrox"},
-    {2, BUTTON, nullptr, PUSH_BUTTON, 174, 42, 50, 14, "&Close"},
-    {104, BUTTON, nullptr, PUSH_BUTTON, 174, 78, 50, 14, "&Help"},
-    {112, BUTTON, nullptr, PUSH_BUTTON, 174, 60, 50, 14, "&About"},
-    {103, STATIC, nullptr, LABEL, 17, 82, 153, 8, ""},  // a long command, under the box
+    // The introduction, two lines high.
+    {101, "IDC_INTRO", STATIC, nullptr, LABEL, 6, 6, 162, 19, ""},
+    {105, "IDC_FOLDER_LABEL", STATIC, nullptr, LABEL, 6, 27, 74, 8, "Unzip To &Folder: "},
+    {106, "IDC_FOLDER", EDIT, nullptr, FIELD, 6, 39, 162, 12, ""},  // first tab stop: focused
+    {102, "IDC_OVERWRITE", BUTTON, nullptr, CHECK_BOX, 6, 56, 161, 10,
+     "&Overwrite Files Without Prompting"},
+    {111, "IDC_RUN", BUTTON, nullptr, CHECK_BOX, 6, 70, 166, 10, ""},  // run check box
+    {IDOK, nullptr, BUTTON, nullptr, DEFAULT_BUTTON, 174, 6, 50, 14, "&Unzip"},
+    {113, "IDC_RUN_ARCHIVER", BUTTON, nullptr, PUSH_BUTTON, 174, 24, 50, 14, "Run &Ferrox"},
+    {IDCANCEL, nullptr, BUTTON, nullptr, PUSH_BUTTON, 174, 42, 50, 14, "&Close"},
+    {104, "IDC_HELP", BUTTON, nullptr, PUSH_BUTTON, 174, 78, 50, 14, "&Help"},
+    {112, "IDC_ABOUT", BUTTON, nullptr, PUSH_BUTTON, 174, 60, 50, 14, "&About"},
+    // A command too long for the run check box's label, on a line of its own under it.
+    {103, "IDC_LONG_COMMAND", STATIC, nullptr, LABEL, 17, 82, 153, 8, ""},
     // The status line and the meter share the bottom strip; one is shown at a time.
-    {109, STATIC, nullptr, STATUS_LINE, 0, 101, 230, 8, ""},
-    {201, 0, "meter", METER, 6, 98, 218, 12, ""},
+    {109, "IDC_STATUS_LINE", STATIC, nullptr, STATUS_LINE, 0, 101, 230, 8, ""},
+    {201, "IDC_METER", 0, "meter", METER, 6, 98, 218, 12, ""},
 };
 
 const ControlSpec passwordControls[] = {
-    {401, STATIC, nullptr, LABEL, 6, 6, 174, 24,
+    {401, "IDC_PASSWORD_PROMPT", STATIC, nullptr, LABEL, 6, 6, 174, 24,
      "This self-extracting Zip file is password protected.\n\nPlease type the &password:"},
-    {402, EDIT, nullptr, PASSWORD_FIELD, 6, 38, 174, 12, ""},
-    {1, BUTTON, nullptr, DEFAULT_BUTTON, 35, 56, 50, 14, "OK"},
-    {2, BUTTON, nullptr, PUSH_BUTTON, 101, 56, 50, 14, "Cancel"},
+    {402, "IDC_PASSWORD", EDIT, nullptr, PASSWORD_FIELD, 6, 38, 174, 12, ""},
+    {IDOK, nullptr, BUTTON, nullptr, DEFAULT_BUTTON, 35, 56, 50, 14, "OK"},
+    {IDCANCEL, nullptr, BUTTON, nullptr, PUSH_BUTTON, 101, 56, 50, 14, "Cancel"},
 };
 
 void PutWord(std::vector<uint8_t>& out, uint16_t value) {

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/sfx_format.h"
+
 // A control of a template. Predefined classes are given by their class byte (0x80 button,
 // 0x81 edit, 0x82 static); any other class by its name, with classByte 0.
+// name: of the control's id in the generated header (IDC_...); none for the dialog
+// manager's own IDOK and IDCANCEL.
 struct ControlSpec {
   uint16_t id;
+  const char* name;
   uint8_t classByte;
   const char* className;
   uint32_t style;
@@ -28,9 +33,6 @@ struct DialogSpec {
 
 extern const DialogSpec mainDialogSpec;
 extern const DialogSpec passwordDialogSpec;
-
-constexpr size_t MAIN_TEMPLATE_SIZE = 344;
-constexpr size_t PASSWORD_TEMPLATE_SIZE = 220;
 
 // The little-endian template: header (style, count, position, size, empty menu and class,
 // caption, font) and then each control (position, size, id, style, class, text, and an

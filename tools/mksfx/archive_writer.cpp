@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;
-constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;
-constexpr uint32_t DESCRIPTOR_SIGNATURE = 0x08074B50;
-constexpr uint32_t END_SIGNATURE = 0x06054B50;
 constexpr uint64_t LIMIT_32 = 0xFFFFFFFF;
 
 // The flags as written: only an encrypted entry keeps its data descriptor.
@@ -52,7 +48,7 @@ std::string WithoutExtraBlock(const std::string& extra, uint16_t id) {
 
 std::string ArchiveWriter::LocalHeader(const ZipEntry& entry) const {
   std::string header;
-  Append32(header, LOCAL_SIGNATURE);
+  Append32(header, LOCAL_HEADER_SIGNATURE);
   Append16(header, entry.versionNeeded);
   AppendEntryFields(header, entry);
   Append16(header, static_cast<uint16_t>(entry.name.size()));
@@ -104,7 +100,7 @@ uint64_t ArchiveWriter::Finish(const std::string& comment) {
   CheckOffset(directoryStart);
   std::string header;  // the whole directory, written at once
   for (const ZipEntry& entry : entries_) {
-    Append32(header, CENTRAL_SIGNATURE);
+    Append32(header, CENTRAL_HEADER_SIGNATURE);
     Append16(header, entry.versionMadeBy);
     Append16(header, entry.versionNeeded);
     AppendEntryFields(header, entry);
@@ -123,7 +119,7 @@ uint64_t ArchiveWriter::Finish(const std::string& comment) {
   uint64_t endRecord = out_.Position();
   CheckOffset(endRecord);
   std::string end;
-  Append32(end, END_SIGNATURE);
+  Append32(end, END_RECORD_SIGNATURE);
   Append16(end, 0);  // this disk
   Append16(end, 0);  // the disk with the central directory
   Append16(end, static_cast<uint16_t>(entries_.size()));

@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "format/sfx_format.h"
+#include "format/zip_format.h"
 #include "output_file.h"
 
-constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
-constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
-constexpr uint16_t FLAG_STRONG_ENCRYPTION = 0x0040;
-constexpr uint16_t FLAG_UTF8 = 0x0800;
-constexpr size_t MAX_NAME_LENGTH = 260;
+constexpr size_t MAX_NAME_LENGTH = ENTRY_NAME_LIMIT;
 
 struct ZipEntry {
   std::string name;

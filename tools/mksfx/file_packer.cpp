@@ -42,8 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t METHOD_DEFLATED = 8;
-
 struct Item {
   fs::path path;
   std::string name;

@@ -76,8 +76,8 @@ void Build(Options options, const char* argv0) {
 
   if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
   fields.totalSize = static_cast<uint32_t>(writer.TotalSize());
-  fields.flagsA = (options.controls3d ? FLAG_A_3D : 0) | (options.overwrite ? FLAG_A_OVERWRITE : 0) |
-                  (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0);
+  fields.flagsA = (options.controls3d ? FLAG_A_3D_CONTROLS : 0) |
+                  (options.overwrite ? FLAG_A_OVERWRITE : 0) | (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0);
   fields.flagsB = (writer.AnyEncrypted() ? FLAG_B_ENCRYPTED : 0) | (options.autoMode ? FLAG_B_AUTO : 0);
   PatchHeader(stub, config, fields, options.stubCrc);
   out.WriteAt(0, stub.bytes.data(), stub.bytes.size());

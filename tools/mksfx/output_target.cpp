@@ -27,10 +27,10 @@ bool IsEarlierOutput(const std::string& path) {
     size_t at;
     HeaderFields fields;
     if (!FindHeaderFields(head, at, fields)) return false;
-    if (fields.archiveStart < at + HEADER_RECORD_SIZE || fields.archiveStart > file.Size())
+    if (fields.archiveStart < at + sizeof(SfxHeader) || fields.archiveStart > file.Size())
       return false;
     if (fields.configOffset != 0 &&
-        (fields.configOffset < at + HEADER_RECORD_SIZE || fields.configOffset >= fields.archiveStart))
+        (fields.configOffset < at + sizeof(SfxHeader) || fields.configOffset >= fields.archiveStart))
       return false;
     DirectoryPlace place = FindDirectory(file);
     if (place.shift != 0 || place.start < fields.archiveStart) return false;

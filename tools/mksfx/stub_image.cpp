@@ -14,12 +14,14 @@
 
 namespace {
 
-const char SIGNATURE[8] = {'Q', 'J', 'V', 0x01, 's', 'f', 'x', 0x02};
-constexpr size_t CONFIG_LIMIT = 1000;
-
 // Field offsets inside the header record.
-constexpr size_t STUB_CRC = 8, ARCHIVE_START = 12, CONFIG_OFFSET = 16, END_RECORD = 20,
-                 TOTAL_SIZE = 24, FLAGS_A = 28, FLAGS_B = 29;
+constexpr size_t STUB_CRC = offsetof(SfxHeader, stubCrc);
+constexpr size_t ARCHIVE_START = offsetof(SfxHeader, archiveStart);
+constexpr size_t CONFIG_OFFSET = offsetof(SfxHeader, configOffset);
+constexpr size_t END_RECORD = offsetof(SfxHeader, endRecordOffset);
+constexpr size_t TOTAL_SIZE = offsetof(SfxHeader, totalSize);
+constexpr size_t FLAGS_A = offsetof(SfxHeader, flagsA);
+constexpr size_t FLAGS_B = offsetof(SfxHeader, flagsB);
 
 struct Field {
   const char* option;
@@ -30,8 +32,8 @@ struct Field {
 }  // namespace
 
 bool FindHeaderFields(const std::string& bytes, size_t& at, HeaderFields& fields) {
-  at = bytes.find(std::string(SIGNATURE, sizeof SIGNATURE));
-  if (at == std::string::npos || at + HEADER_RECORD_SIZE > bytes.size()) return false;
+  at = bytes.find(std::string(reinterpret_cast<const char*>(SFX_SIGNATURE), SFX_SIGNATURE_SIZE));
+  if (at == std::string::npos || at + sizeof(SfxHeader) > bytes.size()) return false;
   const char* header = bytes.data() + at;
   fields.archiveStart = Get32(header + ARCHIVE_START);
   fields.configOffset = Get32(header + CONFIG_OFFSET);
@@ -48,8 +50,9 @@ StubImage LoadStub(const std::string& path) {
   StubImage stub;
   stub.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) Refuse(path + ": cannot read the stub");
-  size_t at = stub.bytes.find(std::string(SIGNATURE, sizeof SIGNATURE));
-  if (at == std::string::npos || at + HEADER_RECORD_SIZE > stub.bytes.size())
+  size_t at = stub.bytes.find(
+      std::string(reinterpret_cast<const char*>(SFX_SIGNATURE), SFX_SIGNATURE_SIZE));
+  if (at == std::string::npos || at + sizeof(SfxHeader) > stub.bytes.size())
     Refuse(path + ": not a stub (no header record)");
   stub.headerAt = at;
   // A signature covers the file as it stands and its certificate goes at the end; one in
@@ -64,7 +67,9 @@ StubImage LoadStub(const std::string& path) {
 
 std::string MakeConfigBlock(const std::string& folder, const std::string& command,
                             const std::string& intro) {
-  const Field fields[] = {{"--folder", &folder, 261}, {"--run", &command, 99}, {"--intro", &intro, 513}};
+  const Field fields[] = {{"--folder", &folder, CONFIG_FOLDER_LIMIT},
+                          {"--run", &command, CONFIG_COMMAND_LIMIT},
+                          {"--intro", &intro, CONFIG_INTRO_LIMIT}};
   for (const Field& field : fields) {
     if (field.text->size() > field.limit)
       Refuse(std::string(field.option) + ": longer than " + std::to_string(field.limit) +
@@ -89,7 +94,7 @@ std::string MakeConfigBlock(const std::string& folder, const std::string& comman
   if (result != Z_STREAM_END) Refuse("the configuration cannot be compressed");
   if (block.size() > CONFIG_LIMIT)
     Refuse("configuration: compresses to " + std::to_string(block.size()) +
-           " bytes, more than the 1000 the stub reads");
+           " bytes, more than the " + std::to_string(CONFIG_LIMIT) + " the stub reads");
   return block;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The fields of the header record that mksfx fills (offsets count from the file's start).
+#include "format/sfx_format.h"
+
+// The fields of the SfxHeader that mksfx fills (offsets count from the file's start).
 struct HeaderFields {
   uint32_t archiveStart = 0;
   uint32_t configOffset = 0;
@@ -13,14 +15,6 @@ struct HeaderFields {
   uint8_t flagsA = 0;
   uint8_t flagsB = 0;
 };
-
-constexpr uint8_t FLAG_A_3D = 0x01;
-constexpr uint8_t FLAG_A_OVERWRITE = 0x02;
-constexpr uint8_t FLAG_A_WARN_SHORT_NAMES = 0x08;
-constexpr uint8_t FLAG_B_ENCRYPTED = 0x01;
-constexpr uint8_t FLAG_B_AUTO = 0x02;
-
-constexpr size_t HEADER_RECORD_SIZE = 30;
 
 // Finds the header record (its signature's first occurrence) in bytes and reads its fields;
 // false when there is none.

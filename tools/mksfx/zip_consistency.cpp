@@ -10,14 +10,20 @@
 #include <set>
 
 #include "byte_order.h"
+#include "format/zip_format.h"
 #include "mksfx_error.h"
 #include "zip_extra_field.h"
 
 namespace {
 
-constexpr uint32_t LOCAL_SIGNATURE = 0x04034B50;
-constexpr uint32_t DESCRIPTOR_SIGNATURE = 0x08074B50;
-constexpr size_t LOCAL_SIZE = 30;
+constexpr size_t LOCAL_SIZE = sizeof(LocalHeaderRecord);
+constexpr size_t LOCAL_FLAGS = offsetof(LocalHeaderRecord, flags);
+constexpr size_t LOCAL_METHOD = offsetof(LocalHeaderRecord, method);
+constexpr size_t LOCAL_CRC = offsetof(LocalHeaderRecord, crc32);
+constexpr size_t LOCAL_COMPRESSED = offsetof(LocalHeaderRecord, compressedSize);
+constexpr size_t LOCAL_UNCOMPRESSED = offsetof(LocalHeaderRecord, uncompressedSize);
+constexpr size_t LOCAL_NAME_LENGTH = offsetof(LocalHeaderRecord, nameLength);
+constexpr size_t LOCAL_EXTRA_LENGTH = offsetof(LocalHeaderRecord, extraLength);
 constexpr size_t PIECE = 1 << 16;
 
 [[noreturn]] void Damaged(const std::string& name, const std::string& why) {
@@ -68,7 +74,7 @@ uint64_t FindLocalSignature(ArchiveReader& input, uint64_t from, uint64_t to) {
     size_t count = static_cast<size_t>(std::min<uint64_t>(PIECE + 3, to - at));
     std::string piece = input.Read(at, count, input.Path());
     for (size_t i = 0; i + 4 <= piece.size(); ++i)
-      if (Get32(piece.data() + i) == LOCAL_SIGNATURE) return at + i;
+      if (Get32(piece.data() + i) == LOCAL_HEADER_SIGNATURE) return at + i;
     at += std::min<uint64_t>(PIECE, to - at);
   }
   return to;
@@ -77,7 +83,7 @@ uint64_t FindLocalSignature(ArchiveReader& input, uint64_t from, uint64_t to) {
 [[noreturn]] void RefuseUnlisted(ArchiveReader& input, uint64_t at) {
   std::string header = input.ReadUpTo(at, LOCAL_SIZE, input.Path());
   std::string name = header.size() == LOCAL_SIZE
-                         ? input.ReadUpTo(at + LOCAL_SIZE, Get16(&header[26]), input.Path())
+                         ? input.ReadUpTo(at + LOCAL_SIZE, Get16(&header[LOCAL_NAME_LENGTH]), input.Path())
                          : "";
   Refuse(input.Path() + ": the local header of " + (name.empty() ? "an entry" : name) +
          " at offset " + std::to_string(at) +
@@ -92,17 +98,17 @@ void CheckLocalHeaders(ArchiveReader& input, std::vector<ListedEntry>& entries,
     ZipEntry& entry = listed.entry;
     const std::string& name = entry.name;
     std::string local = input.Read(listed.localAt, LOCAL_SIZE, name);
-    if (Get32(local.data()) != LOCAL_SIGNATURE) Damaged(name, "local header missing");
-    size_t nameLength = Get16(&local[26]), extraLength = Get16(&local[28]);
+    if (Get32(local.data()) != LOCAL_HEADER_SIGNATURE) Damaged(name, "local header missing");
+    size_t nameLength = Get16(&local[LOCAL_NAME_LENGTH]), extraLength = Get16(&local[LOCAL_EXTRA_LENGTH]);
     std::string localName = input.Read(listed.localAt + LOCAL_SIZE, nameLength, name);
     if (localName != listed.storedName) Damaged(name, "its local header names it " + localName);
-    uint16_t flags = Get16(&local[6]);
+    uint16_t flags = Get16(&local[LOCAL_FLAGS]);
     if (flags != listed.storedFlags) Damaged(name, "its local header has other flags");
-    if (Get16(&local[8]) != entry.method) Damaged(name, "its local header has another method");
+    if (Get16(&local[LOCAL_METHOD]) != entry.method) Damaged(name, "its local header has another method");
     std::string extra = input.Read(listed.localAt + LOCAL_SIZE + nameLength, extraLength, name);
 
-    uint32_t crc = Get32(&local[14]);
-    uint64_t compressed = Get32(&local[18]), uncompressed = Get32(&local[22]);
+    uint32_t crc = Get32(&local[LOCAL_CRC]);
+    uint64_t compressed = Get32(&local[LOCAL_COMPRESSED]), uncompressed = Get32(&local[LOCAL_UNCOMPRESSED]);
     LocalSizes(extra, uncompressed, compressed, name);
     listed.dataAt = listed.localAt + LOCAL_SIZE + nameLength + extraLength;
     listed.endAt = listed.dataAt + entry.compressedSize;
@@ -138,7 +144,7 @@ void CheckLayout(ArchiveReader& input, const std::vector<ListedEntry>& entries,
   uint64_t archiveStart = place.shift;
   uint64_t first = entries.empty() ? place.start : entries[order[0]].localAt;
   if (first >= archiveStart + 4 &&
-      Get32(input.Read(archiveStart, 4, input.Path()).data()) == LOCAL_SIGNATURE)
+      Get32(input.Read(archiveStart, 4, input.Path()).data()) == LOCAL_HEADER_SIGNATURE)
     RefuseUnlisted(input, archiveStart);
   for (size_t k = 0; k < order.size(); ++k) {
     const ListedEntry& current = entries[order[k]];

@@ -14,21 +14,19 @@
 #include <optional>
 
 #include "byte_order.h"
+#include "format/zip_format.h"
 #include "mksfx_error.h"
 #include "zip_extra_field.h"
 
 namespace {
 
-constexpr uint32_t END_SIGNATURE = 0x06054B50;
-constexpr uint32_t ZIP64_END_SIGNATURE = 0x06064B50;
-constexpr uint32_t ZIP64_LOCATOR_SIGNATURE = 0x07064B50;
-constexpr uint32_t CENTRAL_SIGNATURE = 0x02014B50;
-constexpr size_t END_SIZE = 22;
-constexpr size_t LOCATOR_SIZE = 20;
-constexpr size_t ZIP64_END_SIZE = 56;  // without extensible data
-constexpr size_t CENTRAL_SIZE = 46;
-constexpr uint16_t COUNT_MARK = 0xFFFF;
-constexpr uint64_t LIMIT_32 = 0xFFFFFFFF;
+constexpr size_t END_SIZE = sizeof(EndRecord);
+constexpr size_t LOCATOR_SIZE = sizeof(Zip64EndLocator);
+constexpr size_t ZIP64_END_SIZE = sizeof(Zip64EndRecord);  // without extensible data
+constexpr size_t CENTRAL_SIZE = sizeof(CentralHeaderRecord);
+constexpr uint64_t LIMIT_32 = ZIP64_MARK;
+// The bytes of a zip64 end record that its recordSize leaves out: the signature and itself.
+constexpr uint64_t ZIP64_END_UNCOUNTED = offsetof(Zip64EndRecord, versionMadeBy);
 
 // The values of the end record, or of the zip64 end record where it counts.
 struct EndValues {
@@ -44,17 +42,17 @@ uint64_t FindEndRecord(ArchiveReader& input) {
   uint64_t tailStart = input.Size() - tailSize;
   std::string tail = input.Read(tailStart, static_cast<size_t>(tailSize), path);
   auto fits = [&](size_t at) {
-    return Get32(tail.data() + at) == END_SIGNATURE &&
-           at + END_SIZE + Get16(tail.data() + at + 20) <= tail.size();
+    return Get32(tail.data() + at) == END_RECORD_SIGNATURE &&
+           at + END_SIZE + Get16(tail.data() + at + offsetof(EndRecord, commentLength)) <= tail.size();
   };
   for (size_t at = tail.size() - END_SIZE + 1; at-- > 0;) {
     if (!fits(at)) continue;
     // An end record in the comment of another: readers that take the last signature and
     // readers that want the comment to reach the end of the file read different archives.
-    size_t end = at + END_SIZE + Get16(tail.data() + at + 20);
+    size_t end = at + END_SIZE + Get16(tail.data() + at + offsetof(EndRecord, commentLength));
     bool inside = tail.find(std::string("PK\x05\x06", 4), at + 4) < end;
     for (size_t before = at; before-- > 0 && !inside;)
-      inside = fits(before) && before + END_SIZE + Get16(tail.data() + before + 20) > at;
+      inside = fits(before) && before + END_SIZE + Get16(tail.data() + before + offsetof(EndRecord, commentLength)) > at;
     if (inside)
       Refuse(path + ": an end record lies in the comment of another, and zip tools disagree "
                     "which one they read (ambiguous archive)");
@@ -79,7 +77,7 @@ std::optional<Zip64End> FindZip64End(ArchiveReader& input, uint64_t endAt,
   uint64_t locatorAt = endAt - LOCATOR_SIZE;
   std::string locator = input.Read(locatorAt, LOCATOR_SIZE, input.Path());
   if (Get32(locator.data()) != ZIP64_LOCATOR_SIGNATURE) return std::nullopt;
-  uint64_t stored = Get64(&locator[8]);
+  uint64_t stored = Get64(&locator[offsetof(Zip64EndLocator, zip64EndOffset)]);
   // Where the record lies: at its stored offset, or, behind bytes that the offsets do not
   // count, right in front of the locator.
   uint64_t candidates[] = {stored,
@@ -87,10 +85,16 @@ std::optional<Zip64End> FindZip64End(ArchiveReader& input, uint64_t endAt,
   for (uint64_t at : candidates) {
     if (at < stored || at > locatorAt || locatorAt - at < ZIP64_END_SIZE) continue;
     std::string record = input.Read(at, ZIP64_END_SIZE, input.Path());
-    if (Get32(record.data()) != ZIP64_END_SIGNATURE || Get64(&record[4]) + 12 != locatorAt - at)
+    using Zip64 = Zip64EndRecord;
+    if (Get32(record.data()) != ZIP64_END_SIGNATURE ||
+        Get64(&record[offsetof(Zip64, recordSize)]) + ZIP64_END_UNCOUNTED != locatorAt - at)
       continue;
-    EndValues values{Get32(&record[16]), Get32(&record[20]), Get64(&record[24]),
-                     Get64(&record[32]), Get64(&record[40]), Get64(&record[48])};
+    EndValues values{Get32(&record[offsetof(Zip64, diskNumber)]),
+                     Get32(&record[offsetof(Zip64, directoryDisk)]),
+                     Get64(&record[offsetof(Zip64, diskEntries)]),
+                     Get64(&record[offsetof(Zip64, totalEntries)]),
+                     Get64(&record[offsetof(Zip64, directorySize)]),
+                     Get64(&record[offsetof(Zip64, directoryOffset)])};
     // The directory lies right in front of the zip64 end record.
     if (values.directoryOffset > stored || stored - values.directoryOffset != values.directorySize)
       continue;
@@ -112,10 +116,14 @@ DirectoryPlace FindDirectory(ArchiveReader& input) {
   const std::string& path = input.Path();
   uint64_t endAt = FindEndRecord(input);
   std::string end = input.Read(endAt, END_SIZE, path);
-  EndValues values{Get16(&end[4]),  Get16(&end[6]),  Get16(&end[8]),
-                   Get16(&end[10]), Get32(&end[12]), Get32(&end[16])};
+  EndValues values{Get16(&end[offsetof(EndRecord, diskNumber)]),
+                   Get16(&end[offsetof(EndRecord, directoryDisk)]),
+                   Get16(&end[offsetof(EndRecord, diskEntries)]),
+                   Get16(&end[offsetof(EndRecord, totalEntries)]),
+                   Get32(&end[offsetof(EndRecord, directorySize)]),
+                   Get32(&end[offsetof(EndRecord, directoryOffset)])};
   DirectoryPlace place;
-  place.comment = input.Read(endAt + END_SIZE, Get16(&end[20]), path);
+  place.comment = input.Read(endAt + END_SIZE, Get16(&end[offsetof(EndRecord, commentLength)]), path);
 
   uint64_t directoryEnd = endAt;
   if (std::optional<Zip64End> zip64 = FindZip64End(input, endAt, values)) {
@@ -149,31 +157,34 @@ std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const Direct
   std::vector<ListedEntry> entries;
   size_t at = 0;
   for (uint64_t i = 0; i < place.entryCount; ++i) {
-    if (at + CENTRAL_SIZE > directory.size() || Get32(&directory[at]) != CENTRAL_SIGNATURE)
+    if (at + CENTRAL_SIZE > directory.size() || Get32(&directory[at]) != CENTRAL_HEADER_SIGNATURE)
       Refuse(path + ": not a zip archive (damaged directory)");
     const char* record = &directory[at];
-    size_t nameLength = Get16(record + 28), extraLength = Get16(record + 30),
-           commentLength = Get16(record + 32);
+    using Central = CentralHeaderRecord;
+    size_t nameLength = Get16(record + offsetof(Central, nameLength)),
+           extraLength = Get16(record + offsetof(Central, extraLength)),
+           commentLength = Get16(record + offsetof(Central, commentLength));
     if (at + CENTRAL_SIZE + nameLength + extraLength + commentLength > directory.size())
       Refuse(path + ": not a zip archive (damaged directory)");
     ListedEntry listed;
     ZipEntry& entry = listed.entry;
-    entry.versionMadeBy = Get16(record + 4);
-    entry.versionNeeded = Get16(record + 6);
-    entry.flags = listed.storedFlags = Get16(record + 8);
-    entry.method = Get16(record + 10);
-    entry.modTime = Get16(record + 12);
-    entry.modDate = Get16(record + 14);
-    entry.crc = Get32(record + 16);
-    entry.internalAttributes = Get16(record + 36);
-    entry.externalAttributes = Get32(record + 38);
+    entry.versionMadeBy = Get16(record + offsetof(Central, versionMadeBy));
+    entry.versionNeeded = Get16(record + offsetof(Central, versionNeeded));
+    entry.flags = listed.storedFlags = Get16(record + offsetof(Central, flags));
+    entry.method = Get16(record + offsetof(Central, method));
+    entry.modTime = Get16(record + offsetof(Central, modTime));
+    entry.modDate = Get16(record + offsetof(Central, modDate));
+    entry.crc = Get32(record + offsetof(Central, crc32));
+    entry.internalAttributes = Get16(record + offsetof(Central, internalAttributes));
+    entry.externalAttributes = Get32(record + offsetof(Central, externalAttributes));
     listed.storedName = entry.name = directory.substr(at + CENTRAL_SIZE, nameLength);
     std::string extra = directory.substr(at + CENTRAL_SIZE + nameLength, extraLength);
     entry.comment = directory.substr(at + CENTRAL_SIZE + nameLength + extraLength, commentLength);
     at += CENTRAL_SIZE + nameLength + extraLength + commentLength;
 
-    uint64_t uncompressed = Get32(record + 24), compressed = Get32(record + 20),
-             localOffset = Get32(record + 42);
+    uint64_t uncompressed = Get32(record + offsetof(Central, uncompressedSize)),
+             compressed = Get32(record + offsetof(Central, compressedSize)),
+             localOffset = Get32(record + offsetof(Central, localHeaderOffset));
     Zip64Values zip64(FindExtraBlock(extra, ZIP64_EXTRA));
     if (!zip64.Fill(uncompressed) || !zip64.Fill(compressed) || !zip64.Fill(localOffset))
       Refuse(entry.name + ": zip64 entry without its zip64 values (damaged archive)");
@@ -198,7 +209,7 @@ std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const Direct
     }
     entries.push_back(std::move(listed));
   }
-  if (at + 4 <= directory.size() && Get32(&directory[at]) == CENTRAL_SIGNATURE)
+  if (at + 4 <= directory.size() && Get32(&directory[at]) == CENTRAL_HEADER_SIGNATURE)
     Refuse(path +
            ": the central directory holds more entries than its end record counts "
            "(damaged archive)");

@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 
-constexpr uint16_t ZIP64_EXTRA = 0x0001;
-constexpr uint16_t UNICODE_PATH_EXTRA = 0x7075;
-constexpr uint32_t ZIP64_MARK = 0xFFFFFFFF;  // "the value is in the zip64 block"
+#include "format/zip_format.h"
 
 // The data of the first block with this id; nothing when there is none. A damaged tail
 // (a block running past the end) counts as absent.

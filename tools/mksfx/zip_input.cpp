@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint16_t METHOD_STORED = 0;
-constexpr uint16_t METHOD_DEFLATED = 8;
-constexpr uint16_t METHOD_AES = 99;
 constexpr size_t PIECE = 1 << 16;
 
 void CheckEntry(const ZipEntry& entry) {

@@ -126,7 +126,7 @@ TEST_F(StubTest, StartupTextShownBeforeTheLongNameQuestion) {
   EXPECT_EQ(intro.caption, "Ferrox Self-Extractor");
   EXPECT_EQ(intro.style, MB_OK);
   EXPECT_EQ(intro.owner, nullptr);
-  EXPECT_EQ(seam->messageBoxes[1].text, MessageText(13));
+  EXPECT_EQ(seam->messageBoxes[1].text, MessageText(MSG_NO_LONG_NAMES));
   EXPECT_EQ(sfx.introText, nullptr);
 }
 

@@ -1,0 +1,78 @@
+// The stub's own file format: the SfxHeader that the building tool fills in the stub's
+// data, the SfxConfig block between the stub and the archive, and the layout of the
+// message table that the generator compresses into the stub. The stub, mksfx, the
+// generator and the tests all read these definitions; nothing here depends on a platform.
+//
+// The combined file, front to back: the stub (with the SfxHeader somewhere in its data,
+// found by its signature), the SfxConfig block at configOffset, the ZIP archive at
+// archiveStart, its end record at endRecordOffset. Every field is little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// --- SfxHeader ------------------------------------------------------------------------
+
+// "QJV", the byte 01, "sfx", the byte 02: how the header is found in the stub's file.
+inline constexpr uint8_t SFX_SIGNATURE[8] = {'Q', 'J', 'V', 0x01, 's', 'f', 'x', 0x02};
+inline constexpr size_t SFX_SIGNATURE_SIZE = sizeof SFX_SIGNATURE;
+
+#pragma pack(push, 1)
+struct SfxHeader {
+  uint8_t signature[8];      // SFX_SIGNATURE
+  uint32_t stubCrc;          // CRC-32 of bytes 0 to archiveStart - 1, this field as zero; 0: none
+  uint32_t archiveStart;     // file offset of the first local file header
+  uint32_t configOffset;     // file offset of the SfxConfig block; 0: there is none
+  uint32_t endRecordOffset;  // file offset of the end of central directory record; 0: unchecked
+  uint32_t totalSize;        // the entries' uncompressed sizes added up: 100 % of the meter
+  uint8_t flagsA;            // FLAG_A_...
+  uint8_t flagsB;            // FLAG_B_...
+};
+#pragma pack(pop)
+static_assert(sizeof(SfxHeader) == 30);
+static_assert(offsetof(SfxHeader, stubCrc) == 8);
+static_assert(offsetof(SfxHeader, archiveStart) == 12);
+static_assert(offsetof(SfxHeader, configOffset) == 16);
+static_assert(offsetof(SfxHeader, endRecordOffset) == 20);
+static_assert(offsetof(SfxHeader, totalSize) == 24);
+static_assert(offsetof(SfxHeader, flagsA) == 28);
+static_assert(offsetof(SfxHeader, flagsB) == 29);
+
+// Behind the header the stub's data holds spare bytes that the stub never reads.
+inline constexpr size_t SFX_HEADER_SPARE = 24;
+
+// flagsA
+inline constexpr uint8_t FLAG_A_3D_CONTROLS = 0x01;       // use the 3D-controls library
+inline constexpr uint8_t FLAG_A_OVERWRITE = 0x02;         // replace files without asking
+inline constexpr uint8_t FLAG_A_WARN_SHORT_NAMES = 0x08;  // warn when names are short only
+// flagsB
+inline constexpr uint8_t FLAG_B_ENCRYPTED = 0x01;  // encrypted entries: ask for the password
+inline constexpr uint8_t FLAG_B_AUTO = 0x02;       // unattended unless the command line says not
+
+// --- SfxConfig ------------------------------------------------------------------------
+
+// Raw DEFLATE of four NUL-terminated strings (folder, command, an unused one, the start-up
+// text); the block and what it inflates to are each at most this long.
+inline constexpr uint16_t CONFIG_LIMIT = 1000;
+// The longest value of each string, in characters.
+inline constexpr uint16_t CONFIG_FOLDER_LIMIT = 261;
+inline constexpr uint16_t CONFIG_COMMAND_LIMIT = 99;
+inline constexpr uint16_t CONFIG_INTRO_LIMIT = 513;
+
+// --- Entries ------------------------------------------------------------------------------
+
+// The longest entry name, in bytes, that the stub reads.
+inline constexpr size_t ENTRY_NAME_LIMIT = 260;
+
+// --- The message table ------------------------------------------------------------------
+
+// Texts 0 to 36, each NUL-terminated, then the main dialog template as entry 37; one
+// 16-bit offset per entry into the inflated data, which must fit the stub's block.
+inline constexpr int MESSAGE_TEXT_COUNT = 37;
+inline constexpr int MESSAGE_COUNT = MESSAGE_TEXT_COUNT + 1;
+inline constexpr uint32_t MESSAGE_BLOCK_SIZE = 3258;
+inline constexpr uint32_t MAIN_TEMPLATE_SIZE = 344;
+// The password dialog's template, a stream of its own.
+inline constexpr uint32_t PASSWORD_TEMPLATE_SIZE = 220;
+// The stub counts a stream's compressed bytes in 16 bits.
+inline constexpr uint32_t STREAM_LIMIT = 0xFFFF;
