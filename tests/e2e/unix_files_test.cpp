@@ -155,6 +155,82 @@ TEST_F(UnixFiles, PrivateTempOfAUserWithoutOne) {
   EXPECT_TRUE(folders().empty()) << folders()[0];
 }
 
+// Puts the test's temporary folders below the build folder while it lives: out of /tmp,
+// which a test may cover with a file system of its own.
+class TempOutsideTmp {
+ protected:
+  TempOutsideTmp() {
+    const char* old = getenv("TMPDIR");
+    if (old) saved = old;
+    hadOne = old != nullptr;
+    std::string base = std::string(SFX_BUILD_DIR) + "/tests/e2e-tmp";
+    fs::create_directories(base);
+    setenv("TMPDIR", base.c_str(), 1);
+  }
+  ~TempOutsideTmp() {
+    if (hadOne) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+  std::string saved;
+  bool hadOne = false;
+};
+
+struct FullTmpCase {
+  const char* name;
+  const char* options;    // mksfx options
+  const char* arguments;  // the stub's; OUT stands for a folder the user names
+  bool unzips;            // into OUT
+};
+
+class FullTmp : private TempOutsideTmp, public UnixFiles, public ::testing::WithParamInterface<FullTmpCase> {};
+
+// A user who fills /tmp (its last inodes: the run cannot make its own TEMP there) and
+// links the shared name /tmp/TEMP to a folder of their own gets nothing: a run that needs
+// the default folder stops with a box that says why, and unzips nowhere; a folder that
+// the user names still works. /tmp is a small file system of the test's own, in a mount
+// namespace of the run.
+TEST_P(FullTmp, WithoutAPrivateTempNothingGoesToASharedFolder) {
+  const FullTmpCase& c = GetParam();
+  if (RunCommand("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here";
+  std::string attacker = temp.file("attacker");
+  fs::create_directories(attacker);
+  std::string out = temp.file("out");
+  auto expand = [&](std::string text) {
+    size_t at = text.find("OUT");
+    if (at != std::string::npos) text.replace(at, 3, ShellQuote(out));
+    return text;
+  };
+  Pack("mksfx", expand(c.options));
+  std::string arguments = expand(c.arguments);
+  std::string script = "mount -t tmpfs -o nr_inodes=2,size=64k none /tmp || exit 77; ln -s " +
+                       ShellQuote(attacker) + " /tmp/TEMP; mktemp -d -p /tmp 2>/dev/null && exit 78; cd " +
+                       ShellQuote(temp.path()) + " && env -u TEMP TMPDIR=/tmp FERROX_UI=batch ./setup " +
+                       arguments + " < /dev/null";
+  CommandResult run = RunCapture("unshare -m sh -c " + ShellQuote(script));
+  if (run.status == 77 || run.status == 78) GTEST_SKIP() << "no small /tmp of our own here: " << run.output;
+  EXPECT_TRUE(fs::is_empty(attacker)) << "files went through /tmp/TEMP";
+  if (c.unzips) {
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(out + "/readme.txt"), kReadme);
+  } else {
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Ferrox Self-Extractor: No folder specified, and no TEMP folder could be made "
+                              "for this run.  Name the folder to unzip to."),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FullTmp,
+    ::testing::Values(FullTmpCase{"waiting_dialog", "", "", false}, FullTmpCase{"auto", "", "/AUTO", false},
+                      FullTmpCase{"author_auto", "--auto", "", false},
+                      FullTmpCase{"auto_overwrite_always_temp", "--auto --overwrite", "/AUTO OUT", false},
+                      FullTmpCase{"auto_folder", "", "/AUTO OUT", true},
+                      FullTmpCase{"author_folder", "--auto --folder OUT", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The prefix that runs a command as nobody, with nobody's group only.
 const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
 

@@ -31,7 +31,7 @@ const char* const messageTexts[MESSAGE_TEXT_COUNT] = {
     /* 17 */ "Ferrox",
     /* 18 */ "extensions",
     /* 19 */ "When Done Unzipping &Run: ",
-    /* 20 */ "",
+    /* 20 */ "File \"%s\" has an unsafe name.  Skipping ...",
     /* 21 */
     "Ferrox could not be found on this system.\n\n"
     "Ferrox is an archive utility for Windows that zips and unzips files by itself, "
@@ -63,6 +63,8 @@ const char* const messageTexts[MESSAGE_TEXT_COUNT] = {
     "Ferrox Self-Extractor " SFX_VERSION "\n\n"
     "This software is protected by copyright law. It may be copied and passed on only "
     "as its licence allows; any other use may be unlawful.",
-    /* 35 */ "",
-    /* 36 */ "",
+    /* 35 */
+    "No folder specified, and no TEMP folder could be made for this run.  Name the folder to "
+    "unzip to.",
+    /* 36 */ "Folder \"%s\" or a folder above it belongs to another user - aborting unzip operation",
 };

@@ -115,9 +115,8 @@ DWORD GetTickCount() {
                             static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-// This system has no Windows folder. The stub uses it only as the last resort for the
-// default target folder, so the answer is the shared temporary folder: TMPDIR when set,
-// else "/tmp". The answer never ends in a separator unless it is the root. Returns the
+// This system has no Windows folder; the answer is the shared temporary folder: TMPDIR
+// when set, else "/tmp". (Shared by every user: the stub never unzips there by default.) The answer never ends in a separator unless it is the root. Returns the
 // length of the folder; when it does not fit, the size needed and an empty buffer.
 UINT GetWindowsDirectory(char* buffer, UINT size) {
   const char* tmp = getenv("TMPDIR");
