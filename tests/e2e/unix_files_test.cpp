@@ -309,4 +309,61 @@ TEST_F(SharedFolder, NameThatCannotBeRemovedFailsTheEntry) {
   EXPECT_EQ(Owner(shared + "/readme.txt"), 0u);
 }
 
+struct AuthorFolderCase {
+  const char* name;
+  const char* plant;      // what nobody does first in the shared folder, or ""
+  const char* folder;     // the author's folder, below the shared one
+  const char* arguments;  // the stub's; FOLDER stands for the author's folder
+  bool refused;
+};
+
+class AuthorFolder : public SharedFolder, public ::testing::WithParamInterface<AuthorFolderCase> {};
+
+// The author's folder in a shared folder, which nobody made first (or linked to a folder
+// of root's, or made the folder above it): the run stops before it writes, with the box
+// that says so, and nobody's script never runs as root. The same folder named by the
+// user is the user's choice and used as it is; a folder of root's or none at all is fine.
+TEST_P(AuthorFolder, FolderOfAnotherUserIsRefused) {
+  const AuthorFolderCase& c = GetParam();
+  std::string folder = shared + "/" + c.folder;
+  std::string roots = temp.file("roots");
+  fs::create_directories(roots);
+  Pack("mksfx", "--auto --run ./install.sh --folder " + ShellQuote(folder));
+  std::string plant = c.plant;
+  for (size_t at; (at = plant.find("ROOTS")) != std::string::npos;) plant.replace(at, 5, ShellQuote(roots));
+  if (!plant.empty()) {
+    ASSERT_EQ(AsNobody("cd " + ShellQuote(shared) + " && " + plant), 0);
+  }
+  std::string arguments = c.arguments;
+  size_t at = arguments.find("FOLDER");
+  if (at != std::string::npos) arguments.replace(at, 6, ShellQuote(folder));
+  CommandResult run = Run(arguments, "TEMP=" + ShellQuote(temp.path()));
+  if (c.refused) {
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Ferrox Self-Extractor: Folder \"" + folder +
+                              "\" or a folder above it belongs to another user - aborting unzip operation"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(folder + "/readme.txt"));
+    EXPECT_TRUE(fs::is_empty(roots));
+    EXPECT_FALSE(fs::exists(shared + "/planted-ran"));
+  } else {
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(folder + "/readme.txt"), kReadme);
+    EXPECT_TRUE(Appears(folder + "/ran-by")) << "the command did not run";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, AuthorFolder,
+    ::testing::Values(
+        AuthorFolderCase{"made_first", "mkdir -m 777 rt_setup && printf '#!/bin/sh\\ntouch ../planted-ran\\n' "
+                         "> rt_setup/install.sh && chmod 777 rt_setup/install.sh",
+                         "rt_setup", "", true},
+        AuthorFolderCase{"linked_to_roots_folder", "ln -s ROOTS rt_setup", "rt_setup", "", true},
+        AuthorFolderCase{"folder_above_made_first", "mkdir -m 777 up", "up/rt_setup", "", true},
+        AuthorFolderCase{"typed_by_the_user", "mkdir -m 777 rt_setup", "rt_setup", "/AUTO FOLDER", false},
+        AuthorFolderCase{"not_there_yet", "", "up/rt_setup", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -66,7 +66,7 @@ class DosPosixTest : public ::testing::Test {
     fs::create_symlink(outside + "/nothing", target + "/dangling");
     ASSERT_EQ(mkfifo((target + "/pipe").c_str(), 0600), 0);
   }
-  void TearDown() override { SetPathAnchor(""); }
+  void TearDown() override { SetPathAnchor("", TRUE); }
   TempDir dir;
   std::string target, outside;
 };
@@ -113,7 +113,7 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
     std::string anchor = *c.anchor ? dir.file(c.anchor) : "";
     for (char& ch : anchor)
       if (ch == '/') ch = '\\';  // the anchor arrives in the OEM form
-    SetPathAnchor(anchor.c_str());
+    SetPathAnchor(anchor.c_str(), TRUE);
     DosRegs regs = Call(c.ax, dir.file(c.path), 0x0002, 0, c.dx);
     EXPECT_EQ(Outcome(regs, c.ax), c.code);
     bool creates = c.ax == 0x3C00 || c.dx == 0x12;
@@ -138,7 +138,7 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
 }
 
 TEST_F(DosPosixTest, FindsReportLinksAsFound) {
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   unsigned char record[318];
   for (const char* name : {"linkfile", "dangling", "linkdir"}) {
     EXPECT_FALSE(Call(0x714E, target + "/" + name, 0, 0x0010, 0, record).carry) << name;
@@ -230,7 +230,7 @@ void WriteAndClose(WORD handle, const std::string& bytes) {
 // file, so another name of a hard-linked file keeps its contents, and a read-only file
 // is replaced too. A folder under the name cannot be replaced.
 TEST_F(DosPosixTest, CreationReplacesTheFileAtItsName) {
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   std::string linked = target + "/real/linked", readOnly = target + "/real/read-only";
   WriteFile(linked, "old contents");
   ASSERT_EQ(link(linked.c_str(), (outside + "/other-name").c_str()), 0);
@@ -267,14 +267,56 @@ TEST_F(DosPosixTest, FolderOfAnotherUserBelowTheAnchorIsRefused) {
   fs::create_directories(target + "/foreign/deeper");
   ASSERT_EQ(chown((target + "/foreign").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(chown((target + "/foreign/deeper").c_str(), kNobody, kNobody), 0);
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/file"), 0x3C00), 5);
   EXPECT_EQ(Outcome(Call(0x716C, target + "/foreign/deeper/file", 0x42, 0, 0x12), 0x716C), 5);
   EXPECT_EQ(Outcome(Call(0x3900, target + "/foreign/sub"), 0x3900), 5);
   EXPECT_TRUE(OnlyDeeperBelow(target + "/foreign"));
   // The anchor's owner may own the folders below it.
-  SetPathAnchor((target + "/foreign").c_str());
+  SetPathAnchor((target + "/foreign").c_str(), TRUE);
   EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/deeper/file"), 0x3C00), 0);
+}
+
+// A target folder that the user did not choose (the archive's) is trusted only when it
+// is the running user's or root's and reached through no link of another user; so are
+// the folders in which the folders on its way are made. One the user chose keeps the
+// older rule: its owner's folders are fine.
+TEST_F(DosPosixTest, FolderTheUserDidNotChooseMustNotBeAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  fs::create_directories(target + "/foreign");
+  ASSERT_EQ(chown((target + "/foreign").c_str(), kNobody, kNobody), 0);
+  fs::create_directory_symlink(target + "/real", target + "/nobodys-link");
+  ASSERT_EQ(lchown((target + "/nobodys-link").c_str(), kNobody, kNobody), 0);
+  fs::create_directory_symlink(target + "/real", target + "/roots-link");
+  struct Case {
+    const char* anchor;  // below target
+    BOOL chosen;
+    BOOL trusted;        // SetPathAnchor's answer
+    const char* folder;  // made with 39h, below target
+    WORD code;
+  };
+  const Case cases[] = {
+      {"foreign", FALSE, FALSE, "foreign/sub", 5},
+      {"foreign/new/deeper", FALSE, FALSE, "foreign/new", 5},
+      {"nobodys-link/new", FALSE, FALSE, "nobodys-link/new", 5},
+      {"roots-link/new", FALSE, TRUE, "roots-link/new", 0},
+      {"real/other/deeper", FALSE, TRUE, "real/other", 0},
+      {"foreign", TRUE, TRUE, "foreign/sub", 0},
+      {"nobodys-link/chosen", TRUE, TRUE, "nobodys-link/chosen", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.anchor);
+    EXPECT_EQ(SetPathAnchor((target + "/" + c.anchor).c_str(), c.chosen), c.trusted);
+    EXPECT_EQ(Outcome(Call(0x3900, target + "/" + c.folder), 0x3900), c.code);
+  }
+  // The file goes nowhere either when the folder is refused.
+  SetPathAnchor((target + "/foreign").c_str(), FALSE);
+  EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/file"), 0x3C00), 5);
+  EXPECT_FALSE(fs::exists(target + "/foreign/file"));
+  EXPECT_FALSE(fs::exists(target + "/foreign/new"));
+  EXPECT_TRUE(fs::is_directory(target + "/real/new"));
+  EXPECT_TRUE(fs::is_directory(target + "/real/other"));
 }
 
 TEST_F(DosPosixTest, LongOpenActionsAndAnswers) {
