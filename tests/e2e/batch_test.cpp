@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "spine/message_data.h"
 #include "support/case_name.h"
@@ -25,6 +28,17 @@ std::string Data() {
   std::string data;
   for (int i = 0; i < 20000; ++i) data += "line " + std::to_string(i * 7919 % 10007) + "\n";
   return data.substr(0, data.size() / 2) + kMarker + data.substr(data.size() / 2);
+}
+
+// text as a Python bytes literal.
+std::string PythonText(const std::string& text) {
+  std::string out = "b'";
+  for (unsigned char c : text) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  }
+  return out + "'";
 }
 
 class BatchRun : public ::testing::Test {
@@ -46,6 +60,21 @@ class BatchRun : public ::testing::Test {
               0);
     CommandResult made = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(setup()) + " " +
                                     options + " " + ShellQuote(temp.file("in.zip")));
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+
+  // Packs the entries (name and contents, as bytes) that Python's zipfile writes, as they
+  // stand, into the combined file.
+  void PackEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                   const std::string& options = "") {
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+    for (const auto& [name, data] : entries)
+      script += "z.writestr(zipfile.ZipInfo(" + PythonText(name) + ".decode('latin-1')), " + PythonText(data) + ")\n";
+    script += "z.close()\n";
+    WriteFile(temp.file("entries.py"), script);
+    ASSERT_EQ(RunCommand("python3 " + ShellQuote(temp.file("entries.py")) + " " + ShellQuote(temp.file("in.zip"))), 0);
+    CommandResult made = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(setup()) + " " + options + " " +
+                                    ShellQuote(temp.file("in.zip")));
     ASSERT_EQ(made.status, 0) << made.output;
   }
 
@@ -260,6 +289,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    "(end of input)\n",
                                    1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// '*' and '?' in entry names are plain characters: a file "abc" does not make "a*" exist
+// (no question about it), and a folder "dX" does not stand for "d?".
+TEST_F(BatchRun, StarAndQuestionMarkAreNotPatterns) {
+  std::string folder = temp.file("out");
+  fs::create_directories(folder + "/dX");
+  WriteFile(folder + "/abc", "someone's abc");
+  WriteFile(folder + "/dX/f.txt", "someone's f");
+  PackEntries({{"a*", "star"}, {"d?/f.txt", "question"}});
+  CommandResult run = Run("/AUTO " + ShellQuote(folder));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("already exists"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(folder + "/a*"), "star");
+  EXPECT_EQ(ReadFile(folder + "/d?/f.txt"), "question");
+  EXPECT_EQ(ReadFile(folder + "/abc"), "someone's abc");
+  EXPECT_EQ(ReadFile(folder + "/dX/f.txt"), "someone's f");
+}
 
 // A combined file reaching past 2 GiB, in a sparse file: the packed archive lies behind an
 // entry that is passed over without a question (its name climbs out of the folder) and

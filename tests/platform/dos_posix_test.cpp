@@ -165,7 +165,7 @@ TEST_F(DosPosixTest, ErrorCodesAreThoseOfDos) {
       {0x3B00, 0, target + "/missing", 3},
       {0x4E00, 0, target + "/missing", 2},
       {0x4E00, 0, target + "/nope/x", 3},
-      {0x4E00, 0, target + "/*.none", 0x12},
+      {0x4E00, 0, target + "/*.none", 2},  // no name is a pattern
       {0x714E, 0, target + "/missing", 2},
       {0x71A1, 4242, "", 6},
       {0x7147, 0, "", DOS_UNSUPPORTED},
@@ -191,7 +191,7 @@ TEST_F(DosPosixTest, FindAttributesAndResultRecords) {
   EXPECT_TRUE(Call(0x71A1, "", folder.ax).carry);  // closed once only
   EXPECT_TRUE(Call(0x714E, target + "/real/notes.txt", 0, 0x1010, 0, record).carry);
 
-  DosRegs found = Call(0x714E, target + "\\real\\*.txt", 0, 0x0010, 0, record);
+  DosRegs found = Call(0x714E, target + "\\real\\notes.txt", 0, 0x0010, 0, record);
   ASSERT_FALSE(found.carry);
   EXPECT_STREQ(reinterpret_cast<char*>(record + 44), "notes.txt");
   EXPECT_EQ(record[32], 5);  // low size word
@@ -209,6 +209,31 @@ TEST_F(DosPosixTest, FindAttributesAndResultRecords) {
   EXPECT_TRUE(Call(0x4E00, target + "/real", 0, 0).carry);  // folders need 10h
   set.ds = nullptr;  // back to the default area
   DOS3Call(set);
+}
+
+// '*' and '?' are characters of a name, never a pattern: a find answers for the exact
+// name only, so "a*" is not "abc" and "d?" is not "dX".
+TEST_F(DosPosixTest, FindsLookForTheExactName) {
+  WriteFile(target + "/real/abc", "abc");
+  fs::create_directories(target + "/real/dX");
+  WriteFile(target + "/real/dX/f.txt", "f");
+  unsigned char record[318];
+  struct Case {
+    const char* name;  // below target/real
+    WORD code;         // 0 found
+  };
+  const Case before[] = {{"a*", 2}, {"a?c", 2}, {"*", 2}, {"d?/f.txt", 3}, {"d?", 2}, {"abc", 0}, {"dX/f.txt", 0}};
+  for (const Case& c : before) {
+    DosRegs regs = Call(0x714E, target + "/real/" + c.name, 0, 0x0010, 0, record);
+    EXPECT_EQ(regs.carry ? regs.ax : 0, c.code) << c.name;
+    if (!regs.carry) Call(0x71A1, "", regs.ax);
+    EXPECT_EQ(Outcome(Call(0x4E00, target + "/real/" + c.name, 0, 0x0010), 0x4E00), c.code) << c.name;
+  }
+  WriteFile(target + "/real/a*", "star");
+  DosRegs star = Call(0x714E, target + "/real/a*", 0, 0x0010, 0, record);
+  ASSERT_FALSE(star.carry);
+  EXPECT_STREQ(reinterpret_cast<char*>(record + 44), "a*");
+  Call(0x71A1, "", star.ax);
 }
 
 // Writes bytes through handle and closes it.
