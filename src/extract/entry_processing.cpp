@@ -20,6 +20,7 @@ constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
 constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
 constexpr uint16_t FLAG_UTF8 = 0x0800;  // the name is stored in UTF-8
 constexpr uint16_t DESCRIPTOR_SIZE = 16;
+constexpr uint32_t DESCRIPTOR_SIGNATURE = 0x08074B50;  // "PK" 07 08
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -234,5 +235,12 @@ void ExtractEntry() {
   // Whatever the byte source or the decision left unread of the data is passed over, so
   // the walk stays in step even when a stream ends before its compressed size.
   SkipArchiveBytes(sfx.compressedLeft);
-  if (sfx.entryHasDescriptor) SkipArchiveBytes(DESCRIPTOR_SIZE);
+  if (write && WrittenSizeFromDescriptor()) {
+    // The size comes after the data: the descriptor's signature, CRC, sizes.
+    uint8_t descriptor[DESCRIPTOR_SIZE];
+    if (FileRead(sfx.archiveFile, descriptor, DESCRIPTOR_SIZE) != DESCRIPTOR_SIZE) ShowReadError();
+    if (Long(descriptor) == DESCRIPTOR_SIGNATURE) CheckWrittenSize(Long(descriptor + 12));
+  } else if (sfx.entryHasDescriptor) {
+    SkipArchiveBytes(DESCRIPTOR_SIZE);
+  }
 }

@@ -37,6 +37,11 @@ void ExtractFile();
 void CopyStored();
 void CreateOutputFile();
 void CheckedWrite(int16_t result);
+// Whether the size of the entry ExtractFile wrote last is the data descriptor's (the local
+// header gives none); CheckWrittenSize stops the pass as damaged when the bytes written
+// differ from size. ExtractFile checks the local header's size itself.
+bool WrittenSizeFromDescriptor();
+void CheckWrittenSize(uint32_t size);
 bool PollAbort();
 // The meter position for bytesDone: the integer percentage of totalSize, 0 when it is 0.
 uint16_t MeterPercent(uint32_t done, uint32_t total);

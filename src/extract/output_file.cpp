@@ -17,6 +17,23 @@
 namespace {
 
 constexpr uint32_t METER_STEP = 0x10000;
+constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
+
+// The bytes written for the current entry, and the size the archive gives it: a stream
+// that yields more or fewer bytes than that is damaged, whatever its CRC says. Where the
+// local header leaves the size to the data descriptor (0 there, bit 3 set), it is known
+// only after the data (CheckWrittenSize).
+uint64_t entryWritten;
+bool sizeKnown;
+
+[[noreturn]] void ShowSizeDamaged() { ShowFatal(MessageText(33)); }
+
+// Counts the piece about to be written; a piece that would take the entry past its size
+// is not written at all.
+void CountWritten(uint16_t count) {
+  entryWritten += count;
+  if (sizeKnown && entryWritten > sfx.localHeader.uncompressedSize) ShowSizeDamaged();
+}
 
 [[noreturn]] void ShowWithEntryName(int message) {
   wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(message), sfx.entryNameAnsi);
@@ -58,6 +75,7 @@ void FlushOutput() {
                          MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
     InvalidateRect(GetDlgItem(sfx.mainDialog, METER_ID), nullptr, FALSE);
   }
+  CountWritten(sfx.outputCount);
   UpdateCrc(sfx.outputBuffer, sfx.outputCount);
   CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
   sfx.outputNext = sfx.outputBuffer;
@@ -69,6 +87,8 @@ void ExtractFile() {
   sfx.outputCount = 0;
   sfx.outputNext = sfx.outputBuffer;
   sfx.runningCrc = 0xFFFFFFFF;
+  entryWritten = 0;
+  sizeKnown = !((sfx.localHeader.flags & FLAG_DESCRIPTOR) && sfx.localHeader.uncompressedSize == 0);
   CreateOutputFile();
   switch (sfx.localHeader.method) {
     case 0:
@@ -85,6 +105,7 @@ void ExtractFile() {
   }
   ++sfx.filesExtracted;
   if (sfx.outputCount > 0) {
+    CountWritten(sfx.outputCount);
     UpdateCrc(sfx.outputBuffer, sfx.outputCount);
     CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
   }
@@ -97,4 +118,11 @@ void ExtractFile() {
               sfx.runningCrc, sfx.localHeader.crc32);
     ShowFatal(sfx.messageBuffer);
   }
+  if (sizeKnown) CheckWrittenSize(sfx.localHeader.uncompressedSize);
+}
+
+bool WrittenSizeFromDescriptor() { return !sizeKnown; }
+
+void CheckWrittenSize(uint32_t size) {
+  if (entryWritten != size) ShowSizeDamaged();
 }

@@ -362,6 +362,14 @@ TEST_P(BatchDamage, ReportsAndEnds) {
     size_t at = bytes.find(kMarker);
     ASSERT_NE(at, std::string::npos);
     bytes[at] ^= 0x01;
+  } else if (damage == "size") {
+    // data.txt's local header says 10 bytes: the stream holds far more.
+    size_t at = bytes.find("sub/data.txt");
+    while (at != std::string::npos && bytes.compare(at - 30, 4, "PK\x03\x04", 4) != 0)
+      at = bytes.find("sub/data.txt", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    std::string ten("\x0a\0\0\0", 4);
+    bytes.replace(at - 30 + 22, 4, ten);
   } else if (damage == "truncated") {
     bytes.resize(bytes.size() - 40);
   } else {
@@ -386,6 +394,7 @@ TEST_P(BatchDamage, ReportsAndEnds) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BatchDamage,
     ::testing::Values(DamageCase{"data", "ZIP damaged: file "},
+                      DamageCase{"size", "Zip file is damaged, truncated, or has been changed"},
                       DamageCase{"truncated", "Zip file is damaged, truncated, or has been changed"},
                       DamageCase{"stub", "Ferrox Self-Extractor header corrupt."}),
     [](const auto& info) { return std::string(info.param.name); });
