@@ -3,7 +3,11 @@
 // second user (nobody) who plants files, a hard link, an executable and a folder in a
 // shared sticky folder before the stub runs there.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -154,6 +158,76 @@ TEST_F(UnixFiles, PrivateTempOfAUserWithoutOne) {
   EXPECT_EQ(ReadFile(own + "/readme.txt"), kReadme);
   EXPECT_TRUE(folders().empty()) << folders()[0];
 }
+
+struct SignalCase {
+  int number;
+  bool ignored;  // the run starts with the signal ignored
+};
+
+class EndingSignals : public UnixFiles, public ::testing::WithParamInterface<SignalCase> {};
+
+// A signal that ends a run in batch (here one waiting for its password line, on a pipe)
+// takes the run's empty TEMP folder with it, whichever signal it is: a closed pipe, a
+// timer, a limit, a user signal, a real-time one. One that the run was started with
+// ignored stays ignored: the run goes on and ends as it would (no password: status 1).
+TEST_P(EndingSignals, TakeTheEmptyPrivateTempWithThem) {
+  const SignalCase& c = GetParam();
+  std::string base = temp.file("tmpbase");
+  fs::create_directories(base);
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(temp.file("src")) + " && " + ShellQuote(MksfxPath()) +
+                       " -o ../setup --password secret readme.txt"),
+            0);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit none {};
+    setrlimit(RLIMIT_CORE, &none);  // no core file of the signals that dump one
+    dup2(input[0], 0);
+    close(input[1]);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 2);
+    if (c.ignored) signal(c.number, SIG_IGN);
+    unsetenv("TEMP");
+    setenv("TMPDIR", base.c_str(), 1);
+    setenv("FERROX_UI", "batch", 1);
+    if (chdir(temp.path().c_str()) != 0) _exit(120);
+    execl("./setup", "./setup", "/AUTO", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(input[0]);
+  // The run's folder is there once the dialog has asked for it; its handlers with it.
+  bool made = false;
+  for (int i = 0; i < 400 && !made; ++i) {
+    made = !fs::is_empty(base);
+    if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(made) << "no private TEMP was made";
+  ASSERT_EQ(kill(pid, c.number), 0);
+  close(input[1]);  // the end of the password line
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (c.ignored) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.number) << status;
+  }
+  EXPECT_TRUE(fs::is_empty(base)) << "the run's TEMP was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignals,
+    ::testing::Values(SignalCase{SIGPIPE, false}, SignalCase{SIGUSR1, false}, SignalCase{SIGUSR2, false},
+                      SignalCase{SIGALRM, false}, SignalCase{SIGQUIT, false}, SignalCase{SIGVTALRM, false},
+                      SignalCase{SIGPROF, false}, SignalCase{SIGXCPU, false}, SignalCase{SIGXFSZ, false},
+                      SignalCase{SIGPOLL, false}, SignalCase{SIGSYS, false}, SignalCase{SIGTERM, false},
+                      SignalCase{SIGHUP, false}, SignalCase{SIGINT, false}, SignalCase{SIGPWR, false},
+                      SignalCase{SIGRTMIN + 2, false}, SignalCase{SIGPIPE, true}, SignalCase{SIGUSR1, true}),
+    [](const auto& info) {
+      return std::string(sigabbrev_np(info.param.number) ? sigabbrev_np(info.param.number) : "RT") +
+             (info.param.ignored ? "_ignored" : "");
+    });
 
 // Puts the test's temporary folders below the build folder while it lives: out of /tmp,
 // which a test may cover with a file system of its own.
