@@ -67,6 +67,14 @@ size_t knownLength;
 bool targetLookedUp;
 int16_t targetFound;
 
+// A name that would leave the target folder or names no file is passed over: the user is
+// not asked, but told where someone can be told without waiting (batch).
+void NoteUnsafeName() {
+  OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(20), sfx.entryNameAnsi);
+  ShowNote(title, sfx.messageBuffer);
+}
+
 void SendMeterPosition() {
   SendDlgItemMessage(sfx.mainDialog, METER_ID, METER_SETPOS,
                      MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
@@ -225,8 +233,13 @@ void ExtractEntry() {
 
   if (!folderEntry) MakeShortNameSafe();
 
-  bool write = !folderEntry && BuildOutputPath() && !CheckInUse(sfx.entryName) &&
-               MakeParentDirs() && ConfirmOverwrite();
+  bool write = false;
+  if (!folderEntry) {
+    if (BuildOutputPath())
+      write = !CheckInUse(sfx.entryName) && MakeParentDirs() && ConfirmOverwrite();
+    else
+      NoteUnsafeName();
+  }
   if (write) {
     if (EntryEncrypted() && !CheckEntryPassword())
       ShowFatal(MessageText(sfx.password ? 1 : 0));

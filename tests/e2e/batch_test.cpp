@@ -307,10 +307,35 @@ TEST_F(BatchRun, StarAndQuestionMarkAreNotPatterns) {
   EXPECT_EQ(ReadFile(folder + "/dX/f.txt"), "someone's f");
 }
 
+// Names that would leave the folder or name no file are passed over, each with one line
+// that says so; nothing is written outside, nothing merged with a folder, and the other
+// entries arrive.
+TEST_F(BatchRun, UnsafeNamesArePassedOverWithALineEach) {
+  std::string folder = temp.file("out");
+  PackEntries({{"s\\..\\..\\x", "backslashes"}, {"", "empty"}, {".", "dot"}, {"s/.", "s-dot"},
+               {"../up.txt", "up"}, {"s/ok.txt", "fine"}});
+  CommandResult run = Run("/AUTO " + ShellQuote(folder));
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* shown : {"s/../../x", "", ".", "s/.", "../up.txt"})
+    EXPECT_NE(run.output.find(std::string("Ferrox Self-Extractor: File \"") + shown +
+                              "\" has an unsafe name.  Skipping ...\n"),
+              std::string::npos)
+        << shown << "\n" << run.output;
+  EXPECT_EQ(run.output.find("ok.txt"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(folder + "/s/ok.txt"), "fine");
+  std::vector<std::string> below;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    below.push_back(entry.path().string().substr(folder.size()));
+  EXPECT_EQ(below.size(), 2u) << "more than s and s/ok.txt";
+  for (const char* outside : {"x", "up.txt", "tmp/x"}) EXPECT_FALSE(fs::exists(temp.file(outside))) << outside;
+  EXPECT_FALSE(fs::exists(temp.path() + "/../x"));
+}
+
 // A combined file reaching past 2 GiB, in a sparse file: the packed archive lies behind an
 // entry that is passed over without a question (its name climbs out of the folder) and
 // whose stored size is the hole before it, so the end record lies beyond 2 GiB too. The
-// start-up check finds the end record there and every file arrives.
+// start-up check finds the end record there and every file arrives; the one line is the
+// entry passed over.
 TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
   std::string folder = temp.file("out");
   Pack("--folder " + ShellQuote(folder));
@@ -340,7 +365,7 @@ TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
 
   CommandResult run = Run("/AUTO");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.output, "Ferrox Self-Extractor: File \"../hole\" has an unsafe name.  Skipping ...\n");
   ExpectExtracted(folder);
 }
 
