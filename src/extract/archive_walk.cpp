@@ -104,10 +104,16 @@ int RunExtraction() {
   sfx.extracting = 1;
   ForgetKnownFolder();
   // Opens and folders below the target folder are made without following symbolic links,
-  // so a link planted there by someone else cannot send an entry elsewhere.
-  SetPathAnchor(sfx.targetFolder);
+  // so a link planted there by someone else cannot send an entry elsewhere. A folder that
+  // the archive names (not the user) must not be one that another user has made.
+  bool trusted = SetPathAnchor(sfx.targetFolder, sfx.targetChosen) != FALSE;
   SetCursorShape(IDC_WAIT);
-  int code = Catch(sfx.unwindPoint, [] {
+  int code = Catch(sfx.unwindPoint, [trusted] {
+    if (!trusted) {
+      OemToAnsi(sfx.targetFolder, sfx.entryNameAnsi);
+      wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_FOLDER_OF_ANOTHER_USER), sfx.entryNameAnsi);
+      ShowFatal(sfx.messageBuffer);
+    }
     if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(MSG_IO_ERROR));
     WalkArchive();
   });
@@ -116,7 +122,7 @@ int RunExtraction() {
     FileClose(sfx.outputFile);
     sfx.outputFile = 0;
   }
-  SetPathAnchor(nullptr);
+  SetPathAnchor(nullptr, TRUE);
   SetCursorShape(IDC_ARROW);
   sfx.extracting = 0;
   return code;

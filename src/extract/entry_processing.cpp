@@ -7,6 +7,7 @@
 
 #include "crypt/traditional.h"
 #include "extract/extract.h"
+#include "format/little_endian.h"
 #include "fileio/file_io.h"
 #include "fileio/names.h"
 #include "spine/fatal.h"
@@ -46,6 +47,14 @@ size_t knownLength;
 // What CheckInUse found at the current entry's target path.
 bool targetLookedUp;
 int16_t targetFound;
+
+// A name that would leave the target folder or names no file is passed over: the user is
+// not asked, but told where someone can be told without waiting (batch).
+void NoteUnsafeName() {
+  OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
+  wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_UNSAFE_NAME), sfx.entryNameAnsi);
+  ShowNote(title, sfx.messageBuffer);
+}
 
 }  // namespace
 
@@ -197,8 +206,13 @@ void ExtractEntry() {
 
   if (!folderEntry) MakeShortNameSafe();
 
-  bool write = !folderEntry && BuildOutputPath() && !CheckInUse(sfx.entryName) &&
-               MakeParentDirs() && ConfirmOverwrite();
+  bool write = false;
+  if (!folderEntry) {
+    if (BuildOutputPath())
+      write = !CheckInUse(sfx.entryName) && MakeParentDirs() && ConfirmOverwrite();
+    else
+      NoteUnsafeName();
+  }
   if (write) {
     if (EntryEncrypted() && !CheckEntryPassword())
       ShowFatal(MessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
@@ -207,5 +221,13 @@ void ExtractEntry() {
   // Whatever the byte source or the decision left unread of the data is passed over, so
   // the walk stays in step even when a stream ends before its compressed size.
   SkipArchiveBytes(sfx.compressedLeft);
-  if (sfx.entryHasDescriptor) SkipArchiveBytes(DESCRIPTOR_SIZE);
+  if (write && WrittenSizeFromDescriptor()) {
+    // The size comes after the data: the descriptor's signature, CRC, sizes.
+    uint8_t descriptor[DESCRIPTOR_SIZE];
+    if (FileRead(sfx.archiveFile, descriptor, DESCRIPTOR_SIZE) != DESCRIPTOR_SIZE) ShowReadError();
+    if (Get32(descriptor) == DESCRIPTOR_SIGNATURE)
+      CheckWrittenSize(Get32(descriptor + offsetof(DataDescriptorRecord, uncompressedSize)));
+  } else if (sfx.entryHasDescriptor) {
+    SkipArchiveBytes(DESCRIPTOR_SIZE);
+  }
 }

@@ -37,4 +37,9 @@ void ExtractFile();
 void CopyStored();
 void CreateOutputFile();
 void CheckedWrite(int16_t result);
+// Whether the size of the entry ExtractFile wrote last is the data descriptor's (the local
+// header gives none); CheckWrittenSize stops the pass as damaged when the bytes written
+// differ from size. ExtractFile checks the local header's size itself.
+bool WrittenSizeFromDescriptor();
+void CheckWrittenSize(uint32_t size);
 bool PollAbort();

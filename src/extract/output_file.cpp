@@ -19,6 +19,22 @@ namespace {
 
 constexpr uint32_t METER_STEP = 0x10000;
 
+// The bytes written for the current entry, and the size the archive gives it: a stream
+// that yields more or fewer bytes than that is damaged, whatever its CRC says. Where the
+// local header leaves the size to the data descriptor (0 there, bit 3 set), it is known
+// only after the data (CheckWrittenSize).
+uint64_t entryWritten;
+bool sizeKnown;
+
+[[noreturn]] void ShowSizeDamaged() { ShowFatal(MessageText(MSG_ARCHIVE_DAMAGED)); }
+
+// Counts the piece about to be written; a piece that would take the entry past its size
+// is not written at all.
+void CountWritten(uint16_t count) {
+  entryWritten += count;
+  if (sizeKnown && entryWritten > sfx.localHeader.uncompressedSize) ShowSizeDamaged();
+}
+
 [[noreturn]] void ShowWithEntryName(int message) {
   wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(message), sfx.entryNameAnsi);
   ShowFatal(sfx.messageBuffer);
@@ -51,6 +67,7 @@ void FlushOutput() {
     sfx.bytesShown = sfx.bytesDone;
     ShowProgress();
   }
+  CountWritten(sfx.outputCount);
   UpdateCrc(sfx.outputBuffer, sfx.outputCount);
   CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
   sfx.outputNext = sfx.outputBuffer;
@@ -84,6 +101,8 @@ void ExtractFile() {
   sfx.outputCount = 0;
   sfx.outputNext = sfx.outputBuffer;
   sfx.runningCrc = 0xFFFFFFFF;
+  entryWritten = 0;
+  sizeKnown = !((sfx.localHeader.flags & FLAG_DESCRIPTOR) && sfx.localHeader.uncompressedSize == 0);
   CreateOutputFile();
   switch (sfx.localHeader.method) {
     case METHOD_STORED:
@@ -100,6 +119,7 @@ void ExtractFile() {
   }
   ++sfx.filesExtracted;
   if (sfx.outputCount > 0) {
+    CountWritten(sfx.outputCount);
     UpdateCrc(sfx.outputBuffer, sfx.outputCount);
     CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
   }
@@ -112,4 +132,11 @@ void ExtractFile() {
               sfx.runningCrc, sfx.localHeader.crc32);
     ShowFatal(sfx.messageBuffer);
   }
+  if (sizeKnown) CheckWrittenSize(sfx.localHeader.uncompressedSize);
+}
+
+bool WrittenSizeFromDescriptor() { return !sizeKnown; }
+
+void CheckWrittenSize(uint32_t size) {
+  if (entryWritten != size) ShowSizeDamaged();
 }

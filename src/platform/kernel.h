@@ -176,11 +176,16 @@ void DOS3Call(DosRegs& regs);
 // or the anchor's owner (code 5), or that holds a ".." component, and they never follow
 // a link as the final component (code 5). Everywhere, a creation that truncates (3Ch,
 // 716Ch with action 2) replaces whatever non-folder is at the name: the old name is
-// removed and a new file made exclusively; a name that cannot be removed fails (code 5). The anchor itself and the folders above
-// it may be links. Outside the anchor only the final-component rule applies. Finds
+// removed and a new file made exclusively; a name that cannot be removed fails (code 5).
+// When the user chose the folder (chosenByUser), the anchor itself and the folders above
+// it may be links and the anchor may belong to anyone. A folder that the user did not
+// choose (the archive's own) is reached without following links but those of the running
+// user or root, must belong to one of them, and so must every folder in which a folder on
+// its way is made (code 5 otherwise); the answer is FALSE when that fails already now.
+// Outside the anchor only the final-component rule applies. Finds
 // (4Eh, 714Eh) report a link as found. Until the anchor is set again, a folder below it
 // once reached stays the real folder it was, even if its name is replaced by a link later.
-void SetPathAnchor(const char* oemFolder);
+BOOL SetPathAnchor(const char* oemFolder, BOOL chosenByUser);
 
 // True when a component of name is one the system reads as something other than a plain
 // file name (a device, an alternate stream, a name it trims): such an entry is passed over.

@@ -70,6 +70,8 @@ struct PlatformSeam {
   // button and no box is shown; otherwise the box runs as a dialog of the window manager.
   std::vector<MessageBoxCall> messageBoxes;
   std::function<int(const MessageBoxCall& call)> answerMessageBox;
+  // Every ShowNote, in order (owner and style 0).
+  std::vector<MessageBoxCall> notes;
 
   // Called by a modal loop of the window manager (dialog, message box, or the drain of a
   // pass) when its queue is empty and it would wait for the user: a test feeds input here

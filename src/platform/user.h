@@ -217,6 +217,10 @@ BOOL EndDialog(HWND dialog, int result);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
+// A note that needs no answer and stops nothing (an entry passed over). The front end
+// with no user writes it as one line, as it writes a message box; the others, whose user
+// watches the dialog, show nothing.
+void ShowNote(const char* caption, const char* text);
 
 // Messages and timers
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

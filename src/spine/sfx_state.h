@@ -31,6 +31,10 @@ struct SfxState {
   char* messageBlock;        // 3258-byte block: the inflated message table
   char* introText;           // 514-byte block or null: the start-up text
   char targetFolder[262];
+  // The target folder is the user's choice: named on the command line, typed into the
+  // dialog's field, or TEMP. Clear for the archive's own folder, which another user may
+  // have made first where folders are shared.
+  uint16_t targetChosen;
   char command[100];
   char runLabel[100];
   uint16_t autoMode;

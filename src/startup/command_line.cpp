@@ -46,6 +46,7 @@ void ParseCommandLine(char* commandLine) {
 
   // The folder runs to the end of the line; what does not fit the field is cut off.
   lstrcpyn(sfx.targetFolder, folder, sizeof sfx.targetFolder);
+  sfx.targetChosen = 1;
   if (quoted) {
     char* quote = std::strchr(sfx.targetFolder, '"');
     if (quote) *quote = 0;

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int COMPOSE_SIZE = 300;
-constexpr int WINDOWS_FOLDER_LIMIT = 251;
 // A command longer than this does not fit behind the run label and gets its own line.
 constexpr int SHORT_COMMAND = 10;
 
@@ -36,16 +35,25 @@ void TempFromEnvironment(char* folder) {
   }
 }
 
+// The folder put into the field at the start (ANSI): the Unzip command tells by it whether
+// the user typed another one.
+char defaultFolder[PATH_SIZE];
+
+// The archive's folder, or the one named on the command line, else TEMP. Without a TEMP
+// the field stays empty: the last resort of old, a folder below the Windows folder, is a
+// name shared by every user of the machine (where whoever comes first decides what it
+// is), so a run without TEMP unzips only into a folder that the user names.
 void DefaultFolder(HWND hwnd) {
   if (sfx.targetFolder[0]) {
     if (lstrcmpi(sfx.targetFolder, ".") == 0) OwnFolder(sfx.targetFolder);
     if (sfx.targetFolder[0]) OemToAnsi(sfx.targetFolder, sfx.targetFolder);
   }
-  if (!sfx.targetFolder[0]) TempFromEnvironment(sfx.targetFolder);
   if (!sfx.targetFolder[0]) {
-    GetWindowsDirectory(sfx.targetFolder, WINDOWS_FOLDER_LIMIT);
-    lstrcat(sfx.targetFolder, MessageText(MSG_TEMP_SUBFOLDER));
+    // The user's environment names it (or it is the run's own): the user's choice.
+    TempFromEnvironment(sfx.targetFolder);
+    sfx.targetChosen = 1;
   }
+  lstrcpyn(defaultFolder, sfx.targetFolder, sizeof defaultFolder);
   SetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder);
 }
 
@@ -115,6 +123,8 @@ BOOL MainCommand(HWND hwnd, WPARAM id) {
 }
 
 }  // namespace
+
+const char* DefaultFolderShown() { return defaultFolder; }
 
 void CenterDialog(HWND hwnd) {
   RECT rect;

@@ -31,3 +31,6 @@ void ReleasePassword();
 void CenterDialog(HWND hwnd);          // centres a dialog on the screen
 BOOL UnzipCommand(HWND hwnd);          // the Unzip command (IDOK)
 void MeterTimer(HWND dialog);          // the meter timer's rule, at each tick
+// The folder that the dialog put into its field at the start (ANSI; empty when there was
+// none to give).
+const char* DefaultFolderShown();

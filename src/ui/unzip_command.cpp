@@ -3,6 +3,8 @@
 //
 // From the first Unzip on, Close is the default button for the rest of the dialog's life.
 // The Unzip button is disabled while the command runs and enabled again on every way out.
+#include <cstring>
+
 #include "extract/extract.h"
 #include "fileio/names.h"
 #include "spine/fatal.h"
@@ -74,10 +76,13 @@ BOOL UnzipCommand(HWND hwnd) {
 
   sfx.overwriteAll = SendDlgItemMessage(hwnd, IDC_OVERWRITE, BM_GETCHECK, 0, 0) ? 1 : 0;
   GetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder, PATH_SIZE);
+  // Another folder than the one the dialog gave is the user's own choice.
+  if (std::strcmp(sfx.targetFolder, DefaultFolderShown()) != 0) sfx.targetChosen = 1;
   AnsiToOem(sfx.targetFolder, sfx.targetFolder);
   if (!sfx.targetFolder[0]) {
     sfx.stopBoxShown = 1;
-    MessageBox(hwnd, MessageText(MSG_NO_FOLDER), title, MB_ICONSTOP);
+    // Without a folder to offer (no TEMP could be had), the box says why the field is empty.
+    MessageBox(hwnd, MessageText(DefaultFolderShown()[0] ? MSG_NO_FOLDER : MSG_NO_TEMP_FOLDER), title, MB_ICONSTOP);
     EnableUnzip(hwnd, TRUE);
     return TRUE;
   }

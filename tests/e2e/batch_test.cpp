@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "spine/message_data.h"
 #include "support/case_name.h"
@@ -25,6 +28,17 @@ std::string Data() {
   std::string data;
   for (int i = 0; i < 20000; ++i) data += "line " + std::to_string(i * 7919 % 10007) + "\n";
   return data.substr(0, data.size() / 2) + kMarker + data.substr(data.size() / 2);
+}
+
+// text as a Python bytes literal.
+std::string PythonText(const std::string& text) {
+  std::string out = "b'";
+  for (unsigned char c : text) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  }
+  return out + "'";
 }
 
 class BatchRun : public ::testing::Test {
@@ -46,6 +60,21 @@ class BatchRun : public ::testing::Test {
               0);
     CommandResult made = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(setup()) + " " +
                                     options + " " + ShellQuote(temp.file("in.zip")));
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+
+  // Packs the entries (name and contents, as bytes) that Python's zipfile writes, as they
+  // stand, into the combined file.
+  void PackEntries(const std::vector<std::pair<std::string, std::string>>& entries,
+                   const std::string& options = "") {
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+    for (const auto& [name, data] : entries)
+      script += "z.writestr(zipfile.ZipInfo(" + PythonText(name) + ".decode('latin-1')), " + PythonText(data) + ")\n";
+    script += "z.close()\n";
+    WriteFile(temp.file("entries.py"), script);
+    ASSERT_EQ(RunCommand("python3 " + ShellQuote(temp.file("entries.py")) + " " + ShellQuote(temp.file("in.zip"))), 0);
+    CommandResult made = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(setup()) + " " + options + " " +
+                                    ShellQuote(temp.file("in.zip")));
     ASSERT_EQ(made.status, 0) << made.output;
   }
 
@@ -261,10 +290,52 @@ INSTANTIATE_TEST_SUITE_P(
                                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// '*' and '?' in entry names are plain characters: a file "abc" does not make "a*" exist
+// (no question about it), and a folder "dX" does not stand for "d?".
+TEST_F(BatchRun, StarAndQuestionMarkAreNotPatterns) {
+  std::string folder = temp.file("out");
+  fs::create_directories(folder + "/dX");
+  WriteFile(folder + "/abc", "someone's abc");
+  WriteFile(folder + "/dX/f.txt", "someone's f");
+  PackEntries({{"a*", "star"}, {"d?/f.txt", "question"}});
+  CommandResult run = Run("/AUTO " + ShellQuote(folder));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("already exists"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(folder + "/a*"), "star");
+  EXPECT_EQ(ReadFile(folder + "/d?/f.txt"), "question");
+  EXPECT_EQ(ReadFile(folder + "/abc"), "someone's abc");
+  EXPECT_EQ(ReadFile(folder + "/dX/f.txt"), "someone's f");
+}
+
+// Names that would leave the folder or name no file are passed over, each with one line
+// that says so; nothing is written outside, nothing merged with a folder, and the other
+// entries arrive.
+TEST_F(BatchRun, UnsafeNamesArePassedOverWithALineEach) {
+  std::string folder = temp.file("out");
+  PackEntries({{"s\\..\\..\\x", "backslashes"}, {"", "empty"}, {".", "dot"}, {"s/.", "s-dot"},
+               {"../up.txt", "up"}, {"s/ok.txt", "fine"}});
+  CommandResult run = Run("/AUTO " + ShellQuote(folder));
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* shown : {"s/../../x", "", ".", "s/.", "../up.txt"})
+    EXPECT_NE(run.output.find(std::string("Ferrox Self-Extractor: File \"") + shown +
+                              "\" has an unsafe name.  Skipping ...\n"),
+              std::string::npos)
+        << shown << "\n" << run.output;
+  EXPECT_EQ(run.output.find("ok.txt"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(folder + "/s/ok.txt"), "fine");
+  std::vector<std::string> below;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    below.push_back(entry.path().string().substr(folder.size()));
+  EXPECT_EQ(below.size(), 2u) << "more than s and s/ok.txt";
+  for (const char* outside : {"x", "up.txt", "tmp/x"}) EXPECT_FALSE(fs::exists(temp.file(outside))) << outside;
+  EXPECT_FALSE(fs::exists(temp.path() + "/../x"));
+}
+
 // A combined file reaching past 2 GiB, in a sparse file: the packed archive lies behind an
 // entry that is passed over without a question (its name climbs out of the folder) and
 // whose stored size is the hole before it, so the end record lies beyond 2 GiB too. The
-// start-up check finds the end record there and every file arrives.
+// start-up check finds the end record there and every file arrives; the one line is the
+// entry passed over.
 TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
   std::string folder = temp.file("out");
   Pack("--folder " + ShellQuote(folder));
@@ -294,7 +365,7 @@ TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
 
   CommandResult run = Run("/AUTO");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.output, "Ferrox Self-Extractor: File \"../hole\" has an unsafe name.  Skipping ...\n");
   ExpectExtracted(folder);
 }
 
@@ -316,6 +387,14 @@ TEST_P(BatchDamage, ReportsAndEnds) {
     size_t at = bytes.find(kMarker);
     ASSERT_NE(at, std::string::npos);
     bytes[at] ^= 0x01;
+  } else if (damage == "size") {
+    // data.txt's local header says 10 bytes: the stream holds far more.
+    size_t at = bytes.find("sub/data.txt");
+    while (at != std::string::npos && bytes.compare(at - 30, 4, "PK\x03\x04", 4) != 0)
+      at = bytes.find("sub/data.txt", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    std::string ten("\x0a\0\0\0", 4);
+    bytes.replace(at - 30 + 22, 4, ten);
   } else if (damage == "truncated") {
     bytes.resize(bytes.size() - 40);
   } else {
@@ -340,6 +419,7 @@ TEST_P(BatchDamage, ReportsAndEnds) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BatchDamage,
     ::testing::Values(DamageCase{"data", "ZIP damaged: file "},
+                      DamageCase{"size", "Zip file is damaged, truncated, or has been changed"},
                       DamageCase{"truncated", "Zip file is damaged, truncated, or has been changed"},
                       DamageCase{"stub", "Ferrox Self-Extractor header corrupt."}),
     [](const auto& info) { return std::string(info.param.name); });

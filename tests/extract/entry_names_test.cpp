@@ -86,6 +86,14 @@ TEST_F(Traversal, NoNameLeavesTheTargetFolder) {
   UseArchive(temp.file("evil.zip"));
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(seam.messageBoxes.empty());
+  // Each name passed over is noted once, in the order of the archive, as the user sees it;
+  // folder entries make nothing and need no note.
+  std::vector<std::string> notes;
+  for (const MessageBoxCall& note : seam.notes) notes.push_back(note.text);
+  std::vector<std::string> passedOver;
+  for (const char* name : {"../escape1", "a/../../escape2", "../escape3", "a/../../escape4", ".", "", "a/.."})
+    passedOver.push_back(Text(20, name));
+  EXPECT_EQ(notes, passedOver);
 
   for (const std::string& entry : EverythingBelow(temp.path())) {
     if (entry == "make.py" || entry == "evil.zip" || entry == "in" || entry == "in/out") continue;

@@ -1,6 +1,7 @@
 // The output side: pieces and their accounting, dates, the CRC comparison, and the files
 // left behind by every way a write or a read can fail.
 #include <filesystem>
+#include <optional>
 
 #include "extract/extract.h"
 #include "extract/pass_fixture.h"
@@ -119,6 +120,54 @@ TEST_F(Output, WrongCrcKeepsTheWholeFile) {
   EXPECT_EQ(ReadFile(Out("f.txt")), e.data);
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{"f.txt"});
 }
+
+struct SizeCase {
+  const char* name;
+  uint16_t method;
+  size_t size;                             // of the data
+  std::optional<uint32_t> local, inDescriptor;  // the sizes the archive gives instead
+  bool descriptor;                         // bit 3: a data descriptor follows
+  size_t kept;                             // bytes of the file left behind; size: all
+  bool damaged;
+};
+
+class WrittenSizes : public PassTest, public ::testing::WithParamInterface<SizeCase> {};
+
+// The bytes written must be the entry's size, the local header's or, where it leaves the
+// size to the data descriptor, the descriptor's: otherwise the pass stops as damaged, as
+// for a wrong CRC. Where the size is known beforehand, not a byte more is written.
+TEST_P(WrittenSizes, MustBeTheSizeTheArchiveGives) {
+  const SizeCase& c = GetParam();
+  ZipEntrySpec e{"f.bin", c.method == 8 ? std::string(c.size, 'z') : Pattern(c.size), c.method,
+                 static_cast<uint16_t>(c.descriptor ? 8 : 0)};
+  e.localSize = c.local;
+  e.descriptorSize = c.inDescriptor;
+  UseArchiveBytes(BuildZip({e, {"after.txt", "x"}}).bytes);
+  if (!c.damaged) {
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadFile(Out("after.txt")), "x");
+    EXPECT_TRUE(BoxTexts().empty());
+  } else {
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{MessageText(MSG_ARCHIVE_DAMAGED)});
+    EXPECT_FALSE(std::filesystem::exists(Out("after.txt")));
+  }
+  EXPECT_TRUE(ReadFile(Out("f.bin")) == e.data.substr(0, c.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WrittenSizes,
+    ::testing::Values(SizeCase{"as_given", 0, 3000, {}, {}, false, 3000, false},
+                      SizeCase{"stored_header_short", 0, 3000, 2999, {}, false, 2048, true},
+                      SizeCase{"stored_header_long", 0, 3000, 3001, {}, false, 3000, true},
+                      // Ten bytes said, far more in the stream: not one piece is written.
+                      SizeCase{"deflated_bomb", 8, 1 << 20, 10, {}, false, 0, true},
+                      SizeCase{"deflated_header_long", 8, 5000, 5001, {}, false, 5000, true},
+                      SizeCase{"size_in_descriptor", 8, 5000, 0, {}, true, 5000, false},
+                      SizeCase{"descriptor_long", 8, 5000, 0, 5001, true, 5000, true},
+                      SizeCase{"descriptor_short", 0, 5000, 0, 4999, true, 5000, true},
+                      SizeCase{"header_rules_over_descriptor", 0, 3000, {}, 7, true, 3000, false}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Output, FullDiskEndsThePassAndKeepsWhatWasWritten) {
   int writes = 0;

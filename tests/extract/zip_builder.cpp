@@ -18,14 +18,14 @@ void Put32(std::string& out, uint32_t v) {
 
 // The fields that the local and the central header share: flags, method, time, date,
 // CRC, the stored and the plain size.
-void PutEntryFields(std::string& out, const ZipEntrySpec& e, uint32_t crc, size_t storedSize) {
+void PutEntryFields(std::string& out, const ZipEntrySpec& e, uint32_t crc, size_t storedSize, size_t plainSize) {
   Put16(out, e.flags);
   Put16(out, e.method);
   Put16(out, e.time);
   Put16(out, e.date);
   Put32(out, crc);
   Put32(out, static_cast<uint32_t>(storedSize));
-  Put32(out, static_cast<uint32_t>(e.data.size()));
+  Put32(out, static_cast<uint32_t>(plainSize));
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ ZipImage BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirector
     std::string& out = image.bytes;
     out += "PK\x03\x04";
     Put16(out, 20);
-    PutEntryFields(out, e, crc, stored.size());
+    PutEntryFields(out, e, crc, stored.size(), e.localSize ? *e.localSize : e.data.size());
     Put16(out, static_cast<uint32_t>(e.name.size()));
     Put16(out, static_cast<uint32_t>(e.extra.size()));
     out += e.name;
@@ -56,14 +56,14 @@ ZipImage BuildZip(const std::vector<ZipEntrySpec>& entries, bool centralDirector
       out += "PK\x07\x08";
       Put32(out, crc);
       Put32(out, static_cast<uint32_t>(stored.size()));
-      Put32(out, static_cast<uint32_t>(e.data.size()));
+      Put32(out, e.descriptorSize ? *e.descriptorSize : static_cast<uint32_t>(e.data.size()));
     }
     image.entryEnds.push_back(out.size());
 
     central += "PK\x01\x02";
     Put16(central, 20);
     Put16(central, 20);
-    PutEntryFields(central, e, crc, stored.size());
+    PutEntryFields(central, e, crc, stored.size(), e.data.size());
     Put16(central, static_cast<uint32_t>(e.name.size()));
     Put16(central, 0);
     Put16(central, 0);

@@ -22,6 +22,8 @@ struct ZipEntrySpec {
   uint16_t flags = 0;              // bit 3 also appends a 16-byte data descriptor
   std::optional<std::string> raw;  // the compressed bytes to store instead of data's
   std::optional<uint32_t> crc;     // the CRC to record instead of data's
+  // The plain size to record instead of data's: in the local header, in the descriptor.
+  std::optional<uint32_t> localSize, descriptorSize;
   uint16_t time = 0x7A3C;          // 15:17:56
   uint16_t date = 0x5A2E;          // 2025-01-14
   std::string extra;

@@ -102,9 +102,9 @@ class DosReuseTest : public ::testing::Test {
     outside = dir.file("outside");
     fs::create_directories(target + "/real/sub");
     fs::create_directories(outside);
-    SetPathAnchor(target.c_str());
+    SetPathAnchor(target.c_str(), TRUE);
   }
-  void TearDown() override { SetPathAnchor(""); }
+  void TearDown() override { SetPathAnchor("", TRUE); }
   TempDir dir;
   std::string target, outside;
 };
@@ -120,7 +120,7 @@ TEST_F(DosReuseTest, KeptFolderIsTheRealOneEvenWhenItsNameBecomesALink) {
   EXPECT_EQ(Call(0x7139, target + "/real/sub/made").carry, false);
   EXPECT_TRUE(fs::is_directory(target + "/moved/sub/made"));
   // A new pass walks afresh and meets the link.
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   EXPECT_EQ(Create(target + "/real/sub/c.txt"), 5);
   EXPECT_TRUE(fs::is_empty(outside + "/sub"));
 }
@@ -197,7 +197,7 @@ TEST_F(DosReuseTest, FindsInFoldersMadeHereKnowWhatWasMade) {
   EXPECT_EQ(Find(target + "/real/other.txt"), 0);
 
   WriteFile(made + "/inner/d.txt", "x");
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   ASSERT_EQ(Create(made + "/inner/e.txt"), 0);
   EXPECT_EQ(Find(made + "/inner/d.txt"), 0);
 }

@@ -66,7 +66,7 @@ class DosPosixTest : public ::testing::Test {
     fs::create_symlink(outside + "/nothing", target + "/dangling");
     ASSERT_EQ(mkfifo((target + "/pipe").c_str(), 0600), 0);
   }
-  void TearDown() override { SetPathAnchor(""); }
+  void TearDown() override { SetPathAnchor("", TRUE); }
   TempDir dir;
   std::string target, outside;
 };
@@ -113,7 +113,7 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
     std::string anchor = *c.anchor ? dir.file(c.anchor) : "";
     for (char& ch : anchor)
       if (ch == '/') ch = '\\';  // the anchor arrives in the OEM form
-    SetPathAnchor(anchor.c_str());
+    SetPathAnchor(anchor.c_str(), TRUE);
     DosRegs regs = Call(c.ax, dir.file(c.path), 0x0002, 0, c.dx);
     EXPECT_EQ(Outcome(regs, c.ax), c.code);
     bool creates = c.ax == 0x3C00 || c.dx == 0x12;
@@ -138,7 +138,7 @@ TEST_F(DosPosixTest, WritesBelowTheAnchorNeverPassThroughLinks) {
 }
 
 TEST_F(DosPosixTest, FindsReportLinksAsFound) {
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   unsigned char record[318];
   for (const char* name : {"linkfile", "dangling", "linkdir"}) {
     EXPECT_FALSE(Call(0x714E, target + "/" + name, 0, 0x0010, 0, record).carry) << name;
@@ -165,7 +165,7 @@ TEST_F(DosPosixTest, ErrorCodesAreThoseOfDos) {
       {0x3B00, 0, target + "/missing", 3},
       {0x4E00, 0, target + "/missing", 2},
       {0x4E00, 0, target + "/nope/x", 3},
-      {0x4E00, 0, target + "/*.none", 0x12},
+      {0x4E00, 0, target + "/*.none", 2},  // no name is a pattern
       {0x714E, 0, target + "/missing", 2},
       {0x71A1, 4242, "", 6},
       {0x7147, 0, "", DOS_UNSUPPORTED},
@@ -191,7 +191,7 @@ TEST_F(DosPosixTest, FindAttributesAndResultRecords) {
   EXPECT_TRUE(Call(0x71A1, "", folder.ax).carry);  // closed once only
   EXPECT_TRUE(Call(0x714E, target + "/real/notes.txt", 0, 0x1010, 0, record).carry);
 
-  DosRegs found = Call(0x714E, target + "\\real\\*.txt", 0, 0x0010, 0, record);
+  DosRegs found = Call(0x714E, target + "\\real\\notes.txt", 0, 0x0010, 0, record);
   ASSERT_FALSE(found.carry);
   EXPECT_STREQ(reinterpret_cast<char*>(record + 44), "notes.txt");
   EXPECT_EQ(record[32], 5);  // low size word
@@ -209,6 +209,31 @@ TEST_F(DosPosixTest, FindAttributesAndResultRecords) {
   EXPECT_TRUE(Call(0x4E00, target + "/real", 0, 0).carry);  // folders need 10h
   set.ds = nullptr;  // back to the default area
   DOS3Call(set);
+}
+
+// '*' and '?' are characters of a name, never a pattern: a find answers for the exact
+// name only, so "a*" is not "abc" and "d?" is not "dX".
+TEST_F(DosPosixTest, FindsLookForTheExactName) {
+  WriteFile(target + "/real/abc", "abc");
+  fs::create_directories(target + "/real/dX");
+  WriteFile(target + "/real/dX/f.txt", "f");
+  unsigned char record[318];
+  struct Case {
+    const char* name;  // below target/real
+    WORD code;         // 0 found
+  };
+  const Case before[] = {{"a*", 2}, {"a?c", 2}, {"*", 2}, {"d?/f.txt", 3}, {"d?", 2}, {"abc", 0}, {"dX/f.txt", 0}};
+  for (const Case& c : before) {
+    DosRegs regs = Call(0x714E, target + "/real/" + c.name, 0, 0x0010, 0, record);
+    EXPECT_EQ(regs.carry ? regs.ax : 0, c.code) << c.name;
+    if (!regs.carry) Call(0x71A1, "", regs.ax);
+    EXPECT_EQ(Outcome(Call(0x4E00, target + "/real/" + c.name, 0, 0x0010), 0x4E00), c.code) << c.name;
+  }
+  WriteFile(target + "/real/a*", "star");
+  DosRegs star = Call(0x714E, target + "/real/a*", 0, 0x0010, 0, record);
+  ASSERT_FALSE(star.carry);
+  EXPECT_STREQ(reinterpret_cast<char*>(record + 44), "a*");
+  Call(0x71A1, "", star.ax);
 }
 
 // Writes bytes through handle and closes it.
@@ -230,7 +255,7 @@ void WriteAndClose(WORD handle, const std::string& bytes) {
 // file, so another name of a hard-linked file keeps its contents, and a read-only file
 // is replaced too. A folder under the name cannot be replaced.
 TEST_F(DosPosixTest, CreationReplacesTheFileAtItsName) {
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   std::string linked = target + "/real/linked", readOnly = target + "/real/read-only";
   WriteFile(linked, "old contents");
   ASSERT_EQ(link(linked.c_str(), (outside + "/other-name").c_str()), 0);
@@ -267,14 +292,56 @@ TEST_F(DosPosixTest, FolderOfAnotherUserBelowTheAnchorIsRefused) {
   fs::create_directories(target + "/foreign/deeper");
   ASSERT_EQ(chown((target + "/foreign").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(chown((target + "/foreign/deeper").c_str(), kNobody, kNobody), 0);
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/file"), 0x3C00), 5);
   EXPECT_EQ(Outcome(Call(0x716C, target + "/foreign/deeper/file", 0x42, 0, 0x12), 0x716C), 5);
   EXPECT_EQ(Outcome(Call(0x3900, target + "/foreign/sub"), 0x3900), 5);
   EXPECT_TRUE(OnlyDeeperBelow(target + "/foreign"));
   // The anchor's owner may own the folders below it.
-  SetPathAnchor((target + "/foreign").c_str());
+  SetPathAnchor((target + "/foreign").c_str(), TRUE);
   EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/deeper/file"), 0x3C00), 0);
+}
+
+// A target folder that the user did not choose (the archive's) is trusted only when it
+// is the running user's or root's and reached through no link of another user; so are
+// the folders in which the folders on its way are made. One the user chose keeps the
+// older rule: its owner's folders are fine.
+TEST_F(DosPosixTest, FolderTheUserDidNotChooseMustNotBeAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  fs::create_directories(target + "/foreign");
+  ASSERT_EQ(chown((target + "/foreign").c_str(), kNobody, kNobody), 0);
+  fs::create_directory_symlink(target + "/real", target + "/nobodys-link");
+  ASSERT_EQ(lchown((target + "/nobodys-link").c_str(), kNobody, kNobody), 0);
+  fs::create_directory_symlink(target + "/real", target + "/roots-link");
+  struct Case {
+    const char* anchor;  // below target
+    BOOL chosen;
+    BOOL trusted;        // SetPathAnchor's answer
+    const char* folder;  // made with 39h, below target
+    WORD code;
+  };
+  const Case cases[] = {
+      {"foreign", FALSE, FALSE, "foreign/sub", 5},
+      {"foreign/new/deeper", FALSE, FALSE, "foreign/new", 5},
+      {"nobodys-link/new", FALSE, FALSE, "nobodys-link/new", 5},
+      {"roots-link/new", FALSE, TRUE, "roots-link/new", 0},
+      {"real/other/deeper", FALSE, TRUE, "real/other", 0},
+      {"foreign", TRUE, TRUE, "foreign/sub", 0},
+      {"nobodys-link/chosen", TRUE, TRUE, "nobodys-link/chosen", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.anchor);
+    EXPECT_EQ(SetPathAnchor((target + "/" + c.anchor).c_str(), c.chosen), c.trusted);
+    EXPECT_EQ(Outcome(Call(0x3900, target + "/" + c.folder), 0x3900), c.code);
+  }
+  // The file goes nowhere either when the folder is refused.
+  SetPathAnchor((target + "/foreign").c_str(), FALSE);
+  EXPECT_EQ(Outcome(Call(0x3C00, target + "/foreign/file"), 0x3C00), 5);
+  EXPECT_FALSE(fs::exists(target + "/foreign/file"));
+  EXPECT_FALSE(fs::exists(target + "/foreign/new"));
+  EXPECT_TRUE(fs::is_directory(target + "/real/new"));
+  EXPECT_TRUE(fs::is_directory(target + "/real/other"));
 }
 
 TEST_F(DosPosixTest, LongOpenActionsAndAnswers) {

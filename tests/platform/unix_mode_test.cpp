@@ -31,9 +31,9 @@ class UnixModeTest : public ::testing::Test {
   void SetUp() override {
     target = dir.file("target");
     fs::create_directories(target + "/lib/deep");
-    SetPathAnchor(target.c_str());
+    SetPathAnchor(target.c_str(), TRUE);
   }
-  void TearDown() override { SetPathAnchor(""); }
+  void TearDown() override { SetPathAnchor("", TRUE); }
 
   // Creates path (below the target) through the DOS services, as a pass writes a file.
   void Create(const std::string& relative, const std::string& bytes) {
@@ -103,7 +103,7 @@ TEST_F(UnixModeTest, OnlyFilesMadeSinceTheAnchorWasSet) {
   WriteFile(target + "/kept", "old");
   chmod((target + "/kept").c_str(), 0644);
   Create("earlier", "made by an earlier pass");
-  SetPathAnchor(target.c_str());
+  SetPathAnchor(target.c_str(), TRUE);
   Create("made", "new");
   std::string outside = dir.file("outside");
   WriteFile(outside, "not ours");

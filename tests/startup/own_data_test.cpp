@@ -183,6 +183,7 @@ const TextCase exactTexts[] = {
     {17, "Ferrox"},
     {18, "extensions"},
     {19, "When Done Unzipping &Run: "},
+    {20, "File \"%s\" has an unsafe name.  Skipping ..."},
     {22, "Can't create output file: %s"},
     {23, "Unsupported compression method"},
     {24, "ZIP damaged: file %s: Bad CRC %08lx (should be %08lx).  Possible cause: file "
@@ -199,6 +200,9 @@ const TextCase exactTexts[] = {
          "Ferrox or PKUNZIP."},
     {33, "Zip file is damaged, truncated, or has been changed since it was created.   If you "
          "downloaded this file, try downloading again."},
+    {35, "No folder specified, and no TEMP folder could be made for this run.  Name the folder to "
+         "unzip to."},
+    {36, "Folder \"%s\" or a folder above it belongs to another user - aborting unzip operation"},
 };
 
 TEST(OwnDataTest, TextsAreExact) {

@@ -18,12 +18,6 @@ std::string Oem(const std::string& path) {
   return oem;
 }
 
-std::string WindowsTemp() {
-  char folder[300];
-  GetWindowsDirectory(folder, 251);
-  return std::string(folder) + MessageText(MSG_TEMP_SUBFOLDER);
-}
-
 HINSTANCE FakeInstance() {
   static char record;
   return reinterpret_cast<HINSTANCE>(&record);
@@ -65,7 +59,7 @@ struct FolderCase {
   std::string configured;   // targetFolder as the start-up left it (OEM form)
   std::string module;       // GetModuleFileName's answer, or "" for the real one
   std::string environment;  // NAME=value strings, NUL-separated
-  std::string expected;     // the folder field; "WINDOWS" is the Windows folder + \TEMP
+  std::string expected;     // the folder field
 };
 
 class DefaultFolderTest : public DialogTest, public ::testing::WithParamInterface<FolderCase> {};
@@ -79,7 +73,6 @@ TEST_P(DefaultFolderTest, FillsTheFolderField) {
   expand(c.configured);
   expand(c.module);
   expand(c.expected);
-  if (c.expected == "WINDOWS") c.expected = WindowsTemp();
   std::strcpy(sfx.targetFolder, c.configured.c_str());
   if (!c.module.empty()) {
     sfx.instance = FakeInstance();
@@ -103,9 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A program at the top of the tree leaves nothing of "."; TEMP takes over.
         FolderCase{"own_folder_at_root", ".", "\\setup", std::string("TEMP=/t\0", 8), "/t"},
         FolderCase{"temp", "", "", std::string("PATH=/bin\0TEMP=C:\\TMP\0", 23), "C:\\TMP"},
-        FolderCase{"temp_wrong_case", "", "", "temp=C:\\TMP", "WINDOWS"},
-        FolderCase{"temp_empty", "", "", "TEMP=", "WINDOWS"},
-        FolderCase{"no_temp", "", "", "PATH=/bin", "WINDOWS"}),
+        // Without TEMP no folder is offered: never a shared one below the Windows folder.
+        FolderCase{"temp_wrong_case", "", "", "temp=C:\\TMP", ""},
+        FolderCase{"temp_empty", "", "", "TEMP=", ""},
+        FolderCase{"no_temp", "", "", "PATH=/bin", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RunBoxCase {

@@ -44,7 +44,7 @@ class DosWin32Test : public ::testing::Test {
     folder = std::string(temp) + "\\sfx-dos-test-" + std::to_string(std::rand());
     ASSERT_EQ(Outcome(Call(0x7139, folder), 0x7139), 0);
   }
-  void TearDown() override { SetPathAnchor(""); }
+  void TearDown() override { SetPathAnchor("", TRUE); }
 
   std::string In(const std::string& name) const { return folder + "\\" + name; }
 
@@ -199,7 +199,7 @@ TEST_F(DosWin32Test, LongFindHandlesAreOwnAndClosedOnce) {
 class DosWin32Anchor : public DosWin32Test, public testing::WithParamInterface<const char*> {};
 
 TEST_P(DosWin32Anchor, RefusesBelowTheTarget) {
-  SetPathAnchor(folder.c_str());
+  SetPathAnchor(folder.c_str(), TRUE);
   EXPECT_EQ(Outcome(Call(0x3C00, In(GetParam())), 0x3C00), 5) << GetParam();
   EXPECT_EQ(Outcome(Call(0x716C, In(GetParam()), 2, 0, 0x12), 0x716C), 5) << GetParam();
 }
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Names, DosWin32Anchor,
                          });
 
 TEST_F(DosWin32Test, OrdinaryNamesBelowTheTargetAreWritten) {
-  SetPathAnchor(folder.c_str());
+  SetPathAnchor(folder.c_str(), TRUE);
   for (const char* name : {"CONSOLE.txt", "com10", "lpt0", "nul_x", "a.b.c", "sub"}) {
     EXPECT_EQ(MakeFile(In(name), "ok"), 0) << name;
   }

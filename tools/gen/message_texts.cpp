@@ -33,7 +33,7 @@ const MessageEntry messageTexts[MESSAGE_TEXT_COUNT] = {
     {"MSG_ARCHIVER_NAME", "Ferrox"},  // 17
     {"MSG_ASSOCIATION_SECTION", "extensions"},  // 18
     {"MSG_RUN_LABEL", "When Done Unzipping &Run: "},  // 19
-    {"MSG_UNUSED_20", ""},  // 20
+    {"MSG_UNSAFE_NAME", "File \"%s\" has an unsafe name.  Skipping ..."},  // 20
     {"MSG_ARCHIVER_MISSING",  // 21
      "Ferrox could not be found on this system.\n\n"
      "Ferrox is an archive utility for Windows that zips and unzips files by itself, "
@@ -66,6 +66,9 @@ const MessageEntry messageTexts[MESSAGE_TEXT_COUNT] = {
      "Ferrox Self-Extractor " SFX_VERSION "\n\n"
      "This software is protected by copyright law. It may be copied and passed on only "
      "as its licence allows; any other use may be unlawful."},
-    {"MSG_UNUSED_35", ""},  // 35
-    {"MSG_UNUSED_36", ""},  // 36
+    {"MSG_NO_TEMP_FOLDER",  // 35
+     "No folder specified, and no TEMP folder could be made for this run.  Name the folder to "
+     "unzip to."},
+    {"MSG_FOLDER_OF_ANOTHER_USER",  // 36
+     "Folder \"%s\" or a folder above it belongs to another user - aborting unzip operation"},
 };

@@ -1,6 +1,6 @@
 // The batch front end: a user who presses Enter whenever the program waits.
 //
-// Each message box becomes one line "caption: text" on standard error (line breaks in the
+// Each message box, and each note (ShowNote), becomes one line "caption: text" on standard error (line breaks in the
 // text become blanks, controls '?', so that a name cannot steer the terminal) and is
 // answered with its default button. A dialog with a password field gets one line of
 // standard input typed into that field and Enter (on a terminal after a prompt, without
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/batch/password_line.h"
+#include "platform/common/note_writer.h"
 #include "platform/common/screen_text.h"
 
 namespace {
@@ -61,9 +62,20 @@ std::string PasswordPrompt(HWND dialog, const WmWindowView& view) {
   return text;
 }
 
+// A note is a line like a message box's, without an answer.
+void WriteNote(const char* caption, const char* text) {
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  batch::WriteText(output, ScreenSafeText(caption) + ": " + ScreenSafeText(line) + "\n");
+}
+
 bool Usable() { return true; }
-bool Start() { return true; }
-void Stop() {}
+bool Start() {
+  SetNoteWriter(WriteNote);
+  return true;
+}
+void Stop() { SetNoteWriter(nullptr); }
 
 bool Wait(DWORD, HWND active) {
   WmWindowView view;

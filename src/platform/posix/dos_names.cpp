@@ -1,9 +1,7 @@
 // The DOS name and folder functions over POSIX: folders, find first, the disk transfer
 // area, path forms, drives and the volume query.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -67,29 +65,11 @@ bool IsFolder(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The first entry in folder whose name matches pattern.
-WORD FindMatching(const std::string& folder, const char* pattern, BYTE allowed, BYTE required,
-                  Found& out) {
-  if (!IsFolder(folder)) return DOS_PATH_NOT_FOUND;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return DosCodeFor(errno, AT_FDCWD, folder.c_str());
-  WORD code = DOS_NO_MORE_FILES;
-  while (dirent* entry = readdir(dir)) {
-    if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
-    struct stat info {};
-    fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW);
-    Describe(dirfd(dir), entry->d_name, entry->d_name, info, out);
-    if (Admits(out, allowed, required)) {
-      code = 0;
-      break;
-    }
-  }
-  closedir(dir);
-  return code;
-}
-
-// The first entry matching path (its last component may hold * and ?) and the search
-// attributes. Returns 0 or the DOS code.
+// The entry at path, when the search attributes admit it. Returns 0 or the DOS code.
+//
+// '*' and '?' are characters of a name here like any other, and names are not patterns:
+// a search is for the exact name (a pattern could not tell "a*" from "abc", and the
+// question whether a file exists would be answered by another file).
 //
 // A plain name is looked up once: when it is found its folder exists. Only a name not
 // found costs a second look, to tell a missing file (2) from a missing folder (3); in a
@@ -100,9 +80,8 @@ WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
   std::string path = SystemPath(dosPath);
   if (path.empty()) return DOS_FILE_NOT_FOUND;
   size_t slash = path.rfind('/');
-  const char* pattern = path.c_str() + (slash + 1);  // the whole path when it has no '/'
-  if (strpbrk(pattern, "*?")) return FindMatching(FolderOf(path, slash), pattern, allowed, required, out);
-  if (*pattern == '\0') return IsFolder(FolderOf(path, slash)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+  const char* leaf = path.c_str() + (slash + 1);  // the whole path when it has no '/'
+  if (*leaf == '\0') return IsFolder(FolderOf(path, slash)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
   int dirFd = AT_FDCWD;
   bool knownAbsent = false;
   const char* name = AnchoredFolder(path.c_str(), dirFd, knownAbsent);
@@ -116,7 +95,7 @@ WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
     if (dirFd != AT_FDCWD) return DOS_FILE_NOT_FOUND;
     return IsFolder(FolderOf(path, slash)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
   }
-  Describe(dirFd, name, pattern, info, out);
+  Describe(dirFd, name, leaf, info, out);
   return Admits(out, allowed, required) ? 0 : DOS_FILE_NOT_FOUND;
 }
 

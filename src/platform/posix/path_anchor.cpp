@@ -4,8 +4,16 @@
 // A link planted there must not redirect a write elsewhere, so for a path below the
 // anchor every folder component is opened with O_NOFOLLOW|O_DIRECTORY, starting from the
 // anchor itself, and the caller opens the final component with O_NOFOLLOW relative to the
-// last folder reached. The anchor and the folders above it may be links: the user chose
-// them. A ".." below the anchor would leave it and is refused too.
+// last folder reached. A ".." below the anchor would leave it and is refused too.
+//
+// Above the anchor it depends on who named the folder. One that the user chose (typed,
+// named on the command line, TEMP) is taken as it stands: the anchor and the folders
+// above it may be links, and the anchor may belong to anyone. One that comes from the
+// archive itself may be a name in a shared folder that another user made first, to swap
+// what is written into it. So it is reached from the root (or the current folder)
+// component by component without following links, but those of the running user or root;
+// it must belong to the running user or root when it is there, and the folders above it
+// that a pass makes are made the same way, each in a folder of the running user or root.
 //
 // The folders reached are kept open as a chain (the anchor, then one descriptor per
 // component of the last folder path), so that the entries of one folder cost no walk and
@@ -95,6 +103,7 @@ struct KeptFolder {
 };
 
 std::string anchor;  // normalised: single '/', no trailing '/' (except the root)
+bool anchorChosen;   // the user chose the anchor (see above)
 
 // The open chain: chain[0] the anchor, chain[i] the folder of the first i components of
 // chainPath, which holds each component followed by '/'.
@@ -108,6 +117,67 @@ bool TrustedOwner(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;
   return info.st_uid == runningUser || info.st_uid == 0 || info.st_uid == anchorOwner;
+}
+
+bool OfUserOrRoot(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+// Opens the folder path (normalised) for an anchor that the user did not choose: from the
+// root, or from the current folder for a relative path, one component at a time without
+// following links, except a link of the running user or root. out is the folder reached:
+// the whole path (whole set), or the deepest folder of it that is there (the rest is
+// missing). Returns 0 or the DOS code: 5 for a link of another user or a component that
+// is no folder. What out holds must still be checked for its owner.
+WORD OpenFolderFromTop(const std::string& path, int& out, bool& whole) {
+  using namespace posix;
+  bool absolute = !path.empty() && path[0] == '/';
+  int fd = open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosCodeFor(errno, AT_FDCWD, ".");
+  whole = true;
+  for (size_t at = absolute ? 1 : 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      int err = errno;
+      struct stat info {};
+      if (fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        whole = false;  // from here on the folders are to be made
+        break;
+      }
+      if (S_ISLNK(info.st_mode) && OfUserOrRoot(info.st_uid))
+        next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) {
+        WORD code = S_ISLNK(info.st_mode) || err == ENOTDIR || err == ELOOP ? DOS_ACCESS_DENIED
+                                                                           : DosCodeFor(err, fd, part.c_str());
+        close(fd);
+        return code;
+      }
+    }
+    close(fd);
+    fd = next;
+  }
+  out = fd;
+  return 0;
+}
+
+// For an anchor that the user did not choose: the folder path (normalised) open in fd, when
+// it is there whole and belongs to the running user or root. 3 when it is not all there,
+// 5 when it is not to be trusted.
+WORD OpenOwnFolder(const std::string& path, int& fd) {
+  bool whole = false;
+  if (WORD code = OpenFolderFromTop(path, fd, whole)) return code;
+  struct stat info {};
+  WORD code = 0;
+  if (!whole) code = DOS_PATH_NOT_FOUND;
+  else if (fstat(fd, &info) != 0 || !OfUserOrRoot(info.st_uid)) code = DOS_ACCESS_DENIED;
+  if (code) {
+    close(fd);
+    fd = -1;
+  }
+  return code;
 }
 
 // path (either separator; null reads as empty) with '/' for '\', no '/' twice and none
@@ -181,8 +251,13 @@ void Keep(int fd, bool madeHere) {
 WORD Resolve(std::string_view rel, posix::SplitPath& out) {
   using namespace posix;
   if (chain.empty()) {
-    int fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor.c_str());
+    int fd = -1;
+    if (!anchorChosen) {
+      if (WORD code = OpenOwnFolder(anchor, fd)) return code;
+    } else {
+      fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor.c_str());
+    }
     struct stat info {};
     runningUser = geteuid();
     anchorOwner = fstat(fd, &info) == 0 ? info.st_uid : runningUser;
@@ -242,10 +317,22 @@ WORD Resolve(std::string_view rel, posix::SplitPath& out) {
 
 }  // namespace
 
-void SetPathAnchor(const char* oemFolder) {
+BOOL SetPathAnchor(const char* oemFolder, BOOL chosenByUser) {
   posix::ForgetAnchoredFolders();
   posix::ForgetCreatedFiles();
   Normalise(oemFolder, anchor);
+  anchorChosen = chosenByUser != 0;
+  if (anchorChosen || anchor.empty()) return TRUE;
+  // The folder, or the deepest one of its path that is there (where the pass makes the
+  // rest), must be the running user's or root's, and reached through no link of another.
+  int fd = -1;
+  bool whole = false;
+  if (OpenFolderFromTop(anchor, fd, whole) == DOS_ACCESS_DENIED) return FALSE;
+  if (fd < 0) return TRUE;  // what went wrong shows when the pass makes its first file
+  struct stat info {};
+  bool own = fstat(fd, &info) == 0 && OfUserOrRoot(info.st_uid);
+  close(fd);
+  return own ? TRUE : FALSE;
 }
 
 namespace posix {
@@ -307,10 +394,26 @@ int FoldersBelowAnchor(const char* path) {
   return folders;
 }
 
+// Whether path (normalised) is the anchor or one of the folders on its way.
+bool OnTheWayToAnchor(const std::string& path) {
+  if (path.empty() || path.size() > anchor.size() || anchor.compare(0, path.size(), path) != 0) return false;
+  return path.size() == anchor.size() || anchor[path.size()] == '/' || path == "/";
+}
+
 WORD ResolveForWriting(const char* dosName, SplitPath& out) {
   std::string_view rel;
   if (!BelowAnchor(dosName, rel)) {
-    out.leaf = SystemPath(dosName);
+    std::string path;
+    Normalise(dosName, path);
+    size_t slash = path.rfind('/');
+    if (anchorChosen || slash == std::string::npos || !OnTheWayToAnchor(path)) {
+      out.leaf = SystemPath(dosName);
+      return 0;
+    }
+    // A folder that a pass makes on the way to an anchor the user did not choose: in a
+    // folder of the user or root, reached without links of another user.
+    if (WORD code = OpenOwnFolder(path.substr(0, slash == 0 ? 1 : slash), out.dirFd)) return code;
+    out.leaf = path.substr(slash + 1);
     return 0;
   }
   out.reused = !chain.empty();

@@ -29,19 +29,39 @@ char privateTemp[4096];
 
 void RemoveAtExit() { posix::RemovePrivateTemp(); }
 
+// Every signal whose ordinary action ends the process (with a core dump or without): a
+// closed pipe, a timer or a limit of the system ends the run as surely as a kill does.
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS, SIGSTKFLT, SIGPWR,
+};
+
+// The set of ENDING_SIGNALS and the real-time signals.
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : ENDING_SIGNALS) sigaddset(&set, number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&set, number);
+  return set;
+}
+
+void RemoveOnEnding(int number) {
+  struct sigaction current {};
+  if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = posix::EndBySignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
 // A signal that ends the run takes the empty folder with it, as the run's end does: for
-// the signals that end a run where nothing answers them yet. A front end that answers
-// them itself (the terminal's, which gives the terminal back first) removes the folder in
-// its own handler; a signal that is ignored stays ignored.
+// the signals that end a run where nothing answers them yet (the real-time ones too). A
+// front end that answers one itself (the terminal's, which gives the terminal back
+// first) removes the folder in its own handler; a signal that is ignored stays ignored.
 void RemoveOnEndingSignals() {
-  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-    struct sigaction current {};
-    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = posix::EndBySignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(number, &action, nullptr);
-  }
+  for (int number : ENDING_SIGNALS) RemoveOnEnding(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) RemoveOnEnding(number);
 }
 
 // The TEMP of a user who has none. The temporary folder (/tmp) is shared by every user of
@@ -55,6 +75,10 @@ const char* PrivateTemp() {
   if (tried) return privateTemp;
   tried = true;
   const char* tmp = getenv("TMPDIR");
+  // Held from the folder's making until its handlers are in place: a signal between the
+  // two would end the run without them and leave the folder.
+  sigset_t ending = EndingSignalSet(), saved;
+  sigprocmask(SIG_BLOCK, &ending, &saved);
   for (const char* base : {tmp && *tmp ? tmp : "/tmp", "/tmp"}) {
     // Without its final separators; the root gives no characters at all.
     size_t length = strlen(base);
@@ -69,6 +93,7 @@ const char* PrivateTemp() {
       break;
     }
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   return privateTemp;
 }
 
@@ -115,9 +140,8 @@ DWORD GetTickCount() {
                             static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
-// This system has no Windows folder. The stub uses it only as the last resort for the
-// default target folder, so the answer is the shared temporary folder: TMPDIR when set,
-// else "/tmp". The answer never ends in a separator unless it is the root. Returns the
+// This system has no Windows folder; the answer is the shared temporary folder: TMPDIR
+// when set, else "/tmp". (Shared by every user: the stub never unzips there by default.) The answer never ends in a separator unless it is the root. Returns the
 // length of the folder; when it does not fit, the size needed and an empty buffer.
 UINT GetWindowsDirectory(char* buffer, UINT size) {
   const char* tmp = getenv("TMPDIR");

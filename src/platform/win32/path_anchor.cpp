@@ -19,9 +19,12 @@ bool SameText(const std::wstring& a, size_t length, const std::wstring& b) {
 
 }  // namespace
 
-void SetPathAnchor(const char* folder) {
+// Who chose the folder makes no difference here: the folders of a Windows machine that
+// other users share are guarded by their access lists, not by who made them.
+BOOL SetPathAnchor(const char* folder, BOOL) {
   anchor = folder ? dos::SystemPath(folder) : std::wstring();
   while (anchor.size() > 1 && anchor.back() == L'\\' && anchor[anchor.size() - 2] != L':') anchor.pop_back();
+  return TRUE;
 }
 
 namespace dos {
