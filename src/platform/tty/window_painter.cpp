@@ -51,8 +51,7 @@ int CharacterAt(std::string_view text, int offset) {
 }
 
 // The byte offset at which character index of text starts; the text's size past its end.
-// Out of line: its two callers would each take a copy of the walk.
-[[gnu::noinline]] size_t CharacterStart(std::string_view text, int index) {
+size_t CharacterStart(std::string_view text, int index) {
   size_t pos = 0;
   for (; index > 0 && pos < text.size(); --index) pos = CharacterEnd(text, pos);
   return pos;

@@ -16,11 +16,9 @@ using namespace wm;
 
 namespace {
 
-// The label is held in the record, so the constant tables below need no relocation when
-// the program is loaded.
 struct ButtonSpec {
   int id;
-  char text[8];
+  const char* text;
 };
 
 // The row of buttons of each MB_ type, in order.

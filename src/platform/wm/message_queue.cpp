@@ -16,7 +16,7 @@ using namespace wm;
 namespace {
 
 // Both queues hold a handful of messages at most, so taking one from the front of a vector
-// moves next to nothing; a deque's code would be several times the size of this file's.
+// moves next to nothing.
 constinit std::vector<MSG> messageQueue;
 
 // Input waits here until a loop takes it. A key's window is the one with the focus at that

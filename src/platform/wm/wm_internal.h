@@ -31,8 +31,8 @@ inline char AsciiUpper(char c) {
 
 // Records by handle (windows, device contexts, fonts): a vector sorted by handle, looked up
 // by binary search. Handles are handed out in increasing order, so a new one goes at the
-// end. Its code is a fraction of a std::map's, and there once for every kind of record
-// (handle_table.cpp): the index holds pointers, HandleTable<T> owns the records.
+// end. One index serves every kind of record (handle_table.cpp): it holds pointers, and
+// HandleTable<T> owns the records.
 class HandleIndex {
  public:
   void* Find(uintptr_t handle) const;
