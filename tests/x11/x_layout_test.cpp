@@ -208,7 +208,8 @@ TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
           WmWindowView view;
           if (WmDescribe(child, &view) && view.visible) {
             Box b = PlaceControl(placed, view, layout);
-            POINT clicked = VirtualPoint(box, placed, b.x + b.width / 2, b.y + b.height / 2, layout);
+            POINT clicked =
+                VirtualPoint(box, placed, b.x + b.width / 2, b.y + b.height / 2, layout);
             controls.push_back({view.kind, b, view.label, view.rect, clicked});
           }
         }

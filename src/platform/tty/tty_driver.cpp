@@ -4,8 +4,9 @@
 // Drawing is lazy: a change of any window marks the screen stale, and the next present
 // paints the whole tree into a fresh grid and sends only the cells that differ from what
 // the terminal shows. Input is read without blocking at every poll (so a key during a pass
-// reaches the dialog's drain; the message queue says how often) and with blocking in a modal loop's wait. An ESC with nothing
-// after it is the Escape key once no further byte has come for ESCAPE_DELAY_MS.
+// reaches the dialog's drain; the message queue says how often) and with blocking in a
+// modal loop's wait. An ESC with nothing after it is the Escape key once no further byte
+// has come for ESCAPE_DELAY_MS.
 #include <poll.h>
 #include <unistd.h>
 
