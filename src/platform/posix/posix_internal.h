@@ -72,7 +72,7 @@ bool IsOurHandle(int fd);
 bool CheckHandle(DosRegs& regs);
 
 // The moment when as a packed DOS date and time of the local zone, the year kept within
-// 1980 to 2107 (dos_file_time.cpp).
+// 1980 to 2107 (dos_handles.cpp).
 void PackedTime(time_t when, WORD& date, WORD& time);
 
 // Read-ahead (read_ahead.cpp). StartReadAhead gives a handle opened for reading only a
@@ -88,9 +88,8 @@ bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
 bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
 
 // Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
-// the characters copied; with size 0 or less nothing is written. Called, not inlined: the
-// files built for speed would otherwise each expand the copy in place.
-[[gnu::noinline]] inline int CopyOut(std::string_view text, char* buffer, int size) {
+// the characters copied; with size 0 or less nothing is written.
+inline int CopyOut(std::string_view text, char* buffer, int size) {
   if (size <= 0) return 0;
   size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
   memcpy(buffer, text.data(), n);
@@ -109,7 +108,8 @@ inline int CopyOut(const char* text, char* buffer, int size) {
 using dos_services::Fail;
 using dos_services::Succeed;
 
-// The DOS functions, by group (dos_handles.cpp, dos_names.cpp).
+// The DOS functions: opening in dos_open.cpp, the handle functions and the file time in
+// dos_handles.cpp, folders, finds and paths in dos_names.cpp.
 void DosLongOpen(DosRegs& regs);   // 716Ch
 void DosCreate(DosRegs& regs);     // 3Ch
 void DosOpen(DosRegs& regs);       // 3Dh
