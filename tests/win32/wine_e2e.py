@@ -18,6 +18,7 @@ osslsigncode.
 Exits 0 when all pass."""
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -470,7 +471,7 @@ def signing():
 
 
 def ctl3d():
-    """The 3D-controls library: found beside the program, loaded and called in the order
+    """The 3D-controls library: found in the system folder, loaded and called in the order
     register, subclass, unregister; without --3d it is not touched."""
     d = os.path.join(work, "ctl3d")
     os.makedirs(d)
@@ -478,6 +479,10 @@ def ctl3d():
     r = run(["x86_64-w64-mingw32-gcc", "-shared", "-O2", "-o", dll,
              os.path.join(os.path.dirname(os.path.abspath(__file__)), "ctl3d_standin.c")])
     check(r.returncode == 0, "the stand-in 3D-controls library builds: " + r.stdout.decode(errors="replace")[-300:])
+    # Libraries load from the system folder only (planted_library shows one beside it is not).
+    system32 = os.path.join(work, "prefix", "drive_c", "windows", "system32")
+    os.makedirs(system32, exist_ok=True)
+    shutil.move(dll, os.path.join(system32, "ctl3dv2.dll"))
     src = os.path.join(d, "src")
     files = payload(src)
     zpath = os.path.join(d, "a.zip")
@@ -499,6 +504,7 @@ def ctl3d():
         calls = open(log).read().split() if os.path.exists(log) else []
         check(calls == expected, f"{label}: library calls {calls}")
         compare(label, out, files)
+    os.remove(os.path.join(system32, "ctl3dv2.dll"))
 
 
 def windows_path(path):
@@ -634,6 +640,162 @@ def mksfx_exe():
     text = r.stdout.decode(errors="replace")
     check(r.returncode != 0 and "\u6f22\u5b57: no such file or folder" in text,
           f"mksfx.exe names a missing input as it was given ({text.strip()})")
+
+
+# A program that says where it ran from and with which arguments, then ends with 42.
+REPORTER_SOURCE = r"""
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+int main(int argc, char **argv) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(NULL, self, MAX_PATH);
+    const char *log = getenv("REPORTER_LOG");
+    FILE *f = log ? fopen(log, "a") : NULL;
+    if (f) {
+        fprintf(f, "%ls", self);
+        for (int i = 1; i < argc; ++i) fprintf(f, "|%s", argv[i]);
+        fprintf(f, "\n");
+        fclose(f);
+    }
+    return 42;
+}
+"""
+
+
+def build_reporter(folder, name):
+    """The reporting program, built with the cross compiler, as folder/name."""
+    os.makedirs(folder, exist_ok=True)
+    source = os.path.join(folder, "reporter.c")
+    with open(source, "w") as f:
+        f.write(REPORTER_SOURCE)
+    exe = os.path.join(folder, name)
+    r = run(["x86_64-w64-mingw32-gcc", "-O1", "-o", exe, source])
+    check(r.returncode == 0, f"the reporting program {name} builds: {r.stdout.decode(errors='replace')[-300:]}")
+    os.remove(source)
+    return exe
+
+
+def run_command_case(label, d, command, archive_files, plant, env_extra):
+    """setup.exe --run command /AUTO into d/out, with reporter copies planted at the places
+    in plant (relative to d; "out/..." lies in the target folder). Gives the exit status and
+    the reporter's log lines."""
+    zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+    os.makedirs(out, exist_ok=True)
+    with zipfile.ZipFile(zpath, "w") as z:
+        for name, data in archive_files.items():
+            z.writestr(zipfile.ZipInfo(name, STAMP), data)
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--run", command, zpath])
+    check(r.returncode == 0, f"{label}: mksfx --run: {r.stdout.decode(errors='replace').strip()}")
+    for place in plant:
+        os.makedirs(os.path.dirname(os.path.join(d, place)), exist_ok=True)
+        shutil.copy2(os.path.join(work, "reporter", "reporter.exe"), os.path.join(d, place))
+    log = os.path.join(d, "reporter.log")
+    if os.path.exists(log):
+        os.remove(log)
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+               REPORTER_LOG=windows_path(log), **env_extra)
+    # Started from the folder of setup.exe, as a double click in Downloads would be.
+    try:
+        rc = subprocess.run([WINE, exe, "/AUTO", windows_path(out)], env=env, cwd=d, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=120).returncode
+    except subprocess.TimeoutExpired:
+        rc = "timeout"
+    lines = open(log).read().splitlines() if os.path.exists(log) else []
+    return rc, lines
+
+
+def planted_programs():
+    """--run finds its program by the stub's own rules: a bare name in the system folders and
+    the absolute PATH entries only, so a hostname.exe planted beside setup.exe, in the target
+    folder or in a relative PATH entry never runs; a name with a folder is the archive's
+    program in the target folder, started with its arguments as Windows splits them; a batch
+    file found on PATH runs through the command interpreter."""
+    d = os.path.join(work, "planted")
+    reporter = build_reporter(os.path.join(work, "reporter"), "reporter.exe")
+    if not os.path.exists(reporter):
+        return
+    with open(reporter, "rb") as f:
+        reporter_bytes = f.read()
+    bin_dir = os.path.join(d, "bin")
+    os.makedirs(bin_dir)
+    shutil.copy2(reporter, os.path.join(bin_dir, "onpath.exe"))
+    with open(os.path.join(bin_dir, "greet.bat"), "w") as f:
+        f.write("@echo off\r\nexit /b 7\r\n")
+    cases = [
+        # label, command, files of the archive, planted copies, PATH addition, expected status, expected log
+        ("hostname beside setup.exe and in the target", "hostname", {"a.txt": b"a\n"},
+         ["hostname.exe", "out/hostname.exe", "hostname.com"], "", 0, []),
+        ("hostname in a relative PATH entry", "hostname", {"a.txt": b"a\n"},
+         ["rel/hostname.exe", "out/rel/hostname.exe"], "rel;.", 0, []),
+        ("a program of the archive with arguments", '"tools\\run me.exe" "two words" plain',
+         {"tools/run me.exe": reporter_bytes}, [], "", 42,
+         ["out\\tools\\run me.exe|two words|plain"]),
+        ("a bare name on an absolute PATH entry", "onpath first", {"a.txt": b"a\n"}, [],
+         windows_path(bin_dir), 42, ["bin\\onpath.exe|first"]),
+        ("a batch file on an absolute PATH entry", "greet", {"a.txt": b"a\n"}, [],
+         windows_path(bin_dir), 7, []),
+    ]
+    for i, (label, command, archive_files, plant, path_extra, want_rc, want_log) in enumerate(cases):
+        case_dir = os.path.join(d, f"case{i}")
+        os.makedirs(case_dir)
+        env_extra = {"WINEPATH": path_extra} if path_extra else {}
+        rc, lines = run_command_case(label, case_dir, command, archive_files, plant, env_extra)
+        check(rc == want_rc, f"--run: {label}: status {want_rc} (got {rc})")
+        want = [windows_path(os.path.join(d if "bin\\" in w else case_dir, "")) + w for w in want_log]
+        got = [line.lower() for line in lines]
+        check(got == [w.lower() for w in want], f"--run: {label}: ran {want} (log {lines})")
+
+
+def planted_library():
+    """A --3d setup.exe loads the 3D-controls library from the system folder only: a
+    CTL3DV2.DLL planted beside it or in the folder it is started from is not loaded; the
+    same library in the system folder is, and is called in the order register, subclass,
+    unregister."""
+    d = os.path.join(work, "ctl3d-planted")
+    start = os.path.join(d, "start")
+    os.makedirs(start)
+    dll = os.path.join(d, "CTL3DV2.DLL")
+    r = run(["x86_64-w64-mingw32-gcc", "-shared", "-O2", "-o", dll,
+             os.path.join(os.path.dirname(os.path.abspath(__file__)), "ctl3d_standin.c")])
+    check(r.returncode == 0, "the stand-in 3D-controls library builds: " + r.stdout.decode(errors="replace")[-300:])
+    shutil.copy2(dll, os.path.join(start, "CTL3DV2.DLL"))
+    shutil.copy2(dll, os.path.join(start, "CTL3D.DLL"))
+    shutil.copy2(dll, os.path.join(d, "CTL3D.DLL"))
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    python_archive("python-deflated", zpath, {"a.txt": (b"a\n", STAMP)})
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--3d", zpath])
+    check(r.returncode == 0, f"planted 3D library: mksfx --3d: {r.stdout.decode(errors='replace').strip()}")
+    log = os.path.join(d, "calls.txt")
+    system32 = os.path.join(work, "prefix", "drive_c", "windows", "system32")
+    for label, in_system, expected in (("planted beside setup.exe and in the start folder", False, []),
+                                       ("in the system folder", True, ["Ctl3dRegister", "Ctl3dAutoSubclass",
+                                                                       "Ctl3dUnregister"])):
+        out = os.path.join(d, "out-" + str(in_system))
+        os.makedirs(out)
+        if os.path.exists(log):
+            os.remove(log)
+        installed = os.path.join(system32, "ctl3dv2.dll")
+        if in_system:
+            shutil.copy2(dll, installed)
+        env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+loaddll",
+                   CTL3D_LOG=windows_path(log))
+        try:
+            r = subprocess.run([WINE, exe, "/AUTO", windows_path(out)], env=env, cwd=start,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+            rc, trace = r.returncode, r.stdout.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            rc, trace = "timeout", ""
+        finally:
+            if in_system and os.path.exists(installed):
+                os.remove(installed)
+        check(rc == 0, f"3D library {label}: /AUTO ends with 0 (got {rc})")
+        calls = open(log).read().split() if os.path.exists(log) else []
+        check(calls == expected, f"3D library {label}: library calls {calls}")
+        loaded = [m.lower() for m in re.findall(r'Loaded L"([^"]*)"', trace)
+                  if re.search(r"ctl3d[^\\]*\.dll$", m.lower())]
+        check(all("\\system32\\" in m for m in loaded) and (bool(loaded) == in_system),
+              f"3D library {label}: loaded from {loaded}")
 
 
 def main():

@@ -6,11 +6,11 @@
 #include "platform/kernel.h"
 #include "platform/seam.h"
 #include "platform/win32/copy_text.h"
+#include "platform/win32/program_search.h"
 #include "platform/win32/program_wait.h"
 #include "platform/win32/win_api.h"
 
 namespace {
-
 
 // WinExec's answers: above 31 the program started; below, the reason it did not.
 constexpr UINT EXEC_STARTED = 33;
@@ -61,13 +61,21 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 }
 
 // The command runs in the current folder (the target folder) and the stub does not wait
-// for it here; the program waits once its windows are gone (WaitForStartedProgram).
+// for it here; the program waits once its windows are gone (WaitForStartedProgram). Its
+// program is found by our rules (program_search.h) and started by its full path, so that
+// the system's own search, which looks in the folder this program came from and in the
+// current folder first, never comes into play.
 UINT WinExec(const char* commandLine, UINT show) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->winExec) return seam->winExec(commandLine, show);
   if (!commandLine || !*commandLine) return EXEC_NOT_FOUND;
+  std::wstring rest;
+  std::wstring file = w32::FindProgram(w32::CommandProgram(w32::Wide(commandLine), rest));
+  if (file.empty()) return EXEC_NOT_FOUND;
+  std::wstring program, line;
+  w32::ProcessCommand(file, rest, program, line);
   uint32_t error = 0;
-  w32::Handle process = w32::StartProcess(w32::Wide(commandLine), static_cast<int>(show), error);
+  w32::Handle process = w32::StartProcess(program, line, static_cast<int>(show), error);
   if (!process) return ExecCodeFor(error);
   if (startedProgram) w32::CloseFile(startedProgram);  // only the last one is waited for
   startedProgram = process;
