@@ -798,6 +798,58 @@ def planted_library():
               f"3D library {label}: loaded from {loaded}")
 
 
+def dates_across_daylight_saving():
+    """Every file gets its entry's local time by the rules of its own date: a July file and a
+    January one, unzipped under Europe/Berlin (summer time in July) and Australia/Sydney
+    (summer time in January), both come out at the hour the archive says, whatever today's
+    offset is, and at the same moment as the Linux stub gives them."""
+    d = os.path.join(work, "dates")
+    os.makedirs(d)
+    stamps = {"july.txt": (2021, 7, 15, 15, 45, 20), "january.txt": (2021, 1, 15, 15, 45, 20),
+              "sub/march-end.txt": (2022, 3, 20, 9, 0, 0)}
+    zpath, exe, linux_exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "setup")
+    with zipfile.ZipFile(zpath, "w") as z:
+        for name, stamp in stamps.items():
+            z.writestr(zipfile.ZipInfo(name, stamp), name.encode())
+    if not self_extractor(zpath, exe):
+        return
+    r = run([MKSFX, "-o", linux_exe, zpath])
+    check(r.returncode == 0, f"dates: the Linux self-extractor: {r.stdout.decode(errors='replace').strip()}")
+    saved = os.environ.get("TZ")
+    try:
+        for zone in ("Europe/Berlin", "Australia/Sydney"):
+            out, linux_out = os.path.join(d, "out-" + zone.replace("/", "-")), os.path.join(d, "linux-" + zone.replace("/", "-"))
+            os.makedirs(out)
+            os.environ["TZ"] = zone
+            time.tzset()
+            # A prefix of its own, so that no running Wine keeps the zone of an earlier run.
+            env = dict(os.environ, WINEPREFIX=os.path.join(d, "prefix-" + zone.replace("/", "-")), WINEDEBUG="-all")
+            try:
+                rc = subprocess.run([WINE, exe, "/AUTO", windows_path(out)], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=300).returncode
+            except subprocess.TimeoutExpired:
+                rc = "timeout"
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+            check(rc == 0, f"dates in {zone}: setup.exe /AUTO ends with 0 (got {rc})")
+            r = subprocess.run([linux_exe, "/AUTO", linux_out], env=dict(os.environ, FERROX_UI="batch"),
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+            check(r.returncode == 0, f"dates in {zone}: the Linux stub ends with 0 (got {r.returncode})")
+            for name, stamp in stamps.items():
+                want = time.mktime(stamp + (0, 0, -1))
+                path, linux_path = os.path.join(out, *name.split("/")), os.path.join(linux_out, *name.split("/"))
+                got = os.stat(path).st_mtime if os.path.exists(path) else None
+                linux = os.stat(linux_path).st_mtime if os.path.exists(linux_path) else None
+                check(got is not None and abs(got - want) < 1,
+                      f"dates in {zone}: {name} dated {time.ctime(want)} (got {got and time.ctime(got)})")
+                check(got is not None and linux == got, f"dates in {zone}: {name} at the same moment as from the Linux stub")
+    finally:
+        if saved is None:
+            os.environ.pop("TZ", None)
+        else:
+            os.environ["TZ"] = saved
+        time.tzset()
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):

@@ -20,6 +20,44 @@ DWORD DispositionFor(Disposition disposition) {
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
 
+// Local times are turned into moments, and back, by the rules of the time zone for the
+// date in question, not by today's offset (which is all LocalFileTimeToFileTime and
+// FileTimeToLocalFileTime know): in winter, a file of a summer day keeps the hour it was
+// given, as the Linux stub keeps it. The rules of each year where the system has them
+// (GetTimeZoneInformationForYear, looked up by name as older systems lack it), else the
+// zone's present rules.
+bool ZoneForYear(WORD year, TIME_ZONE_INFORMATION& zone) {
+  using ForYear = BOOL(WINAPI*)(USHORT, void*, TIME_ZONE_INFORMATION*);
+  static ForYear forYear = [] {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel ? reinterpret_cast<ForYear>(
+                        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetTimeZoneInformationForYear")))
+                  : nullptr;
+  }();
+  if (forYear && forYear(year, nullptr, &zone)) return true;
+  return GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
+}
+
+bool LocalToUtc(const FILETIME& local, FILETIME& utc) {
+  SYSTEMTIME localTime, utcTime;
+  TIME_ZONE_INFORMATION zone;
+  return FileTimeToSystemTime(&local, &localTime) && ZoneForYear(localTime.wYear, zone) &&
+         TzSpecificLocalTimeToSystemTime(&zone, &localTime, &utcTime) && SystemTimeToFileTime(&utcTime, &utc);
+}
+
+bool UtcToLocal(const FILETIME& utc, FILETIME& local) {
+  SYSTEMTIME utcTime, localTime;
+  TIME_ZONE_INFORMATION zone;
+  if (!FileTimeToSystemTime(&utc, &utcTime) || !ZoneForYear(utcTime.wYear, zone) ||
+      !SystemTimeToTzSpecificLocalTime(&zone, &utcTime, &localTime))
+    return false;
+  // Around New Year the local date may be in the other year, whose rules then apply.
+  if (localTime.wYear != utcTime.wYear &&
+      (!ZoneForYear(localTime.wYear, zone) || !SystemTimeToTzSpecificLocalTime(&zone, &utcTime, &localTime)))
+    return false;
+  return SystemTimeToFileTime(&localTime, &local) != 0;
+}
+
 }  // namespace
 
 OpenResult OpenFile(const std::wstring& path, int access, Disposition disposition, bool readOnly) {
@@ -92,7 +130,7 @@ bool GetDosTime(Handle file, uint16_t& date, uint16_t& time) {
 
 bool SetDosTime(Handle file, uint16_t date, uint16_t time) {
   FILETIME local, utc;
-  if (!DosDateTimeToFileTime(date, time, &local) || !LocalFileTimeToFileTime(&local, &utc)) return false;
+  if (!DosDateTimeToFileTime(date, time, &local) || !LocalToUtc(local, utc)) return false;
   return SetFileTime(file, nullptr, nullptr, &utc) != 0;
 }
 
@@ -137,7 +175,7 @@ bool FindFirst(const std::wstring& pattern, Found& found, uint32_t& error) {
 void DosTimeOf(uint64_t fileTime, uint16_t& date, uint16_t& time) {
   FILETIME utc{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)}, local;
   WORD d = 0, t = 0;
-  if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToDosDateTime(&local, &d, &t)) {
+  if (UtcToLocal(utc, local) && FileTimeToDosDateTime(&local, &d, &t)) {
     date = d;
     time = t;
   } else {
