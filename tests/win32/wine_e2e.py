@@ -850,6 +850,93 @@ def dates_across_daylight_saving():
         time.tzset()
 
 
+def replaced_not_written_into():
+    """An existing file is replaced, never written into: a hard link's other name outside the
+    target keeps its bytes; a read-only file and one hidden and marked system are replaced
+    after the overwrite question's Yes (with --overwrite, without a question); a folder at
+    the name is not removed and the pass reports it. A symbolic link of the system below
+    (which Wine follows whatever the flags) never passes the entry's bytes to its target:
+    it is replaced by a file (Windows) or the pass reports it (Wine)."""
+    d = os.path.join(work, "replace")
+    outside = os.path.join(d, "outside")
+    os.makedirs(outside)
+    names = ["hard.txt", "readonly.txt", "hidden.txt", "plain.txt"]
+    zpath = os.path.join(d, "a.zip")
+    python_archive("python-deflated", zpath, {n: (b"from the archive: " + n.encode() + b"\n", STAMP) for n in names})
+
+    def plant(out):
+        os.makedirs(out)
+        with open(os.path.join(outside, "original.txt"), "wb") as f:
+            f.write(b"outside, must stay\n")
+        os.link(os.path.join(outside, "original.txt"), os.path.join(out, "hard.txt"))
+        for n in ("readonly.txt", "hidden.txt", "plain.txt"):
+            with open(os.path.join(out, n), "wb") as f:
+                f.write(b"old\n")
+        os.chmod(os.path.join(out, "readonly.txt"), 0o444)
+        try:  # Wine keeps the hidden and system attributes in this attribute of the file
+            os.setxattr(os.path.join(out, "hidden.txt"), "user.DOSATTRIB", b"0x6")
+            return True
+        except OSError:
+            return False
+
+    def verify(label, out):
+        check(open(os.path.join(outside, "original.txt"), "rb").read() == b"outside, must stay\n",
+              f"{label}: the hard link's other name keeps its bytes")
+        for n in names:
+            path = os.path.join(out, n)
+            check(os.path.isfile(path) and open(path, "rb").read() == b"from the archive: " + n.encode() + b"\n",
+                  f"{label}: {n} has the entry's bytes")
+        check(os.stat(os.path.join(out, "hard.txt")).st_ino != os.stat(os.path.join(outside, "original.txt")).st_ino,
+              f"{label}: hard.txt is a new file, no longer linked")
+
+    exe = os.path.join(d, "overwrite.exe")
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--overwrite", zpath])
+    check(r.returncode == 0, f"replace: mksfx --overwrite: {r.stdout.decode(errors='replace').strip()}")
+    out = os.path.join(d, "out-overwrite")
+    check(plant(out), "replace: the hidden and system attributes could be set for Wine (user xattrs)")
+    rc = extract(exe, out)
+    check(rc == 0, f"replace with --overwrite: /AUTO ends with 0 (got {rc})")
+    verify("replace with --overwrite", out)
+
+    exe = os.path.join(d, "setup.exe")
+    check(self_extractor(zpath, exe), "replace: the self-extractor without --overwrite")
+    out = os.path.join(d, "out-asked")
+    plant(out)
+    rc, texts = run_answering_box(exe, out)
+    check(rc == 0, f"replace after Yes: /AUTO ends with 0 (got {rc})")
+    asked = sorted(n for n in names if any(n + " already exists.  Overwrite file?" in t for t in texts))
+    check(asked == sorted(names), f"replace after Yes: each existing name was asked about ({asked}; boxes {texts})")
+    verify("replace after Yes", out)
+
+    out = os.path.join(d, "out-folder")
+    os.makedirs(os.path.join(out, "plain.txt"))
+    with open(os.path.join(out, "plain.txt", "inside.txt"), "wb") as f:
+        f.write(b"in the folder\n")
+    rc, texts = run_answering_box(os.path.join(d, "overwrite.exe"), out)
+    check(rc == 1, f"a folder at a file's name: the pass fails with 1 (got {rc})")
+    check(any("Can't create output file: " in t and "plain.txt" in t for t in texts),
+          f"a folder at a file's name: the pass reports it ({texts})")
+    check(os.path.isfile(os.path.join(out, "plain.txt", "inside.txt")), "a folder at a file's name: the folder stays")
+
+    link_zip, link_exe = os.path.join(d, "link.zip"), os.path.join(d, "link.exe")
+    python_archive("python-deflated", link_zip, {"link.txt": (b"from the archive\n", STAMP)})
+    r = run([TOOLS_MKSFX, "-o", link_exe, "--windows", "--overwrite", link_zip])
+    check(r.returncode == 0, f"replace a link: mksfx: {r.stdout.decode(errors='replace').strip()}")
+    out = os.path.join(d, "out-link")
+    os.makedirs(out)
+    target = os.path.join(outside, "target.txt")
+    with open(target, "wb") as f:
+        f.write(b"outside, must stay\n")
+    os.symlink(target, os.path.join(out, "link.txt"))
+    rc, texts = run_answering_box(link_exe, out)
+    check(os.path.isfile(target) and open(target, "rb").read() == b"outside, must stay\n",
+          "replace a link: the link's target keeps its bytes and its name")
+    link = os.path.join(out, "link.txt")
+    replaced = rc == 0 and not os.path.islink(link) and open(link, "rb").read() == b"from the archive\n"
+    reported = (rc == 1 and os.path.islink(link) and
+                any("Can't create output file: " in t and "link.txt" in t for t in texts))
+    check(replaced or reported, f"replace a link: replaced by a file, or reported (status {rc}, boxes {texts})")
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):

@@ -54,6 +54,21 @@ constexpr uint32_t NO_ATTRIBUTES = 0xFFFFFFFF;
 
 // The attributes of a name (a link or junction as itself), or NO_ATTRIBUTES with error set.
 uint32_t Attributes(const std::wstring& path, uint32_t& error);
+// A file or folder by its identity: the volume's serial number and the file's number on it.
+struct FileId {
+  uint32_t volume;
+  uint64_t index;
+  bool operator==(const FileId& other) const { return volume == other.volume && index == other.index; }
+};
+// Of the file or folder path names (a link or junction as itself), or of an open file.
+bool IdentityOf(const std::wstring& path, FileId& id);
+bool IdentityOf(Handle file, FileId& id);
+
+// Removes the name path: a file, or a link or junction as itself (never what it leads to),
+// read-only, hidden or system ones too; a real folder is refused (ERROR_ACCESS_DENIED), and
+// so is a link the system cannot open as itself (Wine's view of a symbolic link of the
+// system below). True also when the name is gone already.
+bool RemoveName(const std::wstring& path, uint32_t& error);
 bool MakeFolder(const std::wstring& path, uint32_t& error);
 bool ChangeFolder(const std::wstring& path, uint32_t& error);
 

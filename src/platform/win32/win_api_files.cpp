@@ -143,6 +143,93 @@ uint32_t Attributes(const std::wstring& path, uint32_t& error) {
   return attributes;
 }
 
+namespace {
+
+// A file or folder by its identity: the volume and the file's number on it.
+bool IdentityOfHandle(HANDLE file, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  id.volume = info.dwVolumeSerialNumber;
+  id.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return {};
+  std::wstring parent = path.substr(0, cut);
+  if (!parent.empty() && parent.back() == L':') parent += L'\\';
+  return parent;
+}
+
+// Whether file, opened by path, is the directory entry that path names: the same name in
+// the same folder. Not so where path is a link that the system followed although it was
+// told not to (Wine follows the system's own symbolic links whatever the flags): then
+// removing through the handle would remove what the link leads to.
+bool IsNamedEntry(HANDLE file, const std::wstring& path) {
+  std::wstring final(32768, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  if (n == 0 || n >= final.size()) return false;
+  final.resize(n);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(path.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  size_t cut = final.find_last_of(L"\\/");
+  const std::wstring finalName = cut == std::wstring::npos ? final : final.substr(cut + 1);
+  if (CompareStringOrdinal(finalName.c_str(), -1, entry.cFileName, -1, TRUE) != CSTR_EQUAL) return false;
+  FileId here{}, there{};
+  return IdentityOf(ParentOf(FullPath(path)), here) && IdentityOf(ParentOf(final), there) && here == there;
+}
+
+}  // namespace
+
+bool IdentityOf(const std::wstring& path, FileId& id) {
+  if (path.empty()) return false;
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = IdentityOfHandle(file, id);
+  CloseHandle(file);
+  return known;
+}
+
+bool IdentityOf(Handle file, FileId& id) { return IdentityOfHandle(file, id); }
+
+// The name is opened as itself and both changes go through that one handle, so a name
+// swapped in between cannot turn them to another file: first the attributes that would
+// keep the removal from happening (read-only) are cleared, then the name is marked for
+// removal, which takes effect as the handle closes.
+bool RemoveName(const std::wstring& path, uint32_t& error) {
+  HANDLE name = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (name == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool removed = false;
+  error = ERROR_ACCESS_DENIED;
+  if (GetFileInformationByHandle(name, &info) &&
+      ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) &&
+      IsNamedEntry(name, path)) {
+    constexpr DWORD KEEPING = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    bool cleared = true;
+    if (info.dwFileAttributes & KEEPING) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = (info.dwFileAttributes & ~KEEPING) ? (info.dwFileAttributes & ~KEEPING) : FILE_ATTRIBUTE_NORMAL;
+      cleared = SetFileInformationByHandle(name, FileBasicInfo, &basic, sizeof basic) != 0;
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    removed = cleared && SetFileInformationByHandle(name, FileDispositionInfo, &disposition, sizeof disposition);
+    if (!removed) error = GetLastError();
+  }
+  CloseHandle(name);
+  return removed;
+}
+
 bool MakeFolder(const std::wstring& path, uint32_t& error) {
   if (CreateDirectoryW(path.c_str(), nullptr)) return true;
   error = GetLastError();
