@@ -937,6 +937,80 @@ def replaced_not_written_into():
                 any("Can't create output file: " in t and "link.txt" in t for t in texts))
     check(replaced or reported, f"replace a link: replaced by a file, or reported (status {rc}, boxes {texts})")
 
+SHORT_NAME_SOURCE = r"""
+#include <stdio.h>
+#include <windows.h>
+int wmain(int argc, wchar_t **argv) {
+    for (int i = 1; i < argc; ++i) {
+        wchar_t s[MAX_PATH];
+        DWORD n = GetShortPathNameW(argv[i], s, MAX_PATH);
+        const wchar_t *name = n ? wcsrchr(s, L'\\') + 1 : L"?";
+        printf("%ls\n", name);
+    }
+    return 0;
+}
+"""
+
+
+def short_names(folder, names):
+    """The short names Wine gives the files or folders names in folder (made there first)."""
+    source, exe = os.path.join(folder, "short.c"), os.path.join(folder, "short.exe")
+    with open(source, "w") as f:
+        f.write(SHORT_NAME_SOURCE)
+    r = run(["x86_64-w64-mingw32-gcc", "-municode", "-O1", "-o", exe, source])
+    check(r.returncode == 0, f"the short-name reader builds: {r.stdout.decode(errors='replace')[-300:]}")
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    r = subprocess.run([WINE, exe] + [windows_path(os.path.join(folder, n)) for n in names], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    return r.stdout.decode(errors="replace").split()
+
+
+def other_names_of_made_files():
+    """Entries that would land on a file or folder this pass made a moment ago under another
+    name (another case, a short name) are passed over with the in-use question, even with
+    --overwrite: A.txt then a.txt, LongFileName.txt then its short name, a file into the
+    short name of a folder made for an earlier entry, a file into a folder named in another
+    case. A file that was there before the pass is no such file: its other name is replaced
+    as --overwrite says."""
+    d = os.path.join(work, "other-names")
+    probe = os.path.join(d, "probe")
+    os.makedirs(os.path.join(probe, "Program Files Long"))
+    open(os.path.join(probe, "LongFileName.txt"), "w").close()
+    aliases = short_names(probe, ["LongFileName.txt", "Program Files Long"])
+    check(len(aliases) == 2 and all("~" in a for a in aliases), f"Wine gives short names ({aliases})")
+    if len(aliases) != 2:
+        return
+    long_alias, folder_alias = aliases
+    entries = [("A.txt", b"upper\n"), ("a.txt", b"lower\n"), ("LongFileName.txt", b"long\n"),
+               (long_alias, b"short\n"), ("Program Files Long/x.txt", b"x\n"), (folder_alias + "/y.txt", b"y\n"),
+               ("Docs/one.txt", b"one\n"), ("docs/two.txt", b"two\n"), ("existing.txt", b"from the archive\n"),
+               ("last.txt", b"after them all\n")]
+    zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+    with zipfile.ZipFile(zpath, "w") as z:
+        for name, data in entries:
+            z.writestr(zipfile.ZipInfo(name, STAMP), data)
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--overwrite", zpath])
+    check(r.returncode == 0, f"other names: mksfx --overwrite: {r.stdout.decode(errors='replace').strip()}")
+    os.makedirs(out)
+    with open(os.path.join(out, "Existing.txt"), "wb") as f:
+        f.write(b"there before\n")
+    rc, texts = run_answering_box(exe, out)
+    check(rc == 0, f"other names: /AUTO ends with 0 (got {rc})")
+    skipped = [t for t in texts if t.endswith("is in use by the system.  Skipping ...")]
+    for name in ("a.txt", long_alias, folder_alias + "\\\\y.txt", "docs\\\\two.txt"):
+        check(any(name in t for t in skipped), f"other names: {name} is passed over with the in-use question ({skipped})")
+    check(len(skipped) == 4, f"other names: four entries passed over ({len(skipped)})")
+    present = {}
+    for root, dirs, files in os.walk(out):
+        for n in files:
+            path = os.path.join(root, n)
+            present[os.path.relpath(path, out).replace(os.sep, "/")] = open(path, "rb").read()
+    want = {"A.txt": b"upper\n", "LongFileName.txt": b"long\n", "Program Files Long/x.txt": b"x\n",
+            "Docs/one.txt": b"one\n", "existing.txt": b"from the archive\n", "last.txt": b"after them all\n"}
+    check(present == want, f"other names: the first of each pair kept, the file from before replaced under the "
+                           f"entry's name ({present})")
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):

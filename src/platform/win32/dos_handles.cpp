@@ -91,6 +91,9 @@ bool OpenFile(DosRegs& regs, const void* name, int access, w32::Disposition disp
     Fail(regs, DOS_TOO_MANY_OPEN);
     return opened.existed;
   }
+  bool made = disposition == w32::Disposition::CreateNew || Replaces(disposition) ||
+              (disposition == w32::Disposition::OpenAlways && !opened.existed);
+  if (w32::FileId id{}; made && AnchorLength(path) != 0 && w32::IdentityOf(opened.handle, id)) NoteMade(path, id);
   regs.ax = handle;
   Succeed(regs);
   return opened.existed;

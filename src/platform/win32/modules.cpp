@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "platform/seam.h"
+#include "platform/win32/dos_internal.h"
 #include "platform/win32/copy_text.h"
 #include "platform/win32/program_search.h"
 #include "platform/win32/program_wait.h"
@@ -29,9 +30,19 @@ UINT ExecCodeFor(uint32_t error) {
 
 w32::Handle startedProgram = nullptr;
 
+// The module that answers for a name that lands on a file or folder the pass made under
+// another name (made_names.cpp): such a name is in use by the pass. It is no loaded
+// module: nothing is looked up in it, and its file name is the name it was asked for.
+struct PassModule {
+  std::string name;
+} passModule;
+
+HMODULE PassModuleHandle() { return reinterpret_cast<HMODULE>(&passModule); }
+
 }  // namespace
 
 int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
+  if (module == PassModuleHandle()) return w32::CopyText(passModule.name, buffer, size);
   if (module) {
     PlatformSeam* seam = CurrentSeam();
     if (seam && seam->moduleHandle) return w32::CopyText(seam->moduleFileName, buffer, size);
@@ -44,7 +55,10 @@ HMODULE GetModuleHandle(const char* name) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->moduleHandle) return seam->moduleHandle(name);
   if (!name || !*name) return nullptr;
-  return static_cast<HMODULE>(w32::ModuleByPath(w32::Wide(name)));
+  if (auto module = static_cast<HMODULE>(w32::ModuleByPath(w32::Wide(name)))) return module;
+  if (!dos::LandsOnOtherName(dos::SystemPath(name), true)) return nullptr;
+  passModule.name = name;
+  return PassModuleHandle();
 }
 
 // A result below 32 is the failure code: 2, file not found.
@@ -56,7 +70,7 @@ HINSTANCE LoadLibrary(const char* name) {
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
-  if (reinterpret_cast<uintptr_t>(module) < 32 || !name) return nullptr;
+  if (reinterpret_cast<uintptr_t>(module) < 32 || module == PassModuleHandle() || !name) return nullptr;
   return reinterpret_cast<FARPROC>(w32::ProcAddress(module, name));
 }
 
