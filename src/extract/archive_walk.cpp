@@ -41,12 +41,13 @@ void SkipArchiveBytes(uint32_t count) {
 void SetCursorShape(uintptr_t id) { SetCursor(LoadCursor(nullptr, id)); }
 
 void ReadEntryName(uint16_t count, char* name) {
-  // entryName holds 260 characters; a longer name is refused rather than cut, so that two
-  // different long names can never be written to one short target.
+  // entryName holds 260 characters (PathUnits); a longer name is refused rather than cut, so
+  // that two different long names can never be written to one short target.
   if (count > ENTRY_NAME_SIZE - 1) ShowFatal(MessageText(25));
   if (count != 0 && FileRead(sfx.archiveFile, name, count) != static_cast<int16_t>(count))
     ShowReadError();
   name[count] = '\0';
+  if (PathUnits(name) > PATH_UNITS) ShowFatal(MessageText(25));
 }
 
 void SkipCentralHeader() {

@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;  // 259: what the file services accept
+// 259 characters (PathUnits): what the file services accept; the bytes they take in UTF-8.
+constexpr size_t MAX_PATH_UNITS = PATH_UNITS - 1;
+constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;
 constexpr uint16_t FLAG_ENCRYPTED = 0x0001;
 constexpr uint16_t FLAG_DESCRIPTOR = 0x0008;
 constexpr uint16_t FLAG_UTF8 = 0x0800;  // the name is stored in UTF-8
@@ -123,7 +125,7 @@ bool BuildOutputPath() {
   memcpy(path + length, name, nameLength + 1);
   for (char* p = path; *p; ++p)
     if (*p == '/') *p = '\\';
-  if (length + nameLength > MAX_PATH_LENGTH) {
+  if (length + nameLength > MAX_PATH_LENGTH || PathUnits(path) > MAX_PATH_UNITS) {
     // The archive is sound; it is the target that the file services cannot take.
     OemToAnsi(path, path);
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(22), path);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int NAME_BUFFER = 260;  // a name of at most 259 characters and its NUL
+constexpr int NAME_BUFFER = PATH_BYTES;  // a name of at most 259 characters (PathUnits) and its NUL
 
 constexpr uint16_t ACCESS_MASK = 0x0003;
 constexpr uint16_t CREATE = 0x0100;
@@ -24,7 +24,7 @@ int16_t FileOpen(const char* name, uint16_t flags) {
   char oemName[NAME_BUFFER];
   DosError = 0;
   size_t length = strnlen(name, NAME_BUFFER);
-  if (length >= NAME_BUFFER) {  // would not fit the private copy
+  if (length >= NAME_BUFFER || PathUnits(name) >= PATH_UNITS) {  // would not fit the private copy
     FileError = E_INVAL;
     return -1;
   }

@@ -24,8 +24,9 @@ struct LocalFileHeader {
   uint16_t extraLength;
 };
 
-constexpr int PATH_SIZE = 261;        // a path of at most 260 characters and its NUL
-constexpr int ENTRY_NAME_SIZE = 261;  // entryName: a stored name of up to 260 bytes
+// A path of at most 260 characters (UTF-16 units, PathUnits) in UTF-8, and its NUL.
+constexpr int PATH_SIZE = PATH_BYTES;
+constexpr int ENTRY_NAME_SIZE = PATH_BYTES;  // entryName: a stored name of up to 260 characters
 
 // The 30-byte record that the building tool fills in the stub's own data.
 #pragma pack(push, 1)
@@ -57,7 +58,7 @@ struct SfxState {
   char* messageBuffer;       // 500-byte global block for formatted messages
   char* messageBlock;        // 3258-byte block: the inflated message table
   char* introText;           // 514-byte block or null: the start-up text
-  char targetFolder[262];
+  char targetFolder[PATH_SIZE + 1];
   char command[100];
   char runLabel[100];
   uint16_t autoMode;
@@ -91,7 +92,7 @@ struct SfxState {
   uint32_t compressedLeft;
   uint16_t entryHasDescriptor;
   char entryName[ENTRY_NAME_SIZE];
-  char entryNameAnsi[261];
+  char entryNameAnsi[PATH_SIZE];
 
   // --- decoder and checksum ----------------------------------------------------------
   uint8_t* decodeWindow;  // 32776 bytes

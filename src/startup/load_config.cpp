@@ -14,6 +14,9 @@
 
 namespace {
 
+// The block's folder: at most 261 bytes and the NUL, as the building tool writes it.
+constexpr uint16_t CONFIG_FOLDER_SIZE = 262;
+
 constexpr uint16_t CONFIG_LIMIT = 1000;     // compressed and inflated alike
 constexpr uint16_t INTRO_TEXT_SIZE = 514;   // 513 characters and the NUL
 
@@ -51,7 +54,7 @@ void LoadConfig() {
   InflateToMemory(packed, length, reinterpret_cast<uint8_t*>(strings), CONFIG_LIMIT);
 
   uint16_t at = 0;
-  const char* folder = NextString(strings, at, sizeof sfx.targetFolder);
+  const char* folder = NextString(strings, at, CONFIG_FOLDER_SIZE);
   const char* command = NextString(strings, at, sizeof sfx.command);
   NextString(strings, at, CONFIG_LIMIT);  // the third string is not used
   const char* intro = NextString(strings, at, INTRO_TEXT_SIZE);

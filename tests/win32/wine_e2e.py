@@ -1011,6 +1011,31 @@ def other_names_of_made_files():
                            f"entry's name ({present})")
 
 
+def long_paths_in_characters():
+    """Paths count characters as Windows does (UTF-16 units), not the bytes of UTF-8: a
+    setup.exe whose own path is 195 characters long (350 bytes: Cyrillic folders) checks
+    itself and unzips; entries whose names make paths of 84 CJK characters in one folder,
+    and 90 in two, are taken by mksfx and written by the stub."""
+    cyrillic = "\u0434"
+    d = os.path.join(work, "long-paths", cyrillic * 80, "\u0436" * 79)
+    os.makedirs(d)
+    cjk = "\u6f22"
+    files = {cjk * 84: (b"eighty-four\n", STAMP), cjk * 45 + "/" + cjk * 45: (b"ninety\n", STAMP),
+             "plain.txt": (b"plain\n", STAMP)}
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    python_archive("python-deflated", zpath, files)
+    check(len(windows_path(exe)) > 190 and len(windows_path(exe).encode()) > 340,
+          f"long paths: setup.exe's own path is {len(windows_path(exe))} characters, "
+          f"{len(windows_path(exe).encode())} bytes")
+    if not self_extractor(zpath, exe):
+        return
+    out = os.path.join(work, "long-paths", "out")
+    os.makedirs(out)
+    rc = extract(exe, out)
+    check(rc == 0, f"long paths: setup.exe /AUTO from the long folder ends with 0 (got {rc})")
+    compare("long paths", out, files)
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):

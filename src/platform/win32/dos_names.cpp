@@ -84,7 +84,7 @@ void FindFirst(DosRegs& regs) {
   w32::CopyText(w32::Utf8(found.name), dos_services::AnswerFind(regs, InDosTerms(found)), 13);
 }
 
-// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A path the
+// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI result of PATH_BYTES. A path the
 // system has no other form for (one that does not exist yet) comes back as it is.
 void PathForm(DosRegs& regs) {
   BYTE form = static_cast<BYTE>(regs.cx);
@@ -94,8 +94,9 @@ void PathForm(DosRegs& regs) {
   if (!path || !result) return Fail(regs, DOS_PATH_NOT_FOUND);
   std::wstring system = SystemPath(path);
   std::wstring other = form == 1 ? w32::ShortPath(system) : w32::LongPath(system);
-  std::string answer = other.empty() ? std::string(path, strnlen(path, 259)) : w32::Utf8(other);
-  if (answer.size() > 259) answer.assign(path, strnlen(path, 259));
+  size_t longest = PATH_BYTES - 1;
+  std::string answer = other.empty() ? std::string(path, strnlen(path, longest)) : w32::Utf8(other);
+  if (answer.size() > longest) answer.assign(path, strnlen(path, longest));
   memmove(result, answer.data(), answer.size());
   result[answer.size()] = '\0';
   Succeed(regs);
