@@ -1107,6 +1107,12 @@ def main():
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
         signing()
         ctl3d()
+        planted_library()
+        planted_programs()
+        dates_across_daylight_saving()
+        replaced_not_written_into()
+        other_names_of_made_files()
+        long_paths_in_characters()
         if MKSFX_EXE:
             mksfx_exe()
         # Before the runs in Wine's desktop window: after those, the boxes of a plain run
