@@ -990,7 +990,12 @@ def other_names_of_made_files():
         for name, data in entries:
             z.writestr(zipfile.ZipInfo(name, STAMP), data)
     r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--overwrite", zpath])
-    check(r.returncode == 0, f"other names: mksfx --overwrite: {r.stdout.decode(errors='replace').strip()}")
+    said = r.stdout.decode(errors="replace")
+    check(r.returncode == 0, f"other names: mksfx --overwrite: {said.strip()}")
+    for first, second in (("A.txt", "a.txt"), ("Docs", "docs")):
+        check(f"warning: {first} and {second} differ only in case" in said,
+              f"other names: mksfx warns that {first} and {second} differ only in case")
+    check(said.count("differ only in case") == 2, f"other names: mksfx warns of the two pairs only ({said.strip()})")
     os.makedirs(out)
     with open(os.path.join(out, "Existing.txt"), "wb") as f:
         f.write(b"there before\n")

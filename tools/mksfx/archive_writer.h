@@ -63,6 +63,7 @@ class ArchiveWriter {
   // Sum of the uncompressed sizes of the entries written.
   uint64_t TotalSize() const { return totalSize_; }
   bool AnyEncrypted() const { return anyEncrypted_; }
+  const std::vector<ZipEntry>& Entries() const { return entries_; }
 
  private:
   std::string LocalHeader(const ZipEntry& entry) const;
