@@ -158,7 +158,7 @@ void DosFindFirst(DosRegs& regs) {
   CopyOut(found.name, dos_services::AnswerFind(regs, InDosTerms(found)), 13);
 }
 
-// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A name here
+// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI result of PATH_BYTES. A name here
 // has one form only, so both answers are the path itself.
 void DosPathForm(DosRegs& regs) {
   BYTE form = static_cast<BYTE>(regs.cx);
@@ -166,7 +166,7 @@ void DosPathForm(DosRegs& regs) {
   const char* path = static_cast<const char*>(regs.ds);
   char* result = static_cast<char*>(regs.es);
   if (!path || !result) return Fail(regs, DOS_PATH_NOT_FOUND);
-  size_t n = strnlen(path, 259);
+  size_t n = strnlen(path, PATH_BYTES - 1);
   memmove(result, path, n);
   result[n] = '\0';
   Succeed(regs);
