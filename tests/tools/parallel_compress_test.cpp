@@ -2,7 +2,7 @@
 // (files and bytes held in memory, whole and cut into pieces), their CRCs add up, the same
 // pieces come from one worker and from several, and a file that cannot be read or has
 // changed is refused when its turn comes, after everything in front of it.
-#include "parallel_compress.h"
+#include "pack/parallel_compress.h"
 
 #include <zlib.h>
 
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mksfx_error.h"
+#include "host/mksfx_error.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,0 +1,15 @@
+// Files and folders as input: packed into the archive with raw DEFLATE, optionally encrypted.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack/archive_writer.h"
+
+// A folder's entries are named from the folder itself on ("docs/a.txt" for the input
+// "some/docs"); a file is named by its file name. Folders get entries of their own.
+// The output file itself is left out. A link inside a packed folder that leads out of it is
+// refused, unless followLinks: then what it points to is packed.
+void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
+               bool followLinks, const OutputFile& output, ArchiveWriter& writer);
