@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install_deps.sh
+# What building and the whole suite need (scripts/packages/build.txt and test.txt).
+scripts/install_deps.sh build test
 
 jobs=$(nproc)
 status=0
