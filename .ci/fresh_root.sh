@@ -75,6 +75,9 @@ deb http://deb.debian.org/debian-security $suite-security main
 EOF
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
+# The root a mount point of its own, as / is on a machine: so that the tests can make
+# mount namespaces in it (unshare --mount changes the propagation of /).
+mount_in "" --bind "$root"
 mount_in /proc -t proc proc
 mount_in /sys -t sysfs sysfs
 mount_in /dev --bind /dev

@@ -44,4 +44,4 @@ fi
 echo "Installing: ${missing[*]}" >&2
 "${run[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
 "${run[@]}" env DEBIAN_FRONTEND=noninteractive \
-  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Use-Pty=0 install -y -qq --no-install-recommends "${missing[@]}"

@@ -22,9 +22,13 @@ const char* NextFolder(const char* at, std::string_view& folder) {
 }
 
 bool JoinPath(char* out, std::string_view folder, const char* name) {
-  int length = snprintf(out, PATH_MAX, folder.empty() ? "%.*s%s" : "%.*s/%s", static_cast<int>(folder.size()),
-                        folder.data(), name);
-  return length >= 0 && length < PATH_MAX;
+  size_t slash = folder.empty() ? 0 : 1;
+  size_t nameLength = strlen(name);
+  if (folder.size() + slash + nameLength >= PATH_MAX) return false;
+  memcpy(out, folder.data(), folder.size());
+  if (slash) out[folder.size()] = '/';
+  memcpy(out + folder.size() + slash, name, nameLength + 1);
+  return true;
 }
 
 // Each word is written over the text it came from: it is never longer than that text, and
