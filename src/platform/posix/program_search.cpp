@@ -25,8 +25,10 @@ bool JoinPath(char* out, std::string_view folder, const char* name) {
   size_t slash = folder.empty() ? 0 : 1;
   size_t nameLength = strlen(name);
   if (folder.size() + slash + nameLength >= PATH_MAX) return false;
-  memcpy(out, folder.data(), folder.size());
-  if (slash) out[folder.size()] = '/';
+  if (slash) {  // an empty folder may have no data at all to copy from
+    memcpy(out, folder.data(), folder.size());
+    out[folder.size()] = '/';
+  }
   memcpy(out + folder.size() + slash, name, nameLength + 1);
   return true;
 }
