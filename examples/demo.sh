@@ -12,21 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-demo"
 demo="$build/demo"
 
-# The X11 headers let the build include the X11 front end (its libraries load at run time).
-packages=(cmake ninja-build g++ zlib1g-dev libx11-dev libxft-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "demo: missing packages: ${missing[*]}; run as root or install them first" >&2
-    exit 1
-  fi
-  echo "demo: installing ${missing[*]}" >&2
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# What building needs (scripts/packages/build.txt), nothing of the tests.
+"$root/scripts/install_deps.sh" build
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSFX_TESTS=OFF >/dev/null
 cmake --build "$build" --target sfxstub mksfx

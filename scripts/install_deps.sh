@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, only those missing.
+# Installs the Debian packages of the named lists in scripts/packages/ (NAME.txt, one
+# package a line, # comments), only those missing; with no name, every list there.
+#
+#   scripts/install_deps.sh build        building the programs (./examples/demo.sh)
+#   scripts/install_deps.sh build test   and the whole test suite (./scripts/test_all.sh)
+#
 # Needs root (or sudo) when something is missing; does nothing otherwise.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
-  zip unzip 7zip libarchive-tools python3 tmux
-  util-linux  # setpriv, for the tests that act as a second user
-  libx11-dev libxft-dev libxfixes-dev xvfb xdotool x11-apps x11-utils imagemagick icewm
-  dpkg-dev groff-base
-  g++-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine64 openssl osslsigncode icoutils
-)
+lists="$(cd "$(dirname "$0")" && pwd)/packages"
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for file in "$lists"/*.txt; do
+    names+=("$(basename "$file" .txt)")
+  done
+fi
+
+packages=()
+for name in "${names[@]}"; do
+  file="$lists/$name.txt"
+  if [ ! -f "$file" ]; then
+    echo "install_deps: no package list $file" >&2
+    exit 2
+  fi
+  read -r -a listed <<<"$(sed 's/#.*//' "$file" | tr '\n' ' ')"
+  packages+=("${listed[@]}")
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,8 +33,15 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}" >&2
 run=()
-[ "$(id -u)" -eq 0 ] || run=(sudo)
-"${run[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install_deps: missing packages: ${missing[*]}; run as root or install them first" >&2
+    exit 1
+  fi
+  run=(sudo)
+fi
+echo "Installing: ${missing[*]}" >&2
+"${run[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+"${run[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Use-Pty=0 install -y -qq --no-install-recommends "${missing[@]}"

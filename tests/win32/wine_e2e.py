@@ -189,11 +189,12 @@ def run_answering_box(exe, out):
     texts = []
     deadline = time.time() + 60
     while p.poll() is None and time.time() < deadline:
-        time.sleep(1)
         texts = box_texts(log)
-        if texts:  # a box is up, or the next one is coming: answer until the program ends
-            time.sleep(1)
+        if texts and box_windows():  # a box is up: answer it, then wait for the next one
             subprocess.run(["xdotool", "key", "Return"])
+            wait_until(lambda: p.poll() is not None or not box_windows(), 10)
+        else:
+            time.sleep(0.2)
     return end_status(p, 10), texts
 
 
@@ -211,9 +212,9 @@ def about_and_close():
     p = subprocess.Popen([WINE, exe], env=env, stdout=log, stderr=log)
     check(wait_for_main_dialog(), "the main dialog is shown")
     subprocess.run(["xdotool", "key", "alt+a"])
-    time.sleep(3)
+    check(wait_until(lambda: box_windows() and box_texts(log)), "the About box is shown")
     subprocess.run(["xdotool", "key", "Return"])
-    time.sleep(2)
+    check(wait_until(lambda: not box_windows()), "Enter closes the About box")
     subprocess.run(["xdotool", "key", "alt+c"])
     rc = end_status(p, 30)
     shown = box_texts(log)
@@ -223,6 +224,24 @@ def about_and_close():
 
 
 MAIN_TITLE = r"^Ferrox Self-Extractor \[setup\.exe\]$"
+BOX_TITLE = r"^Ferrox Self-Extractor$"
+
+
+def wait_until(condition, timeout=30):
+    """Polls condition until it holds, for at most timeout seconds; whether it came to hold."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return bool(condition())
+
+
+def box_windows():
+    """The ids of the message-box windows shown now (Wine maps each once it is up)."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", BOX_TITLE],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return r.stdout.decode().split()
 
 
 def wait_for_main_dialog(timeout=40):
@@ -237,8 +256,9 @@ def wait_for_main_dialog(timeout=40):
         if ids:
             subprocess.run(["xdotool", "mousemove", "--window", ids[0], "10", "10"], stderr=subprocess.DEVNULL)
             subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], stderr=subprocess.DEVNULL)
-            time.sleep(1)
-            return True
+            focus = ["xdotool", "getwindowfocus"]
+            return wait_until(lambda: subprocess.run(focus, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                              .stdout.decode().strip() == ids[0], 10)
         time.sleep(0.5)
     return False
 
@@ -255,12 +275,14 @@ class BoxWatch:
         return box_texts(self.log)
 
     def wait_for_box(self, count, timeout=30):
-        """The texts once count boxes have been shown (the last one given time to take the keys)."""
-        deadline = time.time() + timeout
-        while len(self.texts()) < count and time.time() < deadline and self.process.poll() is None:
-            time.sleep(0.5)
-        time.sleep(1.5)
+        """The texts once count boxes have been shown, the last one mapped (it takes the keys)."""
+        wait_until(lambda: self.process.poll() is not None or (len(self.texts()) >= count and box_windows()),
+                   timeout)
         return self.texts()
+
+    def wait_for_no_box(self, timeout=30):
+        """Waits until the box shown has gone (the dialog takes the keys again)."""
+        return wait_until(lambda: self.process.poll() is not None or not box_windows(), timeout)
 
     def end(self):
         return end_status(self.process, 30)
@@ -290,7 +312,7 @@ def dialog_flows():
     check(len(texts) == 1 and texts[0].startswith("To unzip all files in setup.exe press the \\\"Unzip\\\" button."),
           f"Help shows its text ({texts[-1:]})")
     subprocess.run(["xdotool", "key", "Return"])
-    time.sleep(1.5)
+    check(run_.wait_for_no_box(), "Enter closes the Help box")
     subprocess.run(["xdotool", "key", "alt+u"])
     texts = run_.wait_for_box(2)
     check(len(texts) == 2 and "kept.txt already exists.  Overwrite file?" in texts[-1],
@@ -300,7 +322,7 @@ def dialog_flows():
     check(len(texts) == 3 and texts[-1] == "2 file(s) unzipped successfully",
           f"the report box counts the files written ({texts[-1:]})")
     subprocess.run(["xdotool", "key", "Return"])
-    time.sleep(1.5)
+    check(run_.wait_for_no_box(), "Enter closes the report box")
     subprocess.run(["xdotool", "key", "alt+c"])
     rc = run_.end()
     check(rc == 0, f"Close after the pass ends with 0 (got {rc})")
@@ -351,15 +373,19 @@ def meter_and_abort():
         check(wait_for_main_dialog(), "the main dialog is shown")
         before = highlight_pixels()
         subprocess.run(["xdotool", "key", "Return"])
-        time.sleep(3.5)
-        during = highlight_pixels()
+        during = before
+        def meter_filled():
+            nonlocal during
+            during = highlight_pixels()
+            return during > before + 100
+        wait_until(meter_filled, 60)
         check(during > before + 100, f"the meter fills during the pass ({before} pixels of its colour before, {during} during)")
         check(watch.texts() == [], f"the pass is still running ({watch.texts()})")
         subprocess.run(["xdotool", "key", "space"])
         texts = watch.wait_for_box(1)
         check(texts[-1:] == ["Abort unzip operation?"], f"a key during the pass asks to abort ({texts})")
         subprocess.run(["xdotool", "key", "y"])
-        time.sleep(2)
+        check(watch.wait_for_no_box(), "Yes closes the question")
         subprocess.run(["xdotool", "key", "alt+c"])
         rc = watch.end()
         check(rc == 1, f"Close after the aborted pass ends with 1 (got {rc})")

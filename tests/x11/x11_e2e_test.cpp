@@ -6,11 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/long_pass.h"
@@ -25,8 +23,6 @@ const std::string kBoxTitle = "^Ferrox Self-Extractor$";
 const std::string kPasswordTitle = "^Ferrox Self-Extractor - Password$";
 // The main dialog's template size in dialog units; the window is its client area.
 constexpr int kMainWidthUnits = 230, kMainHeightUnits = 114;
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 class X11EndToEnd : public ::testing::Test {
  protected:
@@ -58,10 +54,7 @@ class X11EndToEnd : public ::testing::Test {
                                        "\n");
     RunCommand("cd " + ShellQuote(dir_.path()) +
                " && (sh run.sh </dev/null >stub.out 2>&1; echo $? > exit.code) >/dev/null 2>&1 &");
-    for (int i = 0; i < 200 && pid_ <= 0; ++i) {
-      pid_ = std::atoi(ReadFile(dir_.file("stub.pid")).c_str());
-      if (pid_ <= 0) Sleep(25);
-    }
+    WaitUntil([&] { return (pid_ = std::atoi(ReadFile(dir_.file("stub.pid")).c_str())) > 0; });
     ASSERT_GT(pid_, 0);
   }
 
@@ -77,12 +70,11 @@ class X11EndToEnd : public ::testing::Test {
 
   // The program's exit code once it has ended; -2 when it has not ended within seconds.
   int ExitCode(int seconds = 20) {
-    for (int i = 0; i <= seconds * 20; ++i) {
-      std::string code = ReadFile(dir_.file("exit.code"));
-      if (!code.empty() && code.back() == '\n') return std::atoi(code.c_str());
-      if (i < seconds * 20) Sleep(50);
-    }
-    return -2;
+    std::string code;
+    if (!WaitUntil([&] { return !(code = ReadFile(dir_.file("exit.code"))).empty() && code.back() == '\n'; },
+                   seconds))
+      return -2;
+    return std::atoi(code.c_str());
   }
 
   std::string Output() { return ReadFile(dir_.file("stub.out")); }
@@ -93,6 +85,20 @@ class X11EndToEnd : public ::testing::Test {
     pid_ = 0;
   }
   std::string Shot(const std::string& name) { return ScreenshotFolder() + "/" + name + ".png"; }
+
+  // Types text (characters of one glyph each, as in a password field) into window and
+  // waits until all of them are drawn: each covers as many of the field's white pixels as
+  // the first one did.
+  bool TypeAndWaitDrawn(const std::string& window, const std::string& text) {
+    auto white = [&] { return display_->CountPixels(window, "#FFFFFF"); };
+    int before = white();
+    int one = 0;
+    display_->Type(text.substr(0, 1));
+    if (!WaitUntil([&] { return (one = before - white()) != 0; })) return false;
+    display_->Type(text.substr(1));
+    int all = before - one * static_cast<int>(text.size());
+    return WaitUntil([&] { return white() == all; });
+  }
 
   // Clicks the main dialog at a point given in dialog units.
   void ClickUnits(const std::string& main, int x, int y) {
@@ -175,9 +181,10 @@ TEST_F(X11EndToEnd, PasswordDialogRefusesAWrongPasswordAndTakesTheRightOne) {
     std::string password = display_->WaitForWindow(pid_, kPasswordTitle);
     ASSERT_FALSE(password.empty());
     ASSERT_TRUE(display_->WaitForFocus(password));
-    display_->Type(typed);
-    if (!right) {
-      Sleep(300);
+    if (right) {
+      display_->Type(typed);
+    } else {
+      EXPECT_TRUE(TypeAndWaitDrawn(password, typed)) << "one '*' for each character typed";
       EXPECT_TRUE(display_->Screenshot(password, Shot("password-dialog")));
     }
     display_->Keys("Return");
@@ -217,13 +224,14 @@ TEST_F(X11EndToEnd, UncoveredDialogIsDrawnAgain) {
   auto covered = [&] {
     return !display_->Run("xdotool search --onlyvisible --class xlogo 2>/dev/null").empty();
   };
-  for (int i = 0; i < 200 && !covered(); ++i) Sleep(50);
-  ASSERT_TRUE(covered());
-  Sleep(300);
+  ASSERT_TRUE(WaitUntil(covered));
+  // The window's pixels on the screen are the logo's once it has drawn itself.
+  ASSERT_TRUE(WaitUntil([&] { return display_->CountPixels(main, "#000000") != black; }));
   display_->End(cover);
-  for (int i = 0; i < 200 && covered(); ++i) Sleep(50);
-  Sleep(300);
-  EXPECT_EQ(display_->CountPixels(main, "#000000"), black);
+  ASSERT_TRUE(WaitUntil([&] { return !covered(); }));
+  int drawn = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (drawn = display_->CountPixels(main, "#000000")) == black; }))
+      << drawn << " black pixels after the cover went, " << black << " before";
   display_->Close(main);
   EXPECT_EQ(ExitCode(), 1) << Output();  // no pass ran to its end
 }
@@ -252,10 +260,10 @@ TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
                   .find("_NET_WM_WINDOW_TYPE_DIALOG"),
               std::string::npos);
     ASSERT_TRUE(display_->WaitForFocus(box));
-    // While the box is open the dialog takes no input: its close does nothing.
+    // While the box is open the dialog takes no input: its close does nothing. The close
+    // reaches the program before what closes the box, so once the box has gone the
+    // dialog's close has been taken (or ignored).
     display_->Close(main);
-    Sleep(300);
-    EXPECT_EQ(display_->Windows(pid_, kMainTitle).size(), 1u);
     EXPECT_EQ(display_->Windows(pid_, kBoxTitle).size(), 1u);
     switch (way.how) {
       case How::Enter: display_->Keys("Return"); break;
@@ -263,6 +271,7 @@ TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
       case How::Destroyed: display_->Run("xdotool windowclose " + box); break;
     }
     ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+    EXPECT_EQ(display_->Windows(pid_, kMainTitle).size(), 1u) << "closed behind its box";
     ASSERT_TRUE(display_->WaitForFocus(main));
   }
   // The window manager's close on the dialog is the system Close: the program ends.
@@ -301,8 +310,10 @@ TEST_F(X11EndToEnd, ClickOnTheCheckBoxTicksIt) {
   Start();
   std::string main = MainDialog();
   ASSERT_FALSE(main.empty());
+  int black = display_->CountPixels(main, "#000000");
   ClickUnits(main, 10, 61);
-  Sleep(300);
+  // The tick (and the focus moved to the box) drawn.
+  EXPECT_TRUE(WaitUntil([&] { return display_->CountPixels(main, "#000000") > black; }));
   EXPECT_TRUE(display_->Screenshot(main, Shot("check-box-ticked")));
   // Unzip, clicked too.
   ClickUnits(main, 199, 13);
@@ -323,9 +334,9 @@ TEST_F(X11EndToEnd, ClickInTheFolderFieldPlacesTheCaret) {
   Start();
   std::string main = MainDialog();
   ASSERT_FALSE(main.empty());
+  // The click, the key and Return reach the program in this order.
   ClickUnits(main, 160, 45);
   display_->Type("2");
-  Sleep(300);
   display_->Keys("Return");
   std::string report = display_->WaitForWindow(pid_, kBoxTitle);
   ASSERT_FALSE(report.empty());
@@ -358,19 +369,22 @@ TEST_F(X11EndToEnd, FolderFieldTakesTypedAndPastedText) {
     Start();
     std::string main = MainDialog();
     ASSERT_FALSE(main.empty());
-    // The folder is selected: what comes replaces it, or goes after it from End.
+    // The folder is selected: what comes replaces it, or goes after it from End. Keys
+    // reach the program in the order sent; pasted text comes from the clipboard's owner
+    // and is waited for.
     switch (way.how) {
       case How::Type: display_->Type(way.folder); break;
       case How::DeadKey: display_->Keys("End dead_acute e"); break;
       case How::Paste:
-        // On a button the text would be accelerators ('a' is About's): it is not pasted.
+        // On a button the text would be accelerators ('a' is About's): it is not asked
+        // for, only in the edit field.
         display_->Keys("Tab Tab ctrl+v");
-        Sleep(500);
-        EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "pasted onto a button";
         display_->Keys("shift+Tab shift+Tab ctrl+v");
+        EXPECT_TRUE(WaitUntil([&] { return display_->ClipboardAnswers() >= 1; }));
+        EXPECT_EQ(display_->ClipboardAnswers(), 1) << "asked for on a button too";
+        EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "pasted onto a button";
         break;
     }
-    Sleep(300);
     display_->Keys("Return");
     std::string report = display_->WaitForWindow(pid_, kBoxTitle);
     ASSERT_FALSE(report.empty());
@@ -504,10 +518,7 @@ TEST_F(X11EndToEnd, CommandInheritsNoConnection) {
   Start("", "/AUTO");
   EXPECT_EQ(ExitCode(), 0) << Output();
   std::string listing;
-  for (int i = 0; i < 200 && listing.empty(); ++i) {
-    listing = ReadFile(out_ + "/fds.txt");
-    if (listing.empty()) Sleep(50);
-  }
+  WaitUntil([&] { return !(listing = ReadFile(out_ + "/fds.txt")).empty(); });
   ASSERT_FALSE(listing.empty()) << Output();
   EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
 }
@@ -552,13 +563,13 @@ TEST_F(X11LongPass, MeterShowsAndAClickAsksToAbort) {
   std::string arrow = display_->CursorOver(main, 5, 5);
   ASSERT_FALSE(arrow.empty());
   display_->Keys("Return");
-  Sleep(1000);
+  int navyDuring = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (navyDuring = display_->CountPixels(main, "#000080")) > navyBefore + 100; }))
+      << navyDuring << " navy pixels during the pass, " << navyBefore << " before";
   std::string busy = display_->CursorOver(main, 5, 5);
   EXPECT_NE(busy, arrow);
   EXPECT_FALSE(busy.empty());
   EXPECT_TRUE(display_->Screenshot(main, Shot("meter")));
-  int navyDuring = display_->CountPixels(main, "#000080");
-  EXPECT_GT(navyDuring, navyBefore + 100) << navyBefore << " navy pixels before the pass";
   EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "the pass ended too soon";
   ClickUnits(main, 100, 60);
   std::string question = display_->WaitForWindow(pid_, kBoxTitle);

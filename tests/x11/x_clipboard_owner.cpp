@@ -1,5 +1,6 @@
 // Test helper: owns the CLIPBOARD selection with the text given and answers requests for
-// it as UTF8_STRING or STRING until the display ends. Prints "owned" once it owns it.
+// it as UTF8_STRING or STRING until the display ends. Prints "owned" once it owns it, and
+// "answered" after each answer, once the server has it.
 // Usage: x_clipboard_owner TEXT (DISPLAY from the environment).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
       reply.property = None;
     }
     XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-    XFlush(display);
+    XSync(display, False);
+    std::printf("answered\n");
+    std::fflush(stdout);
   }
 }

@@ -39,6 +39,14 @@ std::string Trim(std::string text) {
 
 }  // namespace
 
+bool WaitUntil(const std::function<bool()>& condition, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (condition()) return true;
+    Pause();
+  }
+  return condition();
+}
+
 std::string ScreenshotFolder() {
   std::string folder = std::string(SFX_BUILD_DIR) + "/tests/x11-shots";
   std::filesystem::create_directories(folder);
@@ -193,7 +201,16 @@ void XDisplay::SetClipboard(const std::string& text) {
                               ShellQuote(std::string(SFX_BUILD_DIR) + "/tests/x_clipboard_owner") +
                               " " + ShellQuote(text) + " >" + ShellQuote(ready) + " 2>/dev/null");
   if (pid > 0) helpers_.push_back(pid);
-  for (int i = 0; i < 100 && ReadFile(ready).find("owned") == std::string::npos; ++i) Pause();
+  clipboardLog_ = ready;
+  WaitUntil([&] { return ReadFile(ready).find("owned") != std::string::npos; });
+}
+
+int XDisplay::ClipboardAnswers() {
+  std::istringstream lines(clipboardLog_.empty() ? std::string() : ReadFile(clipboardLog_));
+  int answers = 0;
+  std::string line;
+  while (std::getline(lines, line)) answers += line == "answered";
+  return answers;
 }
 
 bool XDisplay::Screenshot(const std::string& window, const std::string& png) {

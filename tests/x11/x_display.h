@@ -4,6 +4,7 @@
 // server goes with the object.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ class XDisplay {
   void End(int pid);
   // Makes text the clipboard's content (a helper process owns it until the display ends).
   void SetClipboard(const std::string& text);
+  // How many requests for the clipboard's content its owner has answered so far: each
+  // answer has reached the server, so input sent after it arrives after the answer.
+  int ClipboardAnswers();
   // The screen around window (its frame and caption included) as a PNG file.
   bool Screenshot(const std::string& window, const std::string& png);
   // The pointer's cursor as shown now, after moving the pointer into window at (x, y).
@@ -63,7 +67,11 @@ class XDisplay {
   int windowManagerPid_ = 0;
   std::vector<int> helpers_;
   std::string configDir_;
+  std::string clipboardLog_;  // what the clipboard's owner prints
 };
+
+// Polls condition until it holds, for at most seconds; whether it came to hold.
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 20);
 
 // Where the tests put their screenshots: build/tests/x11-shots.
 std::string ScreenshotFolder();
