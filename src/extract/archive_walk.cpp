@@ -94,6 +94,7 @@ int RunExtraction() {
   SetPathAnchor(sfx.targetFolder);
   SetCursorShape(IDC_WAIT);
   int code = Catch(sfx.unwindPoint, [] {
+    ReadEntryOrigins();
     if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(31));
     WalkArchive();
   });

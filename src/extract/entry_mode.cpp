@@ -26,6 +26,9 @@ void RestoreEntryMode(const uint8_t* centralHeader) {
   if (centralHeader[1] != MADE_ON_UNIX) return;
   auto mode = static_cast<uint16_t>(centralHeader[36] | centralHeader[37] << 8);
   if ((mode & MODE_TYPE) != MODE_LINK && !(mode & MODE_EXECUTE)) return;
+  // The central name turns into this system's form as the local one did.
+  auto flags = static_cast<uint16_t>(centralHeader[4] | centralHeader[5] << 8);
+  if (!DecodeEntryName(flags, true)) return;
   size_t nameLength = strlen(sfx.entryName);
   if (nameLength == 0 || IsSeparator(sfx.entryName[nameLength - 1])) return;
   // A path too long to have been written is no file of this pass; BuildOutputPath would
