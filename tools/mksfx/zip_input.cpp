@@ -11,6 +11,7 @@
 #include "archive_reader.h"
 #include "host_system.h"
 #include "mksfx_error.h"
+#include "name_encoding.h"
 #include "parallel_compress.h"
 #include "progress.h"
 #include "zip_consistency.h"
@@ -78,10 +79,12 @@ void DecodeEntries(const GivenArchive& archive, const std::optional<std::string>
 }  // namespace
 
 GivenArchive ReadZipArchive(const std::string& path, bool decode,
-                            const std::optional<std::string>& password) {
+                            const std::optional<std::string>& password,
+                            const std::optional<std::string>& nameEncoding) {
   GivenArchive archive{ArchiveReader(path), {}, {}};
   archive.place = FindDirectory(archive.input);
   archive.entries = ReadCentralDirectory(archive.input, archive.place);
+  SettleNames(archive.entries, nameEncoding);
   for (const ListedEntry& listed : archive.entries) CheckEntry(listed.entry);
   CheckLocalHeaders(archive.input, archive.entries, archive.place);
   CheckLayout(archive.input, archive.entries, archive.place);
