@@ -115,6 +115,7 @@ int RunExtraction() {
       wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_FOLDER_OF_ANOTHER_USER), sfx.entryNameAnsi);
       ShowFatal(sfx.messageBuffer);
     }
+    ReadEntryOrigins();
     if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(MSG_IO_ERROR));
     WalkArchive();
   });

@@ -30,6 +30,9 @@ void RestoreEntryMode(const uint8_t* centralHeader) {
   if (centralHeader[MADE_ON_AT] != MADE_ON_UNIX) return;
   uint16_t mode = Get16(centralHeader + MODE_AT);
   if ((mode & MODE_TYPE) != MODE_LINK && !(mode & MODE_EXECUTE)) return;
+  // The central name turns into this system's form as the local one did.
+  auto flags = static_cast<uint16_t>(centralHeader[4] | centralHeader[5] << 8);
+  if (!DecodeEntryName(flags, true)) return;
   size_t nameLength = strlen(sfx.entryName);
   if (nameLength == 0 || IsSeparator(sfx.entryName[nameLength - 1])) return;
   // A path too long to have been written is no file of this pass; BuildOutputPath would

@@ -50,6 +50,9 @@ size_t knownLength;
 bool targetLookedUp;
 int16_t targetFound;
 
+// DecodeEntryName put '_' in place of a character of the current name.
+bool nameReplaced;
+
 // A name that would leave the target folder or names no file is passed over: the user is
 // not asked, but told where someone can be told without waiting (batch).
 void NoteUnsafeName() {
@@ -59,6 +62,15 @@ void NoteUnsafeName() {
 }
 
 }  // namespace
+
+bool DecodeEntryName(uint16_t flags, bool madeOnUnix) {
+  bool utf8 = (flags & FLAG_UTF8) != 0 || (madeOnUnix && IsUtf8Name(sfx.entryName));
+  if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, utf8)) return false;
+  nameReplaced = ReplaceUnheldNameChars(sfx.entryName);
+  return true;
+}
+
+bool EntryNameReplaced() { return nameReplaced; }
 
 void ForgetKnownFolder() {
   knownFolder[0] = '\0';
@@ -179,7 +191,9 @@ bool ConfirmOverwrite() {
   // Folders made since CheckInUse looked cannot have brought the file itself into being.
   bool lookedUp = targetLookedUp;
   targetLookedUp = false;
-  if (sfx.overwriteAll) return true;
+  // A name that had characters replaced may have met the file of another entry whose
+  // name differs only there: such a file is never replaced unasked, whatever overwriteAll.
+  if (sfx.overwriteAll && !nameReplaced) return true;
   if ((lookedUp ? targetFound : FileExists(sfx.entryName)) != 0) return true;
   if (sfx.meterShown) ShowProgress();
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
@@ -189,6 +203,22 @@ bool ConfirmOverwrite() {
   return answer == IDYES;
 }
 
+namespace {
+
+// A folder entry makes its folder, as the folders of a file's path are made: the name
+// without its trailing separators goes through the same checks, then every folder of it
+// is made. Nothing is counted.
+void MakeEntryFolder() {
+  MakeShortNameSafe();
+  size_t length = strlen(sfx.entryName);
+  while (length != 0 && IsSeparator(sfx.entryName[length - 1])) sfx.entryName[--length] = '\0';
+  if (length == 0 || !BuildOutputPath()) return;
+  lstrcat(sfx.entryName, "\\");
+  MakeParentDirs();
+}
+
+}  // namespace
+
 void ExtractEntry() {
   targetLookedUp = false;
   ReadLocalHeader();
@@ -197,28 +227,31 @@ void ExtractEntry() {
   sfx.entryHasDescriptor = (h.flags & FLAG_DESCRIPTOR) ? 1 : 0;
   sfx.compressedLeft = h.compressedSize;
   ReadEntryName(h.nameLength, sfx.entryName);
-  if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(MSG_INVALID_HEADER));
+  if (!DecodeEntryName(h.flags, NextEntryMadeOnUnix())) {
+    // Its characters take more bytes in this system's form than a name may have.
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FILE), sfx.entryName);
+    ShowFatal(sfx.messageBuffer);
+  }
   SkipArchiveBytes(h.extraLength);
 
   size_t nameLength = strlen(sfx.entryName);
   bool folderEntry = nameLength != 0 && IsSeparator(sfx.entryName[nameLength - 1]);
   // Folder entries carry no data in the archives we read; one that does is passed over
   // below like any entry that is not written.
-  if (folderEntry && sfx.compressedLeft == 0 && !sfx.entryHasDescriptor) return;
-
-  if (!folderEntry) MakeShortNameSafe();
-
   bool write = false;
-  if (!folderEntry) {
+  if (folderEntry) {
+    MakeEntryFolder();
+  } else {
+    MakeShortNameSafe();
     if (BuildOutputPath())
       write = !CheckInUse(sfx.entryName) && MakeParentDirs() && ConfirmOverwrite();
     else
       NoteUnsafeName();
-  }
-  if (write) {
-    if (EntryEncrypted() && !CheckEntryPassword())
-      ShowFatal(MessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
-    ExtractFile();
+    if (write) {
+      if (EntryEncrypted() && !CheckEntryPassword())
+        ShowFatal(MessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
+      ExtractFile();
+    }
   }
   // Whatever the byte source or the decision left unread of the data is passed over, so
   // the walk stays in step even when a stream ends before its compressed size.

@@ -15,6 +15,17 @@ void SkipArchiveBytes(uint32_t count);
 
 // --- one entry ---
 void ExtractEntry();
+// The name in entryName, as the archive stores it, in the form of this system: UTF-8 when
+// the entry says so (flags bit 11) or was made on Unix or macOS with a name in valid
+// UTF-8 beyond ASCII, else the OEM code page; then every character that no name may hold
+// becomes '_' (see ReplaceUnheldNameChars). False when the result does not fit entryName.
+bool DecodeEntryName(uint16_t flags, bool madeOnUnix);
+// Whether DecodeEntryName replaced a character of the current entry's name.
+bool EntryNameReplaced();
+// Reads, before the walk, which entries were made on Unix or macOS (entry_origins.cpp);
+// NextEntryMadeOnUnix answers for the next local header of the walk, in turn.
+void ReadEntryOrigins();
+bool NextEntryMadeOnUnix();
 bool IsBadNameChar(uint8_t c);
 // Without long-name support: '/' becomes '\' and every bad name character '_' in entryName.
 void MakeShortNameSafe();

@@ -177,6 +177,7 @@ inline constexpr uint16_t METHOD_AES = 99;  // AES: the real method is in its ex
 
 // The high byte of "version made by": the system the entry was made on.
 inline constexpr uint8_t MADE_ON_UNIX = 3;
+inline constexpr uint8_t MADE_ON_MACOS = 19;
 
 // zip64: a 32-bit field at this mark has its true value in the zip64 extra block (or
 // record); so has a 16-bit count at its mark.

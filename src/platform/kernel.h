@@ -245,5 +245,14 @@ void AnsiToOemBuff(const char* src, char* dest, UINT length);
 void OemToAnsiBuff(const char* src, char* dest, UINT length);
 // An archive's entry name, stored in the OEM code page or, when utf8 is set, in UTF-8,
 // turned in place into the OEM form of this system. FALSE when the result would not fit
-// the buffer's size bytes (the name is then left as it was). POSIX keeps names as bytes.
+// the buffer's size bytes (the name is then left as it was). Windows reads the OEM code
+// page of the system; POSIX, whose names are UTF-8, reads code page 437 (the OEM code
+// page of DOS and of English Windows) and writes its characters in UTF-8.
 BOOL ZipNameToOem(char* name, UINT size, BOOL utf8);
+// True when name is valid UTF-8 (shortest forms, no surrogates) with at least one byte
+// over 0x7F: a name that an entry made on Unix carries in UTF-8 without saying so.
+BOOL IsUtf8Name(const char* name);
+// Makes an entry name (OEM form) one that the file system can hold: every control
+// character (0x01-0x1F, 0x7F), and on Windows each of " * < > ? |, becomes '_'. TRUE
+// when a character was replaced. Separators, ':' and bytes from 0x80 up stay as they are.
+BOOL ReplaceUnheldNameChars(char* name);

@@ -3,7 +3,9 @@
 // title), C1 controls (UTF-8 encoded, and one raw CSI byte) and bidirectional controls
 // (a right-to-left override, an isolate). The batch front end prints the overwrite
 // question for each of them on standard error, the terminal front end shows it in a box
-// under tmux; both show every control as '?', and the files keep their real names.
+// under tmux; both show every control as '?'. C0 controls and DEL never reach a file name
+// ('_' takes their place, on screen as on disk); the raw CSI byte of a name without the
+// UTF-8 flag is read in code page 437, as the cent sign. The other names stay as stored.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,20 +24,23 @@ struct Name {
 };
 
 const std::vector<Name> kNames = {
-    {"esc\x1b[2J\x1b]0;owned\x07.txt", "esc?[2J?]0;owned?.txt"},
+    {"esc_[2J_]0;owned_.txt", "esc_[2J_]0;owned_.txt"},
     {"c1\xc2\x9b" "31m\xc2\x85.txt", "c1?31m?.txt"},
     {"bidi\xe2\x80\xaetxt.exe", "bidi?txt.exe"},
     {"iso\xe2\x81\xa6x\xe2\x81\xa9.txt", "iso?x?.txt"},
-    {"raw\x9b" "31m.txt", "raw?31m.txt"},
+    {"raw\xc2\xa2" "31m.txt", "raw\xc2\xa2" "31m.txt"},
 };
 
 std::string Content(size_t entry) { return "entry " + std::to_string(entry) + "\n"; }
 
-// Whether text holds nothing a terminal would obey: printable ASCII and line ends only
-// (every name here is ASCII apart from its controls).
+// Whether text holds nothing a terminal would obey: printable ASCII, line ends and the
+// cent sign (every name here is ASCII apart from its controls and that sign).
 bool OnlyPrintable(const std::string& text) {
-  for (unsigned char c : text)
-    if (c != '\n' && (c < 0x20 || c >= 0x7F)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (text.compare(i, 2, "\xc2\xa2") == 0) ++i;
+    else if (c != '\n' && (c < 0x20 || c >= 0x7F)) return false;
+  }
   return true;
 }
 

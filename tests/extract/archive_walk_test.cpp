@@ -172,9 +172,10 @@ TEST_F(WalkPlacement, TargetPathLimitCountsCharactersNotBytes) {
   std::string fits, name;
   for (size_t i = used; i < 259; ++i) fits += "\xE6\xBC\xA2";  // CJK, three bytes each
   name = fits + "\xE6\xBC\xA2";
-  UseArchiveBytes(BuildZip({{fits, "fits"}, {name, "too long"}}).bytes);
+  // Flagged as UTF-8, so that the names are read as the characters they are.
+  UseArchiveBytes(BuildZip({{fits, "fits", 0, FLAG_UTF8}, {name, "too long", 0, FLAG_UTF8}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(22, Shown(name))});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_CANNOT_CREATE_FILE, Shown(name))});
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{fits});
 }
 

@@ -214,9 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     "my_file_x_y_z__1_.txt", "my file+x,y;z=[1].txt"},
                       ShortNameCase{"in_folders", "dir one/sub;2\\f<g>|h?.txt",
                                     "dir_one/sub_2/f_g__h_.txt", "dir one/sub;2/f<g>|h?.txt"},
-                      ShortNameCase{"high_codes_and_allowed_marks", "caf\xE9 \x7F!#$%&'()-@^_`{}~.txt",
-                                    "caf\xE9__!#$%&'()-@^_`{}~.txt",
-                                    "caf\xE9 \x7F!#$%&'()-@^_`{}~.txt"}),
+                      // Code page 437's 0x82 is e acute; DEL is no name's character.
+                      ShortNameCase{"high_codes_and_allowed_marks", "caf\x82 \x7F!#$%&'()-@^_`{}~.txt",
+                                    "caf\xC3\xA9__!#$%&'()-@^_`{}~.txt",
+                                    "caf\xC3\xA9 _!#$%&'()-@^_`{}~.txt"}),
     [](const ::testing::TestParamInfo<ShortNameCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

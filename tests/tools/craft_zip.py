@@ -37,6 +37,7 @@ class Entry:
         self.local = {'extra': extra}
         self.central = {'extra': extra}
         self.descriptor = b''  # bytes written right after the data
+        self.made_by = 0x031E  # Unix, version 3.0
 
     def fields(self, overrides):
         fields = dict(flags=self.flags, method=self.method, crc=self.crc,
@@ -52,7 +53,7 @@ class Entry:
 
     def central_header(self, offset):
         f = self.fields(self.central)
-        return struct.pack('<IHHHHHHIIIHHHHHII', CENTRAL, 0x031E, 20, f['flags'], f['method'], 0,
+        return struct.pack('<IHHHHHHIIIHHHHHII', CENTRAL, self.made_by, 20, f['flags'], f['method'], 0,
                            DOS_DATE, f['crc'], f['csize'], f['usize'], len(f['name']),
                            len(f['extra']), 0, 0, 0, 0o100644 << 16,
                            offset) + f['name'] + f['extra']
@@ -182,6 +183,20 @@ def zip64_everywhere(prefix=b''):
     return prefix + archive(three(), zip64=True)
 
 
+def made_on(made_by, name, data):
+    entry = Entry(name, data)
+    entry.made_by = made_by
+    return entry
+
+
+def made_on_dos_and_unix():
+    """Unflagged names beyond ASCII: two made on MS-DOS (version made by 0), one in code
+    page 437, one whose bytes happen to be valid UTF-8; and one made on Unix in UTF-8."""
+    return archive([made_on(0x0014, b'Gr\x94\xe1e.txt', b'dos 437\n'),
+                    made_on(0x0014, b'caf\xc3\xa9.txt', b'dos utf-8 bytes\n'),
+                    made_on(0x031E, b'unix-caf\xc3\xa9.txt', b'unix utf-8\n')])
+
+
 CASES = {
     'zip64_everywhere': zip64_everywhere,
     'zip64_everywhere_behind_other_bytes': lambda: zip64_everywhere(bytes(range(250)) * 2),
@@ -209,6 +224,7 @@ CASES = {
     'unicode_path_nul': lambda: unicode_path(False, b'a\0.txt'),
     'unicode_path_not_utf8': lambda: unicode_path(False, b'File 2 - \xc3.txt'),
     'unicode_path_empty': lambda: unicode_path(False, b''),
+    'made_on_dos_and_unix': made_on_dos_and_unix,
 }
 
 

@@ -417,8 +417,9 @@ TEST_F(MksfxTest, EntriesNamedLikeZip64RecordsAreNames) {
   ASSERT_EQ(Mksfx("-o setup in.zip").status, 0);
   CommandResult run = RunStub("setup", "out");
   EXPECT_EQ(run.status, 0) << run.output;
-  const std::string lastName = std::string("PK\x06\x07") + "0123456789abcdef";
-  EXPECT_EQ(ReadFile(dir.file("out/PK\x06\x06")), "first\n");
+  // Their control characters come out as '_'.
+  const std::string lastName = std::string("PK__") + "0123456789abcdef";
+  EXPECT_EQ(ReadFile(dir.file("out/PK__")), "first\n");
   EXPECT_EQ(ReadFile(dir.file("out/" + lastName)), "second\n");
 }
 

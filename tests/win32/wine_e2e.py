@@ -1254,6 +1254,81 @@ def long_paths_in_characters():
     rc = extract(exe, out)
     check(rc == 0, f"long paths: setup.exe /AUTO from the long folder ends with 0 (got {rc})")
     compare("long paths", out, files)
+def names_from_tools():
+    """Names as their makers meant them, under Wine's OEM code page 437 (its C.UTF-8 locale):
+    UTF-8 from zip (with and without -X), 7-Zip and Python; code page 437 from bsdtar and a
+    handmade DOS-made entry; cp866 and cp932 from bsdtar, read in code page 437 unless
+    mksfx is told their code page; an empty folder; characters Windows cannot hold as '_',
+    and the console and superscript device names passed over."""
+    russian, japanese = "\u041f\u0440\u0438\u0432\u0435\u0442.txt", "\u65e5\u672c\u8a9e.txt"
+    cafe, groesse = "caf\u00e9.txt", "Gr\u00f6\u00dfe.txt"
+    bsdtar = ["bsdtar", "--format", "zip", "--options"]
+    cases = [
+        ("zip", cafe, ["zip", "-q", "../a.zip"], [], cafe),
+        ("zip -X", cafe, ["zip", "-q", "-X", "../a.zip"], [], cafe),
+        ("bsdtar cp437", groesse, bsdtar + ["zip:hdrcharset=CP437", "-cf", "../a.zip"], [], groesse),
+        ("bsdtar cp866 as 437", russian, bsdtar + ["zip:hdrcharset=CP866", "-cf", "../a.zip"], [],
+         russian.encode("cp866").decode("cp437")),
+        ("bsdtar cp866", russian, bsdtar + ["zip:hdrcharset=CP866", "-cf", "../a.zip"],
+         ["--name-encoding", "cp866"], russian),
+        ("bsdtar cp932", japanese, bsdtar + ["zip:hdrcharset=CP932", "-cf", "../a.zip"],
+         ["--name-encoding", "cp932"], japanese),
+        ("7zz", cafe, ["7zz", "a", "-tzip", "-bd", "../a.zip"], [], cafe),
+        ("python", japanese, [sys.executable, "-m", "zipfile", "-c", "../a.zip"], [], japanese),
+    ]
+    for label, name, command, options, expected in cases:
+        d = os.path.join(work, "names " + label)
+        src, out, exe = os.path.join(d, "src"), os.path.join(d, "out"), os.path.join(d, "setup.exe")
+        os.makedirs(out)
+        files = write_files(src, {name: f"made by {label}\n".encode()})
+        check(run(command + [name], cwd=src).returncode == 0, f"names {label}: the tool made the archive")
+        r = run([TOOLS_MKSFX, "-o", exe, "--windows"] + options + [os.path.join(d, "a.zip")])
+        check(r.returncode == 0, f"names {label}: mksfx {r.stdout.decode(errors='replace').strip()}")
+        rc = extract(exe, out)
+        check(rc == 0, f"names {label}: setup.exe /AUTO ends with 0 (got {rc})")
+        check(os.listdir(out) == [expected], f"names {label}: written as {expected!r} (found {os.listdir(out)})")
+        compare(f"names {label}", out, {expected: files[name]})
+
+    def make_dos(d, zpath):
+        craft = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "craft_zip.py")
+        check(run([sys.executable, craft, "made_on_dos_and_unix", zpath]).returncode == 0, "craft_zip made the DOS entries")
+        return {}
+    out = case("names dos", make_dos)
+    if out is not None:
+        want = {groesse: b"dos 437\n", "caf\u251c\u2310.txt": b"dos utf-8 bytes\n", "unix-" + cafe: b"unix utf-8\n"}
+        got = {n: open(os.path.join(out, n), "rb").read() for n in os.listdir(out)}
+        check(got == want, f"names dos: code page 437 for DOS, UTF-8 for Unix (found {sorted(got)})")
+
+    def make_folder(d, zpath):
+        os.makedirs(os.path.join(d, "src", "logs"))
+        check(run(["zip", "-q", zpath, "logs"], cwd=os.path.join(d, "src")).returncode == 0, "zip made the folder entry")
+        return {}
+    out = case("names empty folder", make_folder)
+    if out is not None:
+        logs = os.path.join(out, "logs")
+        check(os.listdir(out) == ["logs"] and os.path.isdir(logs) and not os.listdir(logs),
+              f"names empty folder: the folder alone is made ({os.listdir(out)})")
+
+    odd = {"what?.txt": "what_.txt", "a*b|c.txt": "a_b_c.txt", "<x>.txt": "_x_.txt", 'q"t.txt': "q_t.txt",
+           "ctl\x01.txt": "ctl_.txt", "del\x7f/in.txt": "del_/in.txt"}
+    devices = ["CONIN$", "conout$.txt", "COM\u00b9", "lpt\u00b3.log", "COM\u00b2/x.txt"]
+
+    def make_odd(d, zpath):
+        with zipfile.ZipFile(zpath, "w") as z:
+            for name in list(odd) + devices + ["after.txt"]:
+                z.writestr(zipfile.ZipInfo(name, STAMP), name.encode())
+        return {}
+    out = case("names windows cannot hold", make_odd)
+    if out is not None:
+        present = set()
+        for root, dirs, names in os.walk(out):
+            for n in dirs + names:
+                present.add(os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/"))
+        want = set(odd.values()) | {"del_", "after.txt"}
+        check(present == want, f"names windows cannot hold: '_' in their places, devices passed over (found {sorted(present)})")
+        for stored, written in odd.items():
+            path = os.path.join(out, *written.split("/"))
+            check(os.path.isfile(path) and open(path, "rb").read() == stored.encode(), f"names: {stored!r} written as {written!r}")
 
 
 def main():
@@ -1325,6 +1400,7 @@ def main():
                     present.add(os.path.relpath(os.path.join(root, n), out).replace(os.sep, "/"))
             expected = set(unicode_files) | {"ok", "na\u00eeve.txt"}
             check(present == expected, f"names: only the safe names were written (found {sorted(present)})")
+        names_from_tools()
         signing()
         branding()
         ctl3d()

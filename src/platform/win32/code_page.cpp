@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/zip_names.h"
 #include "platform/kernel.h"
 #include "platform/win32/win_api.h"
 
@@ -31,3 +32,7 @@ BOOL ZipNameToOem(char* name, UINT size, BOOL utf8) {
   memcpy(name, converted.c_str(), converted.size() + 1);
   return TRUE;
 }
+
+// Besides the controls, the characters that Windows refuses in every name (':' names an
+// alternate stream and is left to IsSpecialName; '\' and '/' are separators).
+BOOL ReplaceUnheldNameChars(char* name) { return ReplaceNameChars(name, "\"*<>?|"); }

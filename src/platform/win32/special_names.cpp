@@ -9,18 +9,23 @@ bool Separator(char c) { return c == '\\' || c == '/'; }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) in any case, alone or
-// with an extension: the system opens the device whatever folder the name is in.
+// A device name in any case, alone or with an extension: the system opens the device
+// whatever folder the name is in. CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM and LPT
+// with a digit 1 to 9 or a superscript one, two or three (UTF-8 C2 B9, C2 B2, C2 B3),
+// which Windows takes for the digits.
 bool IsDeviceName(const char* component, size_t length) {
   size_t base = 0;
   while (base < length && component[base] != '.') ++base;
   while (base > 0 && component[base - 1] == ' ') --base;  // "CON .txt" is the device too
-  char name[5] = {};
-  if (base < 3 || base > 4) return false;
+  char name[8] = {};
+  if (base < 3 || base > 7) return false;
   for (size_t i = 0; i < base; ++i) name[i] = Upper(component[i]);
   if (base == 3)
     return !strcmp(name, "CON") || !strcmp(name, "PRN") || !strcmp(name, "AUX") || !strcmp(name, "NUL");
-  return (!strncmp(name, "COM", 3) || !strncmp(name, "LPT", 3)) && name[3] >= '1' && name[3] <= '9';
+  if (!strcmp(name, "CONIN$") || !strcmp(name, "CONOUT$")) return true;
+  if (strncmp(name, "COM", 3) != 0 && strncmp(name, "LPT", 3) != 0) return false;
+  if (base == 4) return name[3] >= '1' && name[3] <= '9';
+  return base == 5 && name[3] == '\xC2' && (name[4] == '\xB9' || name[4] == '\xB2' || name[4] == '\xB3');
 }
 
 // One component: a device, a stream (':'), or a name the system trims (a trailing dot or

@@ -82,7 +82,7 @@ void Build(Options options, const char* argv0) {
   BrandStub(stub, options.branding);
   // A given archive is read, checked and decoded whole before anything is written.
   std::optional<GivenArchive> given;
-  if (zipInput) given.emplace(ReadZipArchive(options.inputs[0], options.verify, zipPassword));
+  if (zipInput) given.emplace(ReadZipArchive(options.inputs[0], options.verify, zipPassword, options.nameEncoding));
   std::string config = MakeConfigBlock(options.folder, options.command, options.intro);
 
   HeaderFields fields;
@@ -97,7 +97,7 @@ void Build(Options options, const char* argv0) {
   ArchiveWriter writer(out);
   std::string comment;
   if (given) comment = CopyZipArchive(*given, writer);
-  else PackFiles(options.inputs, options.password, options.followLinks, out, writer);
+  else PackFiles(options.inputs, options.password, options.followLinks, options.nameEncoding, out, writer);
   uint64_t endRecord = writer.Finish(comment);
   if (stub.bytes.compare(0, 2, "MZ") == 0) WarnAboutCaseOnlyDuplicates(writer.Entries());
 

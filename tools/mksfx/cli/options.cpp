@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/mksfx_error.h"
+#include "zip/name_encoding.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ Options ParseOptions(int argc, char** argv) {
     }
     bool isPassword = name == "--password";
     std::string* field = ValueField(options, name);
-    if (!field && !isPassword && name != "--stub" && name != "--password-file" && name != "--zip-password-file")
+    if (!field && !isPassword && name != "--stub" && name != "--password-file" &&
+        name != "--zip-password-file" && name != "--name-encoding")
       BadUsage("mksfx: unknown option " + name);
     char* source = nullptr;
     if (!inlineValue) {
@@ -99,6 +101,8 @@ Options ParseOptions(int argc, char** argv) {
       options.passwordFile = value;
     } else if (name == "--zip-password-file") {
       options.zipPasswordFile = value;
+    } else if (name == "--name-encoding") {
+      options.nameEncoding = value;
     } else {
       *field = value;
       if (field == &options.output) outputGiven = true;
@@ -114,6 +118,8 @@ Options ParseOptions(int argc, char** argv) {
     BadUsage("mksfx: the password must not be empty");
   if (options.password && options.passwordFile)
     BadUsage("mksfx: give either --password or --password-file");
+  if (options.nameEncoding && !IsKnownCodePage(*options.nameEncoding))
+    BadUsage("mksfx: --name-encoding: unknown code page " + *options.nameEncoding);
   return options;
 }
 
@@ -144,6 +150,12 @@ const char* UsageText() {
          "  --product TEXT      a Windows program's product name (and description)\n"
          "  --product-version N.N.N  its product version (one to four numbers)\n"
          "  --company TEXT      its company name\n"
+         "  --name-encoding CP  the code page of names stored without the UTF-8 flag\n"
+         "                      (cp437, cp850, cp866, cp932, cp936, koi8-r, ...): for\n"
+         "                      a .zip made on a Russian, Japanese, Chinese... Windows,\n"
+         "                      whose names other systems would read in their own code\n"
+         "                      page; also the code page of packed file names that are\n"
+         "                      not UTF-8. The names are stored as UTF-8\n"
          "  --no-verify         do not decode a given .zip whole before writing\n"
          "  --zip-password-file FILE  the password of a given .zip's encrypted entries\n"
          "                      (first line of FILE, '-': standard input), so that\n"

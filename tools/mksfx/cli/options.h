@@ -27,6 +27,8 @@ struct Options {
   bool followLinks = false;  // pack what links that lead out of a packed folder point to
   bool verify = true;        // decode a given .zip whole before writing
   std::optional<std::string> zipPasswordFile;  // a given .zip's password, for the decoding
+  // The code page of names that are neither flagged nor UTF-8 from Unix (--name-encoding).
+  std::optional<std::string> nameEncoding;
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;

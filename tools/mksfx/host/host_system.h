@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // Tells one file from another on the same machine (a hard link is the same file).
@@ -35,6 +36,11 @@ bool ReadStatus(const std::filesystem::path& path, bool followLinks, FileStatus&
 // system's own bytes on POSIX; these turn them into paths and back.
 std::filesystem::path PathFromText(const std::string& text);
 std::string PathText(const std::filesystem::path& path);
+
+// bytes in the code page named codePage (as iconv names it on POSIX: cp437, cp866,
+// cp932, koi8-r...; on Windows cpNNN and the names of the common ones) turned into UTF-8;
+// nothing when the code page is unknown or bytes are not valid in it.
+std::optional<std::string> CodePageToUtf8(const std::string& codePage, const std::string& bytes);
 
 // The stub that a run without --stub, --static or --windows takes: the one for the system
 // mksfx itself runs on.

@@ -2,6 +2,7 @@
 #include "host/host_system.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,4 +65,20 @@ bool ReadOnlyFile::Identity(FileIdentity& identity) const {
   if (fstat(static_cast<int>(file_), &info) != 0) return false;
   identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   return true;
+}
+
+std::optional<std::string> CodePageToUtf8(const std::string& codePage, const std::string& bytes) {
+  iconv_t converter = iconv_open("UTF-8", codePage.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = bytes, out(bytes.size() * 4 + 4, '\0');
+  char* inAt = in.data();
+  char* outAt = out.data();
+  size_t inLeft = in.size(), outLeft = out.size();
+  // Each byte gives at most four bytes of UTF-8: the output never runs out; an invalid or
+  // incomplete sequence stops the conversion with bytes left.
+  size_t result = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+  iconv_close(converter);
+  if (result == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -115,4 +117,37 @@ bool ReadOnlyFile::Identity(FileIdentity& identity) const {
   if (!GetFileInformationByHandle(Handle(file_), &info)) return false;
   identity = {info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
   return true;
+}
+
+namespace {
+
+// The Windows code page number of a name as iconv spells it: cpNNN, ibmNNN, windows-NNNN,
+// a bare number, or one of a few common names; 0 when it is none of these.
+UINT CodePageNumber(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  static const struct { const char* name; UINT number; } named[] = {
+      {"koi8-r", 20866}, {"koi8-u", 21866}, {"shift_jis", 932}, {"sjis", 932},
+      {"gbk", 936}, {"big5", 950}, {"euc-kr", 51949}, {"ascii", 20127}};
+  for (const auto& entry : named)
+    if (name == entry.name) return entry.number;
+  for (const char* prefix : {"cp", "ibm", "windows-"})
+    if (name.rfind(prefix, 0) == 0) name = name.substr(strlen(prefix));
+  if (name.empty() || name.size() > 5 || name.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<UINT>(std::stoul(name));
+}
+
+}  // namespace
+
+std::optional<std::string> CodePageToUtf8(const std::string& codePage, const std::string& bytes) {
+  UINT number = CodePageNumber(codePage);
+  if (number == 0 || !IsValidCodePage(number)) return std::nullopt;
+  int count = static_cast<int>(bytes.size());
+  int wide = MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, bytes.data(), count, nullptr, 0);
+  if (wide == 0) return std::nullopt;
+  std::wstring text(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, bytes.data(), count, text.data(), wide);
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), length, nullptr, nullptr);
+  return out;
 }

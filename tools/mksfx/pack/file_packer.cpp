@@ -37,6 +37,7 @@
 #include "host/mksfx_error.h"
 #include "pack/parallel_compress.h"
 #include "cli/progress.h"
+#include "zip/name_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -103,10 +104,11 @@ bool IsSkipped(const Skip& skip, const FileStatus& info) {
 }
 
 // An entry's name is UTF-8 (and flagged so when it is not ASCII); on POSIX the path's own
-// bytes, on Windows its characters converted.
-std::string NameOf(const fs::path& component) {
+// bytes, which are taken from nameEncoding when they are not UTF-8, on Windows its
+// characters converted.
+std::string NameOf(const fs::path& component, const std::optional<std::string>& nameEncoding) {
   std::u8string name = component.u8string();
-  return std::string(name.begin(), name.end());
+  return PackedName(std::string(name.begin(), name.end()), nameEncoding);
 }
 
 // Why the status could not be read, in the words a user needs: a link whose target is
@@ -124,6 +126,7 @@ std::string NameOf(const fs::path& component) {
 struct WalkRules {
   const Skip& skip;
   bool followLinks;
+  const std::optional<std::string>& nameEncoding;
   fs::path root;  // the input folder, its links resolved
 };
 
@@ -169,7 +172,7 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
     std::sort(children.begin(), children.end());
     std::string prefix = item.name;
     for (const fs::path& child : children)
-      AddItem(items, child, prefix + NameOf(child.filename()), rules, folders + 1);
+      AddItem(items, child, prefix + NameOf(child.filename(), rules.nameEncoding), rules, folders + 1);
   } else if (item.info.kind == FileKind::FILE) {
     items.push_back(item);
   } else {
@@ -178,10 +181,11 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
 }
 
 // The name a top-level input gives its entries: its last component, or nothing for "."
-std::string TopName(const std::string& input) {
+std::string TopName(const std::string& input, const std::optional<std::string>& nameEncoding) {
   fs::path normal = PathFromText(input).lexically_normal();
-  std::string name = NameOf(normal.filename());
-  if (name.empty() && normal.has_parent_path()) name = NameOf(normal.parent_path().filename());
+  std::string name = NameOf(normal.filename(), nameEncoding);
+  if (name.empty() && normal.has_parent_path())
+    name = NameOf(normal.parent_path().filename(), nameEncoding);
   if (name == "." || name == ".." || name == "/") return "";
   return name;
 }
@@ -257,7 +261,8 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
 }  // namespace
 
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
-               bool followLinks, const OutputFile& output, ArchiveWriter& writer) {
+               bool followLinks, const std::optional<std::string>& nameEncoding,
+               const OutputFile& output, ArchiveWriter& writer) {
   Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
@@ -266,9 +271,9 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
     bool missing = false;
     if (!ReadStatus(path, true, info, &missing)) RefuseUnreadable(path, missing, "no such file or folder");
     std::error_code error;
-    WalkRules rules{skip, followLinks, fs::canonical(path, error)};
+    WalkRules rules{skip, followLinks, nameEncoding, fs::canonical(path, error)};
     if (error) Refuse(input + ": cannot read: " + error.message());
-    AddItem(items, path, TopName(input), rules, -1);
+    AddItem(items, path, TopName(input, nameEncoding), rules, -1);
   }
   std::set<std::string> names;
   uint64_t totalBytes = 0;

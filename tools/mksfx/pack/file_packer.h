@@ -10,6 +10,8 @@
 // A folder's entries are named from the folder itself on ("docs/a.txt" for the input
 // "some/docs"); a file is named by its file name. Folders get entries of their own.
 // The output file itself is left out. A link inside a packed folder that leads out of it is
-// refused, unless followLinks: then what it points to is packed.
+// refused, unless followLinks: then what it points to is packed. A name that is not UTF-8
+// is taken from the code page nameEncoding, or refused without it.
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
-               bool followLinks, const OutputFile& output, ArchiveWriter& writer);
+               bool followLinks, const std::optional<std::string>& nameEncoding,
+               const OutputFile& output, ArchiveWriter& writer);

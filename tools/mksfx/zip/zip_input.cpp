@@ -15,6 +15,7 @@
 #include "cli/progress.h"
 #include "zip/zip_consistency.h"
 #include "zip/zip_directory.h"
+#include "zip/name_encoding.h"
 
 namespace {
 
@@ -75,10 +76,12 @@ void DecodeEntries(const GivenArchive& archive, const std::optional<std::string>
 }  // namespace
 
 GivenArchive ReadZipArchive(const std::string& path, bool decode,
-                            const std::optional<std::string>& password) {
+                            const std::optional<std::string>& password,
+                            const std::optional<std::string>& nameEncoding) {
   GivenArchive archive{ArchiveReader(path), {}, {}};
   archive.place = FindDirectory(archive.input);
   archive.entries = ReadCentralDirectory(archive.input, archive.place);
+  SettleNames(archive.entries, nameEncoding);
   for (const ListedEntry& listed : archive.entries) CheckEntry(listed.entry);
   CheckLocalHeaders(archive.input, archive.entries, archive.place);
   CheckLayout(archive.input, archive.entries, archive.place);

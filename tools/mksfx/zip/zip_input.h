@@ -20,8 +20,10 @@ struct GivenArchive {
 // the compressor's workers, and the first damaged one in the order of the directory is
 // refused; an encrypted entry is decoded only when password is given (one that it does not
 // open is refused), otherwise its headers are all that is checked.
+// Names are settled first (see SettleNames), with nameEncoding the code page of the others.
 GivenArchive ReadZipArchive(const std::string& path, bool decode,
-                            const std::optional<std::string>& password);
+                            const std::optional<std::string>& password,
+                            const std::optional<std::string>& nameEncoding = std::nullopt);
 
 // Writes every entry through writer, in the order of the central directory, with classic
 // records only. Returns the archive's comment.
