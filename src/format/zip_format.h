@@ -173,7 +173,7 @@ inline constexpr uint16_t FLAG_UTF8 = 0x0800;  // the name (and comment) are UTF
 // Compression methods
 inline constexpr uint16_t METHOD_STORED = 0;
 inline constexpr uint16_t METHOD_DEFLATED = 8;
-inline constexpr uint16_t METHOD_AES = 99;  // AES: the real method is in its extra block
+inline constexpr uint16_t METHOD_AES = 99;  // AES encryption: the real method is in its extra block (0x9901)
 
 // The high byte of "version made by": the system the entry was made on.
 inline constexpr uint8_t MADE_ON_UNIX = 3;
