@@ -214,7 +214,7 @@ void ExtractEntry() {
   sfx.compressedLeft = h.compressedSize;
   ReadEntryName(h.nameLength, sfx.entryName);
   if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(25));
-  SkipArchiveBytes(h.extraLength);
+  ReadExtraField(h.extraLength);
 
   size_t nameLength = strlen(sfx.entryName);
   bool folderEntry = nameLength != 0 && IsSeparator(sfx.entryName[nameLength - 1]);

@@ -15,6 +15,9 @@ void SkipArchiveBytes(uint32_t count);
 
 // --- one entry ---
 void ExtractEntry();
+// Passes over the extra field of the local header, taking the AES record of an AES entry
+// (whose compression method then becomes that of its data).
+void ReadExtraField(uint16_t length);
 bool IsBadNameChar(uint8_t c);
 // Without long-name support: '/' becomes '\' and every bad name character '_' in entryName.
 void MakeShortNameSafe();
@@ -37,6 +40,8 @@ void ExtractFile();
 void CopyStored();
 void CreateOutputFile();
 void CheckedWrite(int16_t result);
+// For an AES entry after its data: whether the authentication code fits the data.
+bool EntryAuthenticated();
 bool PollAbort();
 // The meter position for bytesDone: the integer percentage of totalSize, 0 when it is 0.
 uint16_t MeterPercent(uint32_t done, uint32_t total);

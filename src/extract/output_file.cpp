@@ -5,6 +5,7 @@
 // last, partly filled piece of an entry is written by ExtractFile and is not counted.
 #include <cstring>
 
+#include "crypt/aes_entry.h"
 #include "crypt/crc32.h"
 #include "extract/extract.h"
 #include "fileio/file_io.h"
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr uint32_t METER_STEP = 0x10000;
+constexpr int MESSAGE_BAD_CODE = 35;  // the authentication code of an AES entry does not fit
 
 [[noreturn]] void ShowWithEntryName(int message) {
   wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(message), sfx.entryNameAnsi);
@@ -92,7 +94,11 @@ void ExtractFile() {
   FileClose(sfx.outputFile);
   sfx.outputFile = 0;
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
-  if (sfx.runningCrc != sfx.localHeader.crc32) {
+  // An AES entry's code is checked first: a wrong one means that the data is not what was
+  // encrypted. AE-2 entries store no CRC and rely on the code alone.
+  uint16_t aesVersion = aesEntry.version;
+  if (aesVersion != 0 && !EntryAuthenticated()) ShowWithEntryName(MESSAGE_BAD_CODE);
+  if (aesVersion != AE_2 && sfx.runningCrc != sfx.localHeader.crc32) {
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(24), sfx.entryNameAnsi,
               sfx.runningCrc, sfx.localHeader.crc32);
     ShowFatal(sfx.messageBuffer);

@@ -63,6 +63,8 @@ const char* const messageTexts[MESSAGE_TEXT_COUNT] = {
     "Ferrox Self-Extractor " SFX_VERSION "\n\n"
     "This software is protected by copyright law. It may be copied and passed on only "
     "as its licence allows; any other use may be unlawful.",
-    /* 35 */ "",
+    /* 35 */
+    "ZIP damaged: file %s: Bad authentication code.  Possible cause: wrong password or file "
+    "transfer error.",
     /* 36 */ "",
 };

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <set>
 
+#include "aes_record.h"
 #include "byte_order.h"
 #include "mksfx_error.h"
 #include "zip_extra_field.h"
@@ -100,6 +101,13 @@ void CheckLocalHeaders(ArchiveReader& input, std::vector<ListedEntry>& entries,
     if (flags != listed.storedFlags) Damaged(name, "its local header has other flags");
     if (Get16(&local[8]) != entry.method) Damaged(name, "its local header has another method");
     std::string extra = input.Read(listed.localAt + LOCAL_SIZE + nameLength, extraLength, name);
+    // The stub reads an AES entry's record from its local header.
+    if (entry.method == METHOD_AES) {
+      std::optional<AesRecord> local = FindAesRecord(extra), central = FindAesRecord(entry.centralExtra);
+      if (!local || local->strength != central->strength || local->method != central->method ||
+          local->version != central->version)
+        Damaged(name, "its local header has another AES record");
+    }
 
     uint32_t crc = Get32(&local[14]);
     uint64_t compressed = Get32(&local[18]), uncompressed = Get32(&local[22]);
