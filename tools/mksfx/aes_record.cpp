@@ -6,7 +6,7 @@
 #include "zip_extra_field.h"
 
 std::optional<AesRecord> FindAesRecord(const std::string& extra) {
-  std::optional<std::string> block = FindExtraBlock(extra, AES_EXTRA);
+  std::optional<std::string> block = FindExtraBlock(extra, AES_EXTRA_ID);
   if (!block || block->size() < 7) return std::nullopt;
   const char* data = block->data();
   AesRecord record;
@@ -21,8 +21,8 @@ std::optional<AesRecord> FindAesRecord(const std::string& extra) {
 
 std::string AesExtraBlock(const AesRecord& record) {
   std::string block;
-  Append16(block, AES_EXTRA);
-  Append16(block, 7);
+  Append16(block, AES_EXTRA_ID);
+  Append16(block, AES_EXTRA_SIZE);
   Append16(block, record.version);
   block += "AE";
   block += static_cast<char>(record.strength);

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-constexpr uint16_t METHOD_AES = 99;
-constexpr uint16_t AES_EXTRA = 0x9901;
-constexpr uint16_t AES_VERSION_NEEDED = 51;
+#include "crypt/aes_entry.h"  // the format's constants, shared with the stub
+
+constexpr uint16_t AES_VERSION_NEEDED = 51;  // version needed to extract: 5.1
 
 struct AesRecord {
   uint16_t version = 2;   // 1 or 2

@@ -9,10 +9,13 @@
 // command line are always taken as what they point to. On Windows every link (symbolic
 // link or junction) is packed as what it points to.
 //
-// An encrypted entry's 12-byte encryption header ends with the high byte of the entry's
-// CRC, so a file to be encrypted is read twice: once for its CRC, once to compress it; a
-// file that changes in between is refused. Encryption is the traditional cipher: each
-// plain byte p is written as p XOR DecryptByte(), then the keys advance with p.
+// With a password every file is encrypted with AES-256 as an AE-2 entry (method 99, the
+// AES record in both extra fields, CRC 0): the salt and the verifier before the data, the
+// authentication code after it (aes_encryptor.h). With --zipcrypto the traditional cipher
+// instead: its 12-byte encryption header ends with the high byte of the entry's CRC, so a
+// file to be encrypted is read twice: once for its CRC, once to compress it; a file that
+// changes in between is refused. Each plain byte p is written as p XOR DecryptByte(), then
+// the keys advance with p.
 #include "file_packer.h"
 
 #include <zlib.h>
@@ -25,6 +28,7 @@
 #include <set>
 
 #include "crypt/crc32.h"
+#include "aes_encryptor.h"
 #include "crypt/traditional.h"
 #include "host_system.h"
 #include "mksfx_error.h"
@@ -192,20 +196,29 @@ class Encryptor {
 
 // Writes one file's entry from its compressed pieces, which come in the order of the items.
 void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encryptor,
-              ArchiveWriter& writer, Progress& progress, ParallelCompressor& compressor) {
+              AesEncryptor* aes, ArchiveWriter& writer, Progress& progress,
+              ParallelCompressor& compressor) {
   CompressedPiece piece = compressor.Next();
   uint32_t expectedCrc = piece.wholeCrc;
   entry.method = METHOD_DEFLATED;
-  if (piece.last && piece.data.size() <= 0xFFFFFFFF - 12) {
-    // All known now: the local header is written once, right.
-    entry.crc = piece.crc;
+  uint32_t framing = encryptor ? 12 : 0;
+  if (aes) {
+    AesRecord record = AesEncryptor::Record(METHOD_DEFLATED);
+    entry.method = METHOD_AES;
+    entry.versionNeeded = AES_VERSION_NEEDED;
+    entry.localExtra = entry.centralExtra = AesExtraBlock(record);
+    framing = record.Framing();
+  }
+  if (piece.last && piece.data.size() <= 0xFFFFFFFF - framing) {
+    // All known now: the local header is written once, right. AE-2 stores no CRC.
+    entry.crc = aes ? 0 : piece.crc;
     entry.uncompressedSize = static_cast<uint32_t>(piece.inputSize);
-    entry.compressedSize = static_cast<uint32_t>(piece.data.size() + (encryptor ? 12 : 0));
+    entry.compressedSize = static_cast<uint32_t>(piece.data.size() + framing);
   }
   writer.BeginEntry(entry);
   uint64_t written = 0;
-  if (encryptor) {
-    std::string header = encryptor->Header(static_cast<uint8_t>(expectedCrc >> 24));
+  if (encryptor || aes) {
+    std::string header = aes ? aes->Start() : encryptor->Header(static_cast<uint8_t>(expectedCrc >> 24));
     writer.WriteData(header.data(), header.size());
     written += header.size();
   }
@@ -213,6 +226,7 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
   uint64_t size = 0;
   for (;;) {
     if (encryptor) encryptor->Encrypt(piece.data.data(), piece.data.size());
+    if (aes) aes->Encrypt(piece.data.data(), piece.data.size());
     writer.WriteData(piece.data.data(), piece.data.size());
     written += piece.data.size();
     crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.inputSize));
@@ -221,10 +235,15 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
     if (piece.last) break;
     piece = compressor.Next();
   }
+  if (aes) {
+    std::string code = aes->Finish();
+    writer.WriteData(code.data(), code.size());
+    written += code.size();
+  }
 
   if (size > 0xFFFFFFFF || written > 0xFFFFFFFF)
     Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
-  entry.crc = static_cast<uint32_t>(crc);
+  entry.crc = aes ? 0 : static_cast<uint32_t>(crc);
   if (encryptor && entry.crc != expectedCrc)
     Refuse(PathText(item.path) + ": changed while it was being packed");
   entry.uncompressedSize = static_cast<uint32_t>(size);
@@ -235,7 +254,7 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
 }  // namespace
 
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
-               const OutputFile& output, ArchiveWriter& writer) {
+               bool zipCrypto, const OutputFile& output, ArchiveWriter& writer) {
   Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
@@ -261,9 +280,12 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   if (totalBytes > 0xFFFFFFFF) Refuse("the entries add up to more than 4 GB, which the stub cannot count");
 
   std::optional<Encryptor> encryptor;
-  if (password) {
+  std::optional<AesEncryptor> aes;
+  if (password && zipCrypto) {
     MakeCrcTable();  // the cipher's key steps use the CRC table
     encryptor.emplace(*password);
+  } else if (password) {
+    aes.emplace(*password);
   }
   // Every file that PackFile writes, in the order of the loop below, so that the workers
   // compress ahead of the writing.
@@ -272,7 +294,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
     if (!item.folder)
       // A link's data is its target, given from memory.
       sources.push_back({item.path, item.info.size,
-                         password.has_value(),
+                         encryptor.has_value(),
                          item.link ? std::optional<std::string>(item.target) : std::nullopt});
   ParallelCompressor compressor(std::move(sources), CompressionWorkers());
   Progress progress("packing", totalBytes);
@@ -290,7 +312,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
       continue;
     }
     if (password) entry.flags |= FLAG_ENCRYPTED;
-    PackFile(item, entry, encryptor, writer, progress, compressor);
+    PackFile(item, entry, encryptor, aes ? &*aes : nullptr, writer, progress, compressor);
   }
   progress.Finish();
 }

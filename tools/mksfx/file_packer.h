@@ -9,6 +9,7 @@
 
 // A folder's entries are named from the folder itself on ("docs/a.txt" for the input
 // "some/docs"); a file is named by its file name. Folders get entries of their own.
-// The output file itself is left out.
+// The output file itself is left out. With a password the files are encrypted with AES-256
+// (AE-2 entries), or with the traditional cipher when zipCrypto.
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
-               const OutputFile& output, ArchiveWriter& writer);
+               bool zipCrypto, const OutputFile& output, ArchiveWriter& writer);

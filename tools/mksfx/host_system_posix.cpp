@@ -1,11 +1,14 @@
-// The host system on POSIX: stat and lstat, localtime_r, /proc/self/exe, pread.
+// The host system on POSIX: stat and lstat, localtime_r, getrandom, /proc/self/exe, pread.
 #include "host_system.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "mksfx_error.h"
 
 bool ReadStatus(const std::filesystem::path& path, bool followLinks, FileStatus& status,
                 bool* missing) {
@@ -57,4 +60,15 @@ int64_t ReadOnlyFile::ReadAt(char* data, size_t count, uint64_t offset) {
     got += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(got);
+}
+
+void SystemRandom(void* bytes, size_t count) {
+  char* at = static_cast<char*>(bytes);
+  while (count > 0) {
+    ssize_t got = getrandom(at, count, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) Refuse("the system's random source cannot be read");
+    at += got;
+    count -= static_cast<size_t>(got);
+  }
 }

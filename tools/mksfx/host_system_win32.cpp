@@ -1,12 +1,16 @@
 // The host system on Windows: the file's own information through its handle, localtime_s,
-// GetModuleFileName, ReadFile at an offset. Links (symbolic links, junctions) are followed.
+// BCryptGenRandom, GetModuleFileName, ReadFile at an offset. Links (symbolic links, junctions) are followed.
 #include "host_system.h"
 
 #include <windows.h>
 
+#include <bcrypt.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "mksfx_error.h"
 
 namespace {
 
@@ -108,4 +112,10 @@ int64_t ReadOnlyFile::ReadAt(char* data, size_t count, uint64_t offset) {
     got += n;
   }
   return static_cast<int64_t>(got);
+}
+
+void SystemRandom(void* bytes, size_t count) {
+  if (BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes), static_cast<ULONG>(count),
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
+    Refuse("the system's random source cannot be read");
 }

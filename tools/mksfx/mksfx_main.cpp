@@ -54,7 +54,7 @@ void Build(Options options, const char* argv0) {
   ArchiveWriter writer(out);
   std::string comment;
   if (zipInput) comment = CopyZipArchive(options.inputs[0], writer);
-  else PackFiles(options.inputs, options.password, out, writer);
+  else PackFiles(options.inputs, options.password, options.zipCrypto, out, writer);
   uint64_t endRecord = writer.Finish(comment);
 
   if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
