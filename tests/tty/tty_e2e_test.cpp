@@ -334,8 +334,8 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptDoesNotEcho) {
   ASSERT_TRUE(term_->WaitFor("made=0", &screen_)) << screen_;
   EXPECT_EQ(screen_.find("hidden"), std::string::npos) << screen_;
   EXPECT_NE(CaptureOutput("cd " + ShellQuote(dir_.path()) +
-                          " && unzip -P hidden -t typed.sfx 2>&1")
-                .find("No errors detected"),
+                          " && 7zz t -phidden typed.sfx 2>&1")
+                .find("Everything is Ok"),
             std::string::npos);
   term_->Type("echo usable-$((6*7))\n");
   ASSERT_TRUE(term_->WaitFor("usable-42", &screen_, 10)) << screen_;

@@ -1,4 +1,4 @@
-// Encrypts the entries mksfx packs with AES-256 (AE-2): per entry a fresh salt from
+// Encrypts the entries mksfx packs with AES-256 (AE-2 entries): per entry a fresh salt from
 // the system's random source, the keys and the password verifier derived from it with
 // PBKDF2-HMAC-SHA1, the data in counter mode and its authentication code (HMAC-SHA1 of
 // the encrypted data) after it. The stub's own code does the work.

@@ -22,7 +22,7 @@ constexpr size_t PIECE = 1 << 16;
 void CheckEntry(const ZipEntry& entry) {
   const std::string& name = entry.name;
   if (entry.flags & FLAG_STRONG_ENCRYPTION)
-    Refuse(name + ": strong encryption of the certificate kind, which the stub cannot read");
+    Refuse(name + ": strong encryption (flag bit 6), which the stub cannot read");
   uint16_t method = entry.method;
   if (method == METHOD_AES) {
     // AES entries (AE-1 and AE-2, any strength) are read by the stub; the method that
