@@ -107,9 +107,10 @@ void BM_StubPlain(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {p}
 void BM_StubAes(benchmark::State& state) {
   RunPeer(state, std::string("echo ") + kPassword + " | FERROX_UI=batch {a} /AUTO {o}");
 }
-void BM_7zzPlain(benchmark::State& state) { RunPeer(state, "7zz x -y -bso0 -bsp0 -tzip {p} -o{o}"); }
+// -snl: the links of /usr/include are made as links, which 7zz otherwise refuses with an error.
+void BM_7zzPlain(benchmark::State& state) { RunPeer(state, "7zz x -y -snl -bso0 -bsp0 -tzip {p} -o{o}"); }
 void BM_7zzAes(benchmark::State& state) {
-  RunPeer(state, std::string("7zz x -y -bso0 -bsp0 -tzip -p") + kPassword + " {a} -o{o}");
+  RunPeer(state, std::string("7zz x -y -snl -bso0 -bsp0 -tzip -p") + kPassword + " {a} -o{o}");
 }
 
 #define SIDE_BY_SIDE(bm) BENCHMARK(bm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()

@@ -157,12 +157,24 @@ void Pbkdf2Sha1(const uint8_t* password, size_t passwordBytes, const uint8_t* sa
     HmacUpdate(mac, index, 4);
     HmacFinish(mac, u);
     std::memcpy(t, u, SHA1_DIGEST);
+    // Every further iteration hashes one digest behind a padded key block, inner and
+    // outer alike: one block each, the digest and the padding of a message of 64 + 20
+    // bytes, run from copies of the two keyed states.
+    uint8_t message[SHA1_BLOCK] = {};
+    std::memcpy(message, u, SHA1_DIGEST);
+    message[SHA1_DIGEST] = 0x80;
+    PutBigEndian(message + SHA1_BLOCK - 4, (SHA1_BLOCK + SHA1_DIGEST) * 8);
+    const Sha1* keyStates[2] = {&keyed.inner, &keyed.outer};
     for (uint32_t i = 1; i < iterations; ++i) {
-      mac = keyed;
-      HmacUpdate(mac, u, SHA1_DIGEST);
-      HmacFinish(mac, u);
-      for (int j = 0; j < SHA1_DIGEST; ++j) t[j] ^= u[j];
+      for (const Sha1* keyState : keyStates) {
+        uint32_t h[5];
+        std::memcpy(h, keyState->h, sizeof h);
+        Sha1Blocks(h, message, 1);
+        for (int j = 0; j < 5; ++j) PutBigEndian(message + 4 * j, h[j]);
+      }
+      for (int j = 0; j < SHA1_DIGEST; ++j) t[j] ^= message[j];
     }
+    WipeBytes(message, sizeof message);
     size_t take = count < SHA1_DIGEST ? count : SHA1_DIGEST;
     std::memcpy(out, t, take);
     out += take;
