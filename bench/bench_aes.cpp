@@ -1,6 +1,7 @@
-// bench_aes: the benchmark archives (/usr/include, and a few large files) packed by mksfx
-// without a password and with one (AES-256 AE-2 entries, the same deflate streams), each
-// unzipped by the stub in batch mode, and by 7zz beside it, side by side. The subject is
+// bench_aes: the benchmark archives (/usr/include, its links made files, and a few large
+// files) packed by mksfx without a password and with one (AES-256 AE-2 entries, the same
+// deflate streams), each unzipped by the stub in batch mode, and by 7zz beside it, side
+// by side. The subject is
 // the stub on the AES archive, the yardstick the stub on the plain one; 7zz on the AES
 // archive is the peer the stub should not fall behind.
 #include <benchmark/benchmark.h>
@@ -67,9 +68,11 @@ std::vector<Archive>& Archives() {
   WriteJoined(large + "/text2.txt", "/usr/share", ".txt", 40u << 20);
   WriteJoined(large + "/binary1.bin", "/usr/lib/x86_64-linux-gnu", ".so", 60u << 20);
   WriteJoined(large + "/binary2.bin", "/usr/bin", "", 40u << 20);
-  archives = {{"small_files", s + "/small.sfx", s + "/small-aes.sfx", TreeBytes("/usr/include")},
+  // /usr/include with its links made files: 7zz refuses the links that climb out of a folder.
+  if (Shell("cp -rL /usr/include " + s + "/include") != 0) std::abort();
+  archives = {{"small_files", s + "/small.sfx", s + "/small-aes.sfx", TreeBytes(s + "/include")},
               {"large_files", s + "/large.sfx", s + "/large-aes.sfx", TreeBytes(large)}};
-  const std::string sources[] = {"cd /usr && ", "cd " + large + " && "};
+  const std::string sources[] = {"cd " + s + " && ", "cd " + large + " && "};
   const std::string inputs[] = {"include", "."};
   for (size_t i = 0; i < archives.size(); ++i) {
     const std::string mksfx = sources[i] + SFX_BUILD_DIR "/mksfx -o ";
@@ -78,6 +81,7 @@ std::vector<Archive>& Archives() {
       std::abort();
   }
   fs::remove_all(large);
+  fs::remove_all(s + "/include");
   return archives;
 }
 
@@ -107,7 +111,6 @@ void BM_StubPlain(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {p}
 void BM_StubAes(benchmark::State& state) {
   RunPeer(state, std::string("echo ") + kPassword + " | FERROX_UI=batch {a} /AUTO {o}");
 }
-// -snl: the links of /usr/include are made as links, which 7zz otherwise refuses with an error.
 void BM_7zzPlain(benchmark::State& state) { RunPeer(state, "7zz x -y -snl -bso0 -bsp0 -tzip {p} -o{o}"); }
 void BM_7zzAes(benchmark::State& state) {
   RunPeer(state, std::string("7zz x -y -snl -bso0 -bsp0 -tzip -p") + kPassword + " {a} -o{o}");
