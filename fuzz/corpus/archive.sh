@@ -1,6 +1,7 @@
 #!/bin/sh
 # Seeds for fuzz_archive, made afresh by real zip tools: each is one byte of answers
-# followed by an archive image (stored, deflated, a folder, a data descriptor, encrypted).
+# followed by an archive image (stored, deflated, a folder, a data descriptor, encrypted
+# traditionally and with AES); and AES entries that the harness encrypts itself.
 set -eu
 out=${1:?usage: archive.sh FOLDER}
 scratch=$(mktemp -d)
@@ -20,7 +21,16 @@ if command -v zip >/dev/null 2>&1; then
   zip -q -P secret locked.zip a.txt sub/b.txt && seeds="$seeds locked.zip"
   printf 'streamed\n' | zip -q - - > streamed.zip && seeds="$seeds streamed.zip"
 fi
+if command -v 7zz >/dev/null 2>&1; then
+  7zz a -tzip -bd -bso0 -mem=AES256 -psecret aes.zip a.txt sub/b.txt && seeds="$seeds aes.zip"
+fi
 n=0
+# Plain data for the harness's own AES entries: a stored text, a deflated stream.
+printf '\022\000stored by the harness\n' > "$out/seed-aes-stored"
+python3 -c "
+import sys, zlib
+c = zlib.compressobj(9, zlib.DEFLATED, -15)
+sys.stdout.buffer.write(b'\\x12\\x0b' + c.compress(open('sub/b.txt','rb').read()) + c.flush())" > "$out/seed-aes-deflated"
 for seed in $seeds; do
   for answers in '\000' '\003' '\006'; do
     { printf "$answers"; cat "$seed"; } > "$out/seed-$n"

@@ -17,6 +17,10 @@ uint8_t DecryptByte();
 int CheckEncryptionHeader(const uint8_t* header);
 // Decrypts count bytes in place, continuing from the current keys.
 void DecryptBuffer(uint8_t* data, uint16_t count);
-// Reads the entry's 12-byte encryption header from the archive; 1 when the password
-// fits, 0 when it does not or none was given (then nothing is read).
+// Reads the entry's 12-byte encryption header from the archive (an AES entry's salt and
+// verifier); 1 when the password fits, 0 when it does not or none was given (then nothing
+// is read).
 uint16_t CheckEntryPassword();
+// Decrypts count bytes of the current entry's data in place, by the traditional cipher or,
+// for an AES entry, by AES (taking them into its authentication code first).
+void DecryptEntryData(uint8_t* data, uint16_t count);

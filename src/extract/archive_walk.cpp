@@ -6,6 +6,7 @@
 // pass, and so does any read that comes back short.
 #include <cstring>
 
+#include "crypt/aes_entry.h"
 #include "extract/extract.h"
 #include "fileio/file_io.h"
 #include "inflate/inflate_seam.h"
@@ -119,6 +120,7 @@ int RunExtraction() {
     if (!FileSeekTo(sfx.archiveFile, StubHeader().archiveStart)) ShowFatal(MessageText(MSG_IO_ERROR));
     WalkArchive();
   });
+  ForgetAesEntry();  // the keys of an entry the pass stopped in
   if (code != 0 && sfx.outputFile != 0) {
     // The partly written file stays on disk as far as it got, undated.
     FileClose(sfx.outputFile);

@@ -232,7 +232,7 @@ void ExtractEntry() {
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FILE), sfx.entryName);
     ShowFatal(sfx.messageBuffer);
   }
-  SkipArchiveBytes(h.extraLength);
+  ReadExtraField(h.extraLength);
 
   size_t nameLength = strlen(sfx.entryName);
   bool folderEntry = nameLength != 0 && IsSeparator(sfx.entryName[nameLength - 1]);

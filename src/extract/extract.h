@@ -26,6 +26,9 @@ bool EntryNameReplaced();
 // NextEntryMadeOnUnix answers for the next local header of the walk, in turn.
 void ReadEntryOrigins();
 bool NextEntryMadeOnUnix();
+// Passes over the extra field of the local header, taking the AES record of an AES entry
+// (whose compression method then becomes that of its data).
+void ReadExtraField(uint16_t length);
 bool IsBadNameChar(uint8_t c);
 // Without long-name support: '/' becomes '\' and every bad name character '_' in entryName.
 void MakeShortNameSafe();
@@ -53,4 +56,6 @@ void CheckedWrite(int16_t result);
 // differ from size. ExtractFile checks the local header's size itself.
 bool WrittenSizeFromDescriptor();
 void CheckWrittenSize(uint32_t size);
+// For an AES entry after its data: whether the authentication code fits the data.
+bool EntryAuthenticated();
 bool PollAbort();

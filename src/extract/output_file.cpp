@@ -6,6 +6,7 @@
 // last, partly filled piece of an entry is written by ExtractFile and is not counted.
 #include <cstring>
 
+#include "crypt/aes_entry.h"
 #include "crypt/crc32.h"
 #include "extract/extract.h"
 #include "fileio/file_io.h"
@@ -127,7 +128,11 @@ void ExtractFile() {
   FileClose(sfx.outputFile);
   sfx.outputFile = 0;
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
-  if (sfx.runningCrc != sfx.localHeader.crc32) {
+  // An AES entry's code is checked first: a wrong one means that the data is not what was
+  // encrypted. AE-2 entries store no CRC and rely on the code alone.
+  uint16_t aesVersion = aesEntry.version;
+  if (aesVersion != 0 && !EntryAuthenticated()) ShowWithEntryName(MSG_BAD_AUTHENTICATION);
+  if (aesVersion != AE_2 && sfx.runningCrc != sfx.localHeader.crc32) {
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_BAD_CRC), sfx.entryNameAnsi,
               sfx.runningCrc, sfx.localHeader.crc32);
     ShowFatal(sfx.messageBuffer);

@@ -66,11 +66,13 @@ inline constexpr size_t ENTRY_NAME_LIMIT = 260;
 
 // --- The message table ------------------------------------------------------------------
 
-// Texts 0 to 36, each NUL-terminated, then the main dialog template as entry 37; one
-// 16-bit offset per entry into the inflated data, which must fit the stub's block.
-inline constexpr int MESSAGE_TEXT_COUNT = 37;
+// Texts 0 to 38, each NUL-terminated, then the main dialog template as entry 39; one
+// 16-bit offset per entry into the inflated data, which must fit the stub's block. Texts
+// 0 to 36 and their 3258 bytes with the template are the original table; 37 and on are
+// ours, added behind it.
+inline constexpr int MESSAGE_TEXT_COUNT = 39;
 inline constexpr int MESSAGE_COUNT = MESSAGE_TEXT_COUNT + 1;
-inline constexpr uint32_t MESSAGE_BLOCK_SIZE = 3258;
+inline constexpr uint32_t MESSAGE_BLOCK_SIZE = 3584;
 inline constexpr uint32_t MAIN_TEMPLATE_SIZE = 344;
 // The password dialog's template, a stream of its own.
 inline constexpr uint32_t PASSWORD_TEMPLATE_SIZE = 220;

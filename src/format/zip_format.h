@@ -187,6 +187,8 @@ inline constexpr uint16_t COUNT_MARK = 0xFFFF;
 // Ids of extra blocks
 inline constexpr uint16_t ZIP64_EXTRA = 0x0001;
 inline constexpr uint16_t UNICODE_PATH_EXTRA = 0x7075;  // Info-ZIP: the name in UTF-8
+inline constexpr uint16_t AES_EXTRA_ID = 0x9901;  // an AES entry's record: version, "AE", strength, method
+inline constexpr uint16_t AES_EXTRA_SIZE = 7;     // its data bytes
 
 // --- The local header as the stub holds it ---------------------------------------------
 

@@ -25,7 +25,7 @@ uint16_t FillInput() {
   if (got != static_cast<int16_t>(n)) ShowReadError();
   sfx.compressedLeft -= n;
   sfx.inputNext = sfx.inputBuffer;
-  if (EntryEncrypted()) DecryptBuffer(sfx.inputBuffer, n);
+  if (EntryEncrypted()) DecryptEntryData(sfx.inputBuffer, n);
   // The byte NextByte is about to hand out is counted at once.
   sfx.inputLeft = static_cast<int16_t>(n - 1);
   return n;

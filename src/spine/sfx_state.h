@@ -29,7 +29,7 @@ struct SfxState {
   HINSTANCE instance;
   char selfPath[PATH_SIZE];  // own file: full, long, ANSI
   char* messageBuffer;       // 500-byte global block for formatted messages
-  char* messageBlock;        // 3258-byte block: the inflated message table
+  char* messageBlock;        // MESSAGE_BLOCK_SIZE bytes: the inflated message table
   char* introText;           // 514-byte block or null: the start-up text
   char targetFolder[PATH_SIZE + 1];
   // The target folder is the user's choice: named on the command line, typed into the

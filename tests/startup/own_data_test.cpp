@@ -132,9 +132,10 @@ std::string MessageData() { return Inflate(messageStream, messageStreamLength); 
 
 std::string Entry(const std::string& data, int n) { return std::string(data.c_str() + messageOffsets[n]); }
 
-TEST(OwnDataTest, MainTemplateIsEntry37AndEndsTheData) {
+TEST(OwnDataTest, MainTemplateFollowsTheTextsAndEndsTheData) {
   std::string data = MessageData();
-  ASSERT_LE(data.size(), 3258u) << "the inflated table must fit the stub's block";
+  ASSERT_LE(data.size(), MESSAGE_BLOCK_SIZE) << "the inflated table must fit the stub's block";
+  EXPECT_EQ(MSG_MAIN_TEMPLATE, MESSAGE_TEXT_COUNT);
   ASSERT_EQ(data.size() - messageOffsets[MSG_MAIN_TEMPLATE], 344u);
   ExpectDialog(data.substr(messageOffsets[MSG_MAIN_TEMPLATE]), mainDialog);
 }
@@ -148,7 +149,7 @@ TEST(OwnDataTest, PasswordTemplate) {
 TEST(OwnDataTest, TextsFollowOneAnotherInIndexOrder) {
   std::string data = MessageData();
   EXPECT_EQ(messageOffsets[0], 0);
-  for (int n = 0; n < 37; ++n) {
+  for (int n = 0; n < MESSAGE_TEXT_COUNT; ++n) {
     size_t end = data.find('\0', messageOffsets[n]);
     EXPECT_EQ(end + 1, messageOffsets[n + 1]) << "entry " << n;
   }
@@ -203,6 +204,10 @@ const TextCase exactTexts[] = {
     {35, "No folder specified, and no TEMP folder could be made for this run.  Name the folder to "
          "unzip to."},
     {36, "Folder \"%s\" or a folder above it belongs to another user - aborting unzip operation"},
+    {37, "ZIP damaged: file %s: Bad authentication code.  Possible cause: wrong password or file "
+         "transfer error."},
+    {38, "Path too long: %s.  A path may have at most 260 characters: choose a shorter folder "
+         "to unzip to."},
 };
 
 TEST(OwnDataTest, TextsAreExact) {

@@ -34,11 +34,26 @@ std::string MksfxTest::Build(const std::string& arguments) {
   return ReadFile(dir.file("out.sfx"));
 }
 
+namespace {
+
+// Whether out.sfx holds AES entries (method 99), which Info-ZIP's unzip cannot read.
+bool HasAesEntries(const std::string& combined) {
+  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+  if (!header) return false;
+  for (const WalkedEntry& entry : WalkCombinedFile(combined, header->archiveStart).entries)
+    if (entry.method == 99) return true;
+  return false;
+}
+
+}  // namespace
+
 void MksfxTest::ExpectReadable(const std::string& combined, const std::string& password) {
   std::string p = password.empty() ? "" : " -P " + password;
-  CommandResult unzip = Shell("unzip" + p + " -t out.sfx");
-  EXPECT_EQ(unzip.status, 0) << unzip.output;
-  EXPECT_EQ(unzip.output.find("warning"), std::string::npos) << unzip.output;
+  if (!HasAesEntries(combined)) {
+    CommandResult unzip = Shell("unzip" + p + " -t out.sfx");
+    EXPECT_EQ(unzip.status, 0) << unzip.output;
+    EXPECT_EQ(unzip.output.find("warning"), std::string::npos) << unzip.output;
+  }
   CommandResult sevenZip = Shell("7zz t" + (password.empty() ? "" : " -p" + password) + " out.sfx");
   EXPECT_EQ(sevenZip.status, 0) << sevenZip.output;
   EXPECT_EQ(sevenZip.output.find("Warning"), std::string::npos) << sevenZip.output;
@@ -56,11 +71,21 @@ void MksfxTest::ExpectReadable(const std::string& combined, const std::string& p
 
 void MksfxTest::ExpectExtractsData(const std::string& password) {
   std::string p = password.empty() ? "" : " -P " + password;
-  CommandResult unzip = Shell("unzip -q" + p + " out.sfx -d x");
+  // AES entries are unzipped by bsdtar, which reads them; unzip cannot.
+  CommandResult unzip = HasAesEntries(ReadFile(dir.file("out.sfx")))
+                            ? Shell("mkdir -p x && bsdtar -x -C x --passphrase " + ShellQuote(password) + " -f out.sfx")
+                            : Shell("unzip -q" + p + " out.sfx -d x");
   ASSERT_EQ(unzip.status, 0) << unzip.output;
   for (const char* name : {"data/a.txt", "data/empty", "data/sub/b.txt"})
     EXPECT_EQ(ReadFile(dir.file(std::string("x/") + name)), ReadFile(dir.file(name))) << name;
   EXPECT_TRUE(fs::is_directory(dir.file("x/data/emptydir")));
+}
+
+void MksfxTest::ExpectRefused(const std::string& password) {
+  EXPECT_NE(Shell("7zz t -p" + ShellQuote(password) + " out.sfx").status, 0);
+  if (!HasAesEntries(ReadFile(dir.file("out.sfx")))) {
+    EXPECT_NE(Shell("unzip -P " + ShellQuote(password) + " -t out.sfx").status, 0);
+  }
 }
 
 CommandResult MksfxTest::RunStub(const std::string& combined, const std::string& folder) {

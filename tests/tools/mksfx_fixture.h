@@ -25,6 +25,9 @@ class MksfxTest : public ::testing::Test {
   std::string Build(const std::string& arguments);
   // The checks every combined file must pass, whatever it holds.
   void ExpectReadable(const std::string& combined, const std::string& password = "");
+  // out.sfx does not open with this password: 7-Zip refuses it, and so does unzip where
+  // it can read the entries (it cannot read AES ones).
+  void ExpectRefused(const std::string& password);
   // The files unzip extracts from out.sfx equal the packed ones.
   void ExpectExtractsData(const std::string& password = "");
   // Runs a combined file made with the real stub as a script would: batch front end,

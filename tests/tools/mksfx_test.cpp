@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Makers, PlainZipTest, ::testing::ValuesIn(plainMakers),
 const ZipMaker encryptedMakers[] = {
     {"zip", "zip -qr -P secret in.zip data"},
     {"7zz", "7zz a -tzip -bd -bso0 -psecret -mem=ZipCrypto in.zip data"},
+    // AES entries (method 99 with the AES record): kept as they are, read by the stub.
+    {"7zz_aes256", "7zz a -tzip -bd -bso0 -psecret -mem=AES256 in.zip data"},
+    {"7zz_aes128_stored", "7zz a -tzip -bd -bso0 -psecret -mem=AES128 -mx=0 in.zip data"},
+    {"bsdtar_aes128",
+     "bsdtar --format zip --options zip:encryption=aes128 --passphrase secret -cf in.zip data"},
 };
+
 
 class EncryptedZipTest : public MksfxTest, public ::testing::WithParamInterface<ZipMaker> {};
 
@@ -80,7 +86,7 @@ TEST_P(EncryptedZipTest, KeepsEncryptionAndMarksTheArchive) {
   std::string combined = Build("in.zip");
   ExpectReadable(combined, "secret");
   ExpectExtractsData("secret");
-  EXPECT_NE(Shell("unzip -P wrong -t out.sfx").status, 0);
+  ExpectRefused("wrong");
   EXPECT_EQ(FindSfxHeader(combined)->flagsB & 0x01, 0x01);
 }
 
@@ -99,23 +105,36 @@ TEST_F(MksfxTest, PacksFilesAndFolders) {
   EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
 
+// AES-256 (AE-2: method 99, the AES record in both headers, CRC 0) by default, the
+// traditional cipher with --zipcrypto; either way every entry gets its own salt or header.
 TEST_F(MksfxTest, PasswordEncryptsEveryPackedFileWithItsOwnHeader) {
   WriteFile(dir.file("data/copy.txt"), "hello\n");  // same content as a.txt
-  std::string combined = Build("--password secret data");
-  ExpectReadable(combined, "secret");
-  ExpectExtractsData("secret");
-  EXPECT_NE(Shell("unzip -P wrong -t out.sfx").status, 0);
-  std::optional<SfxFileHeader> header = FindSfxHeader(combined);
-  EXPECT_EQ(header->flagsB & 0x01, 0x01);
-  std::vector<std::string> data;
-  for (const WalkedEntry& entry : WalkCombinedFile(combined, header->archiveStart).entries) {
-    if (entry.name.back() == '/') continue;
-    EXPECT_EQ(entry.flags & 0x0001, 0x0001) << entry.name;
-    if (entry.name == "data/a.txt" || entry.name == "data/copy.txt")
-      data.push_back(combined.substr(entry.dataAt, entry.compressedSize));
+  for (bool zipCrypto : {false, true}) {
+    SCOPED_TRACE(zipCrypto ? "--zipcrypto" : "AES-256");
+    fs::remove_all(dir.file("x"));
+    std::string combined = Build(std::string(zipCrypto ? "--zipcrypto " : "") + "--password secret data");
+    ExpectReadable(combined, "secret");
+    ExpectExtractsData("secret");
+    ExpectRefused("wrong");
+    std::optional<SfxFileHeader> header = FindSfxHeader(combined);
+    EXPECT_EQ(header->flagsB & 0x01, 0x01);
+    std::vector<std::string> data;
+    for (const WalkedEntry& entry : WalkCombinedFile(combined, header->archiveStart).entries) {
+      if (entry.name.back() == '/') continue;
+      EXPECT_EQ(entry.flags & 0x0001, 0x0001) << entry.name;
+      EXPECT_EQ(entry.method, zipCrypto ? 8 : 99) << entry.name;
+      if (!zipCrypto) {
+        // Version 2, "AE", strength 3 (256 bits), deflated data.
+        EXPECT_NE(entry.localExtra.find(std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11)),
+                  std::string::npos) << entry.name;
+        EXPECT_EQ(entry.crc, 0u) << entry.name;
+      }
+      if (entry.name == "data/a.txt" || entry.name == "data/copy.txt")
+        data.push_back(combined.substr(entry.dataAt, entry.compressedSize));
+    }
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_NE(data[0], data[1]) << "each entry needs a fresh encryption header";
   }
-  ASSERT_EQ(data.size(), 2u);
-  EXPECT_NE(data[0], data[1]) << "each entry needs a fresh encryption header";
 }
 
 // The password can come from a file or from standard input instead of the command line,
@@ -134,7 +153,7 @@ TEST_F(MksfxTest, PasswordFromAFileOrStandardInput) {
     SCOPED_TRACE(c.how);
     std::string combined = Build(c.arguments);
     ExpectReadable(combined, "secret");
-    EXPECT_NE(Shell("unzip -P second -t out.sfx").status, 0);
+    ExpectRefused("second");
     EXPECT_EQ(FindSfxHeader(combined)->flagsB & 0x01, 0x01);
   }
 }
@@ -243,15 +262,22 @@ const RefusalCase refusals[] = {
      "in.zip: zip64 archive whose zip64 end record is missing or damaged"},
     {"bzip2", "7zz a -tzip -bd -bso0 -mm=BZip2 in.zip data/sub/b.txt", "--stub stub in.zip", 1,
      "data/sub/b.txt: compression method 12"},
-    {"aes", "7zz a -tzip -bd -bso0 -mem=AES256 -psecret in.zip data/a.txt", "--stub stub in.zip",
-     1, "data/a.txt: strong (AES) encryption"},
+    // AES entries are read, but not when their data is compressed with another method or
+    // their AES record is missing.
+    {"aes_bzip2", "7zz a -tzip -bd -bso0 -mem=AES256 -mm=BZip2 -psecret in.zip data/sub/b.txt",
+     "--stub stub in.zip", 1, "data/sub/b.txt: compression method 12"},
+    {"aes_without_record",
+     "7zz a -tzip -bd -bso0 -mem=AES256 -psecret in.zip data/a.txt && python3 -c \"\n"
+     "b=bytearray(open('in.zip','rb').read())\nb=b.replace(bytes([1,0x99,7,0]),bytes([0xCA,0xFE,7,0]))\n"
+     "open('in.zip','wb').write(b)\"",
+     "--stub stub in.zip", 1, "data/a.txt: AES entry without a valid AES record"},
     // Flag bit 6 set in the local and the central header by hand.
     {"strong_flag",
      "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\nz.writestr('s.txt','x')\n"
      "z.close()\nb=bytearray(open('in.zip','rb').read())\n"
      "for sig,off in ((b'PK\\x03\\x04',6),(b'PK\\x01\\x02',8)):\n i=b.find(sig); b[i+off]|=0x40\n"
      "open('in.zip','wb').write(b)\"",
-     "--stub stub in.zip", 1, "s.txt: strong (AES) encryption"},
+     "--stub stub in.zip", 1, "s.txt: strong encryption (flag bit 6)"},
     {"long_name_in_zip",
      "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\nz.writestr('n'*261,'x')\"",
      "--stub stub in.zip", 1, "name longer than 260 characters"},

@@ -93,12 +93,26 @@ TEST_F(ParallelPackTest, SameBytesOnOneAndManyWorkersAndTheStubUnzipsThem) {
 // Encryption headers are random, so two runs differ in every encrypted byte; what must hold
 // is the layout (the same sizes) and that each archive opens with the password.
 TEST_F(ParallelPackTest, EncryptedOnManyWorkersOpensWithThePassword) {
+  std::string one = Pack("one.sfx", 1, "--zipcrypto --password secret");
+  std::string many = Pack("many.sfx", 8, "--zipcrypto --password secret");
+  EXPECT_EQ(one.size(), many.size());
+  ExpectTestedBy("unzip -P secret -tqq many.sfx");
+  SevenZipTests(8, "--zipcrypto --password secret");
+  ExpectTestedBy("unzip -P secret -qq many.sfx -d y");
+  ExpectSameTree("y");
+  CommandResult run = Shell("echo secret | FERROX_UI=batch ./many.sfx /AUTO " + ShellQuote(dir.file("x")));
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectSameTree("x");
+}
+
+// AES entries (the default) on many workers: the same layout, and 7-Zip, bsdtar and the
+// stub open them with the password.
+TEST_F(ParallelPackTest, AesOnManyWorkersOpensWithThePassword) {
   std::string one = Pack("one.sfx", 1, "--password secret");
   std::string many = Pack("many.sfx", 8, "--password secret");
   EXPECT_EQ(one.size(), many.size());
-  ExpectTestedBy("unzip -P secret -tqq many.sfx");
   SevenZipTests(8, "--password secret");
-  ExpectTestedBy("unzip -P secret -qq many.sfx -d y");
+  ExpectTestedBy("mkdir -p y && bsdtar -x -C y --passphrase secret -f many.sfx");
   ExpectSameTree("y");
   CommandResult run = Shell("echo secret | FERROX_UI=batch ./many.sfx /AUTO " + ShellQuote(dir.file("x")));
   ASSERT_EQ(run.status, 0) << run.output;

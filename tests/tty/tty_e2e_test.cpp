@@ -333,9 +333,10 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptDoesNotEcho) {
   term_->Type("hidden\n");
   ASSERT_TRUE(term_->WaitFor("made=0", &screen_)) << screen_;
   EXPECT_EQ(screen_.find("hidden"), std::string::npos) << screen_;
+  // bsdtar reads the AES entries, behind a stub of any size (a sanitizer build's is large).
   EXPECT_NE(CaptureOutput("cd " + ShellQuote(dir_.path()) +
-                          " && unzip -P hidden -t typed.sfx 2>&1")
-                .find("No errors detected"),
+                          " && bsdtar -x -O --passphrase hidden -f typed.sfx > /dev/null && echo opened")
+                .find("opened"),
             std::string::npos);
   term_->Type("echo usable-$((6*7))\n");
   ASSERT_TRUE(term_->WaitFor("usable-42", &screen_, 10)) << screen_;

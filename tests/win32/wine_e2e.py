@@ -448,8 +448,48 @@ def self_extractor(zpath, exe, password=None):
     r = run([TOOLS_MKSFX, "-o", exe, "--windows", zpath])
     check(r.returncode == 0, f"mksfx {os.path.basename(zpath)}: {r.stdout.decode(errors='replace').strip()}")
     t = run(["unzip", "-tq"] + (["-P", password] if password else []) + [exe])
-    check(t.returncode == 0, f"{os.path.basename(exe)} passes unzip -t")
+    check(t.returncode == 0 or (password and opens_with(exe, password)),
+          f"{os.path.basename(exe)} passes unzip -t (AES entries: bsdtar)")
     return r.returncode == 0
+
+
+def opens_with(exe, password):
+    """Whether bsdtar, which reads AES entries, unzips every entry of exe with password."""
+    return run(["bsdtar", "-x", "-O", "--passphrase", password, "-f", exe]).returncode == 0
+
+
+def aes_encrypted():
+    """AES archives of 7-Zip (AES-128, -192, -256, stored and deflated), bsdtar (AES-128,
+    AES-256) and mksfx's own AES-256, each unzipped by setup.exe with the password typed."""
+    makers = {
+        "7zz-aes128": ["7zz", "a", "-tzip", "-bd", "-mem=AES128", "-popen sesame"],
+        "7zz-aes192-stored": ["7zz", "a", "-tzip", "-bd", "-mem=AES192", "-mx=0", "-popen sesame"],
+        "7zz-aes256": ["7zz", "a", "-tzip", "-bd", "-mem=AES256", "-popen sesame"],
+        "bsdtar-aes128": ["bsdtar", "--format", "zip", "--options", "zip:encryption=aes128",
+                          "--passphrase", "open sesame", "-cf"],
+        "bsdtar-aes256": ["bsdtar", "--format", "zip", "--options", "zip:encryption=aes256",
+                          "--passphrase", "open sesame", "-cf"],
+        "mksfx-aes256": None,
+    }
+    for kind, cmd in makers.items():
+        label = "aes-" + kind
+        d = os.path.join(work, label)
+        src = os.path.join(d, "src")
+        files = payload(src)
+        zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+        os.makedirs(out)
+        names = sorted(os.listdir(src))
+        if cmd is None:
+            r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--password", "open sesame"] + names, cwd=src)
+            check(r.returncode == 0, f"{label}: mksfx encrypts: {r.stdout.decode(errors='replace').strip()}")
+            check(opens_with(exe, "open sesame"), f"{label}: bsdtar unzips it with the password")
+        else:
+            check(run(cmd + [zpath] + names, cwd=src).returncode == 0, f"{kind} made the AES archive")
+            if not self_extractor(zpath, exe, "open sesame"):
+                continue
+        rc = extract_typing(exe, out, "open sesame")
+        check(rc == 0, f"{label}: setup.exe /AUTO with the password typed ends with 0 (got {rc})")
+        compare(label, out, files)
 
 
 def case(label, make):
@@ -747,7 +787,8 @@ def mksfx_exe():
     r = run(["x86_64-w64-mingw32-objdump", "-p", MKSFX_EXE])
     dlls = sorted({line.split(":", 1)[1].strip().lower() for line in r.stdout.decode().splitlines()
                    if "DLL Name:" in line})
-    windows_own = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+    windows_own = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll",
+                   "bcrypt.dll"}  # bcrypt: the system's random source (Windows Vista and later)
     check(r.returncode == 0 and dlls and set(dlls) <= windows_own, f"mksfx.exe needs only Windows' own DLLs ({dlls})")
 
     d = os.path.join(work, "mksfx-exe")
@@ -787,17 +828,21 @@ def mksfx_exe():
                        windows_path(password_file), windows_path(src)])
     check(r.returncode == 0, f"mksfx.exe encrypts a folder: {r.stdout.decode(errors='replace').strip()}")
     if r.returncode == 0:
-        check(run(["unzip", "-tq", "-P", "open sesame", locked]).returncode == 0,
-              "mksfx.exe's encrypted self-extractor passes unzip -t with its password")
-        check(run(["unzip", "-tq", "-P", "wrong", locked]).returncode != 0,
-              "mksfx.exe's encrypted self-extractor fails unzip -t with another password")
+        check(opens_with(locked, "open sesame"),
+              "mksfx.exe's encrypted (AES) self-extractor unzips with its password")
+        check(not opens_with(locked, "wrong"),
+              "mksfx.exe's encrypted (AES) self-extractor does not unzip with another password")
     # From a pipe, standard input is read as it comes, with no prompt.
     r = run_mksfx_exe(["-o", windows_path(locked), "--windows", "--password-file", "-",
                        windows_path(src)], stdin=b"piped secret\n")
     text = r.stdout.decode(errors="replace")
     check(r.returncode == 0 and "Password:" not in text, f"mksfx.exe reads the password from a pipe ({text.strip()})")
-    check(run(["unzip", "-tq", "-P", "piped secret", locked]).returncode == 0,
-          "the piped password encrypts the self-extractor")
+    check(opens_with(locked, "piped secret"), "the piped password encrypts the self-extractor")
+    # --zipcrypto: the traditional cipher, which unzip reads.
+    r = run_mksfx_exe(["-o", windows_path(locked), "--windows", "--zipcrypto", "--password-file",
+                       windows_path(password_file), windows_path(src)])
+    check(r.returncode == 0 and run(["unzip", "-tq", "-P", "open sesame", locked]).returncode == 0,
+          "mksfx.exe --zipcrypto writes entries that unzip -t opens with the password")
 
     # The file being written, and the earlier one it replaces, lie inside the packed folder:
     # Windows' file identities keep both out.
@@ -1419,6 +1464,7 @@ def main():
         dialog_flows()
         meter_and_abort()
         encrypted()
+        aes_encrypted()
     finally:
         if display:
             display.terminate()

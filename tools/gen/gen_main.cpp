@@ -1,9 +1,9 @@
 // sfxgen OUT.cpp OUT.h: compresses the message table and the dialog templates into the
 // stub's data, and names their entries and controls.
 //
-// The message data is the 37 texts, each with its NUL, one after the other, followed by the
-// main dialog template as entry 37; the password template is a stream of its own. Both are
-// raw DEFLATE (no zlib or gzip wrapper), which the stub's own decoder expands at run time.
+// The message data is the texts (MESSAGE_TEXT_COUNT), each with its NUL, one after the
+// other, followed by the main dialog template as the entry after them; the password
+// template is a stream of its own. Both are raw DEFLATE (no zlib or gzip wrapper), which the stub's own decoder expands at run time.
 // The generator refuses to produce data that the stub could not hold. The header gives each
 // message index and each control id the name kept beside it (MSG_..., IDC_...), so that the
 // stub's code and the tests ask for them by name; it holds constants only.

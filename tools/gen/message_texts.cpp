@@ -71,4 +71,11 @@ const MessageEntry messageTexts[MESSAGE_TEXT_COUNT] = {
      "unzip to."},
     {"MSG_FOLDER_OF_ANOTHER_USER",  // 36
      "Folder \"%s\" or a folder above it belongs to another user - aborting unzip operation"},
+    // Texts of our own beyond the original table.
+    {"MSG_BAD_AUTHENTICATION",  // 37
+     "ZIP damaged: file %s: Bad authentication code.  Possible cause: wrong password or file "
+     "transfer error."},
+    {"MSG_PATH_TOO_LONG",  // 38
+     "Path too long: %s.  A path may have at most 260 characters: choose a shorter folder "
+     "to unzip to."},
 };

@@ -97,7 +97,8 @@ void Build(Options options, const char* argv0) {
   ArchiveWriter writer(out);
   std::string comment;
   if (given) comment = CopyZipArchive(*given, writer);
-  else PackFiles(options.inputs, options.password, options.followLinks, options.nameEncoding, out, writer);
+  else PackFiles(options.inputs, options.password, options.followLinks, options.nameEncoding,
+            options.zipCrypto, out, writer);
   uint64_t endRecord = writer.Finish(comment);
   if (stub.bytes.compare(0, 2, "MZ") == 0) WarnAboutCaseOnlyDuplicates(writer.Entries());
 

@@ -29,6 +29,7 @@ const Flag flags[] = {
     {"--windows", &Options::windows, true},
     {"--follow-links", &Options::followLinks, true},
     {"--no-verify", &Options::verify, false},
+    {"--zipcrypto", &Options::zipCrypto, true},
     {"--help", &Options::help, true},
     {"-h", &Options::help, true},
     {"--version", &Options::version, true},
@@ -120,6 +121,8 @@ Options ParseOptions(int argc, char** argv) {
     BadUsage("mksfx: give either --password or --password-file");
   if (options.nameEncoding && !IsKnownCodePage(*options.nameEncoding))
     BadUsage("mksfx: --name-encoding: unknown code page " + *options.nameEncoding);
+  if (options.zipCrypto && !options.password && !options.passwordFile)
+    BadUsage("mksfx: --zipcrypto goes with --password or --password-file");
   return options;
 }
 
@@ -140,10 +143,13 @@ const char* UsageText() {
          "  --intro TEXT        text shown when the program starts\n"
          "  --overwrite         overwrite existing files without asking\n"
          "  --auto              unzip at once without waiting for the user\n"
-         "  --password TEXT     encrypt the packed files with this password; other users\n"
-         "                      of the machine can read it in the process list\n"
+         "  --password TEXT     encrypt the packed files with this password (AES-256);\n"
+         "                      other users of the machine can read it in the process list\n"
          "  --password-file FILE  the password is the first line of FILE ('-': standard\n"
          "                      input, asked for without echo on a terminal)\n"
+         "  --zipcrypto         the traditional zip cipher instead of AES-256, for zip\n"
+         "                      tools that cannot read AES; it keeps out a casual reader\n"
+         "                      only: a known-plaintext attack breaks it in minutes\n"
          "  --warn-short-names  warn at start when long file names are not available\n"
          "  --3d                use the 3D look for the dialogs\n"
          "  --icon FILE.ico     a Windows program's icon instead of the stub's own\n"

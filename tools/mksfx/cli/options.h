@@ -16,6 +16,7 @@ struct Options {
   std::string intro;    // shown at start
   std::optional<std::string> password;
   std::optional<std::string> passwordFile;  // read by the caller, after the other checks
+  bool zipCrypto = false;  // the traditional cipher instead of AES-256
   bool overwrite = false;
   bool autoMode = false;
   bool warnShortNames = false;

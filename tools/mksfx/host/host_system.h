@@ -52,6 +52,10 @@ void PrepareConsole();
 // The local time of when; false when the system cannot say.
 bool LocalTime(time_t when, struct tm& local);
 
+// Fills count bytes from the system's random source (getrandom, BCryptGenRandom); a
+// failure ends mksfx.
+void SystemRandom(void* bytes, size_t count);
+
 // The program file of mksfx itself; argv0 when the system cannot tell.
 std::filesystem::path OwnProgramPath(const char* argv0);
 

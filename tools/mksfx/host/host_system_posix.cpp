@@ -1,12 +1,15 @@
-// The host system on POSIX: stat and lstat, localtime_r, /proc/self/exe, pread.
+// The host system on POSIX: stat and lstat, localtime_r, getrandom, /proc/self/exe, pread.
 #include "host/host_system.h"
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "host/mksfx_error.h"
 
 bool ReadStatus(const std::filesystem::path& path, bool followLinks, FileStatus& status,
                 bool* missing) {
@@ -81,4 +84,15 @@ std::optional<std::string> CodePageToUtf8(const std::string& codePage, const std
   if (result == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
   out.resize(out.size() - outLeft);
   return out;
+}
+
+void SystemRandom(void* bytes, size_t count) {
+  char* at = static_cast<char*>(bytes);
+  while (count > 0) {
+    ssize_t got = getrandom(at, count, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) Refuse("the system's random source cannot be read");
+    at += got;
+    count -= static_cast<size_t>(got);
+  }
 }

@@ -1,14 +1,19 @@
 // The host system on Windows: the file's own information through its handle, localtime_s,
-// GetModuleFileName, ReadFile at an offset. Links (symbolic links, junctions) are followed.
+// BCryptGenRandom, GetModuleFileName, ReadFile at an offset. Links (symbolic links,
+// junctions) are followed.
 #include "host/host_system.h"
 
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "host/mksfx_error.h"
 
 namespace {
 
@@ -150,4 +155,10 @@ std::optional<std::string> CodePageToUtf8(const std::string& codePage, const std
   std::string out(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), length, nullptr, nullptr);
   return out;
+}
+
+void SystemRandom(void* bytes, size_t count) {
+  if (BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes), static_cast<ULONG>(count),
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
+    Refuse("the system's random source cannot be read");
 }

@@ -16,10 +16,13 @@
 // Each file is read as the file that the walk saw (its identity is checked once it is
 // open), so a link planted in its place after the walk is refused as a change.
 //
-// An encrypted entry's 12-byte encryption header ends with the high byte of the entry's
-// CRC, so a file to be encrypted is read twice: once for its CRC, once to compress it; a
-// file that changes in between is refused. Encryption is the traditional cipher: each
-// plain byte p is written as p XOR DecryptByte(), then the keys advance with p.
+// With a password every file is encrypted with AES-256 as an AE-2 entry (method 99, the
+// AES record in both extra fields, CRC 0): the salt and the verifier before the data, the
+// authentication code after it (aes_encryptor.h). With --zipcrypto the traditional cipher
+// instead: its 12-byte encryption header ends with the high byte of the entry's CRC, so a
+// file to be encrypted is read twice: once for its CRC, once to compress it; a file that
+// changes in between is refused. Each plain byte p is written as p XOR DecryptByte(), then
+// the keys advance with p.
 #include "pack/file_packer.h"
 
 #include <zlib.h>
@@ -32,6 +35,7 @@
 #include <set>
 
 #include "crypt/crc32.h"
+#include "pack/aes_encryptor.h"
 #include "crypt/traditional.h"
 #include "host/host_system.h"
 #include "host/mksfx_error.h"
@@ -218,20 +222,29 @@ class Encryptor {
 
 // Writes one file's entry from its compressed pieces, which come in the order of the items.
 void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encryptor,
-              ArchiveWriter& writer, Progress& progress, ParallelCompressor& compressor) {
+              AesEncryptor* aes, ArchiveWriter& writer, Progress& progress,
+              ParallelCompressor& compressor) {
   CompressedPiece piece = compressor.Next();
   uint32_t expectedCrc = piece.wholeCrc;
   entry.method = METHOD_DEFLATED;
-  if (piece.last && piece.data.size() <= 0xFFFFFFFF - 12) {
-    // All known now: the local header is written once, right.
-    entry.crc = piece.crc;
+  uint32_t framing = encryptor ? 12 : 0;
+  if (aes) {
+    AesRecord record = AesEncryptor::Record(METHOD_DEFLATED);
+    entry.method = METHOD_AES;
+    entry.versionNeeded = AES_VERSION_NEEDED;
+    entry.localExtra = entry.centralExtra = AesExtraBlock(record);
+    framing = record.Framing();
+  }
+  if (piece.last && piece.data.size() <= 0xFFFFFFFF - framing) {
+    // All known now: the local header is written once, right. AE-2 stores no CRC.
+    entry.crc = aes ? 0 : piece.crc;
     entry.uncompressedSize = static_cast<uint32_t>(piece.inputSize);
-    entry.compressedSize = static_cast<uint32_t>(piece.data.size() + (encryptor ? 12 : 0));
+    entry.compressedSize = static_cast<uint32_t>(piece.data.size() + framing);
   }
   writer.BeginEntry(entry);
   uint64_t written = 0;
-  if (encryptor) {
-    std::string header = encryptor->Header(static_cast<uint8_t>(expectedCrc >> 24));
+  if (encryptor || aes) {
+    std::string header = aes ? aes->Start() : encryptor->Header(static_cast<uint8_t>(expectedCrc >> 24));
     writer.WriteData(header.data(), header.size());
     written += header.size();
   }
@@ -239,6 +252,7 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
   uint64_t size = 0;
   for (;;) {
     if (encryptor) encryptor->Encrypt(piece.data.data(), piece.data.size());
+    if (aes) aes->Encrypt(piece.data.data(), piece.data.size());
     writer.WriteData(piece.data.data(), piece.data.size());
     written += piece.data.size();
     crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.inputSize));
@@ -247,10 +261,15 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
     if (piece.last) break;
     piece = compressor.Next();
   }
+  if (aes) {
+    std::string code = aes->Finish();
+    writer.WriteData(code.data(), code.size());
+    written += code.size();
+  }
 
   if (size > 0xFFFFFFFF || written > 0xFFFFFFFF)
     Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
-  entry.crc = static_cast<uint32_t>(crc);
+  entry.crc = aes ? 0 : static_cast<uint32_t>(crc);
   if (encryptor && entry.crc != expectedCrc)
     Refuse(PathText(item.path) + ": changed while it was being packed");
   entry.uncompressedSize = static_cast<uint32_t>(size);
@@ -262,7 +281,7 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
 
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
                bool followLinks, const std::optional<std::string>& nameEncoding,
-               const OutputFile& output, ArchiveWriter& writer) {
+               bool zipCrypto, const OutputFile& output, ArchiveWriter& writer) {
   Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
@@ -291,9 +310,12 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   if (totalBytes > 0xFFFFFFFF) Refuse("the entries add up to more than 4 GB, which the stub cannot count");
 
   std::optional<Encryptor> encryptor;
-  if (password) {
+  std::optional<AesEncryptor> aes;
+  if (password && zipCrypto) {
     MakeCrcTable();  // the cipher's key steps use the CRC table
     encryptor.emplace(*password);
+  } else if (password) {
+    aes.emplace(*password);
   }
   // Every file that PackFile writes, in the order of the loop below, so that the workers
   // compress ahead of the writing.
@@ -302,7 +324,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
     if (!item.folder)
       // A link's data is its target, given from memory.
       sources.push_back({item.path, item.info.size,
-                         password.has_value(),
+                         encryptor.has_value(),
                          item.link ? std::optional<std::string>(item.target) : std::nullopt,
                          item.link ? std::nullopt : std::optional<FileIdentity>(item.info.identity),
                          std::nullopt});
@@ -322,7 +344,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
       continue;
     }
     if (password) entry.flags |= FLAG_ENCRYPTED;
-    PackFile(item, entry, encryptor, writer, progress, compressor);
+    PackFile(item, entry, encryptor, aes ? &*aes : nullptr, writer, progress, compressor);
   }
   progress.Finish();
 }

@@ -13,6 +13,7 @@
 #include "format/zip_format.h"
 #include "host/mksfx_error.h"
 #include "zip/zip_extra_field.h"
+#include "zip/aes_record.h"
 
 namespace {
 
@@ -106,6 +107,13 @@ void CheckLocalHeaders(ArchiveReader& input, std::vector<ListedEntry>& entries,
     if (flags != listed.storedFlags) Damaged(name, "its local header has other flags");
     if (Get16(&local[LOCAL_METHOD]) != entry.method) Damaged(name, "its local header has another method");
     std::string extra = input.Read(listed.localAt + LOCAL_SIZE + nameLength, extraLength, name);
+    // The stub reads an AES entry's record from its local header.
+    if (entry.method == METHOD_AES) {
+      std::optional<AesRecord> local = FindAesRecord(extra), central = FindAesRecord(entry.centralExtra);
+      if (!local || local->strength != central->strength || local->method != central->method ||
+          local->version != central->version)
+        Damaged(name, "its local header has another AES record");
+    }
 
     uint32_t crc = Get32(&local[LOCAL_CRC]);
     uint64_t compressed = Get32(&local[LOCAL_COMPRESSED]), uncompressed = Get32(&local[LOCAL_UNCOMPRESSED]);

@@ -17,6 +17,7 @@
 #include "format/zip_format.h"
 #include "host/mksfx_error.h"
 #include "zip/zip_extra_field.h"
+#include "zip/aes_record.h"
 
 namespace {
 
@@ -193,9 +194,10 @@ std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const Direct
     entry.uncompressedSize = static_cast<uint32_t>(uncompressed);
     entry.compressedSize = static_cast<uint32_t>(compressed);
     listed.localAt = localOffset + place.shift;
-    // Stored and deflated entries with the traditional encryption need version 2.0;
-    // anything above that was asked for by the zip64 fields, which are gone now.
-    if (entry.versionNeeded > 20) entry.versionNeeded = 20;
+    // Stored and deflated entries with the traditional encryption need version 2.0, AES
+    // entries 5.1; anything above that was asked for by the zip64 fields, which are gone now.
+    uint16_t needed = entry.method == METHOD_AES ? AES_VERSION_NEEDED : 20;
+    if (entry.versionNeeded > needed) entry.versionNeeded = needed;
 
     // A Unicode Path block is used up here: once its name is taken, its CRC (that of the old
     // name) no longer fits; a stale one never did, and beside a UTF-8 name it adds nothing.

@@ -17,20 +17,33 @@
 #include "zip/zip_directory.h"
 #include "zip/name_encoding.h"
 
+#include "zip/aes_record.h"
+
 namespace {
 
 constexpr size_t PIECE = 1 << 16;
 
 void CheckEntry(const ZipEntry& entry) {
   const std::string& name = entry.name;
-  if ((entry.flags & FLAG_STRONG_ENCRYPTION) || entry.method == METHOD_AES)
-    Refuse(name + ": strong (AES) encryption, which the stub cannot read");
-  if (entry.method != METHOD_STORED && entry.method != METHOD_DEFLATED)
-    Refuse(name + ": compression method " + std::to_string(entry.method) +
+  if (entry.flags & FLAG_STRONG_ENCRYPTION)
+    Refuse(name + ": strong encryption (flag bit 6), which the stub cannot read");
+  uint16_t method = entry.method;
+  if (method == METHOD_AES) {
+    // AES entries (AE-1 and AE-2, any strength) are read by the stub; the method that
+    // counts is that of their data.
+    std::optional<AesRecord> aes = FindAesRecord(entry.centralExtra);
+    if (!aes || !(entry.flags & FLAG_ENCRYPTED))
+      Refuse(name + ": AES entry without a valid AES record (damaged archive)");
+    if (entry.compressedSize < aes->Framing())
+      Refuse(name + ": AES entry without its salt, verifier and authentication code (damaged archive)");
+    method = aes->method;
+  }
+  if (method != METHOD_STORED && method != METHOD_DEFLATED)
+    Refuse(name + ": compression method " + std::to_string(method) +
            ", the stub reads only stored and deflated entries");
   if (NameTooLong(name))
     Refuse(name.substr(0, 60) + "...: name longer than 260 characters, which the stub cannot read");
-  if ((entry.flags & FLAG_ENCRYPTED) && entry.compressedSize < 12)
+  if ((entry.flags & FLAG_ENCRYPTED) && entry.method != METHOD_AES && entry.compressedSize < 12)
     Refuse(name + ": encrypted entry without its encryption header (damaged archive)");
 }
 
