@@ -125,7 +125,7 @@ bool BuildOutputPath() {
   if (length + nameLength > MAX_PATH_LENGTH || PathUnits(path) > MAX_PATH_UNITS) {
     // The archive is sound; it is the target that the file services cannot take.
     OemToAnsi(path, path);
-    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FILE), path);
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_PATH_TOO_LONG), path);
     ShowFatal(sfx.messageBuffer);
   }
   memcpy(sfx.entryName, path, length + nameLength + 1);
@@ -229,7 +229,7 @@ void ExtractEntry() {
   ReadEntryName(h.nameLength, sfx.entryName);
   if (!DecodeEntryName(h.flags, NextEntryMadeOnUnix())) {
     // Its characters take more bytes in this system's form than a name may have.
-    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FILE), sfx.entryName);
+    wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_PATH_TOO_LONG), sfx.entryName);
     ShowFatal(sfx.messageBuffer);
   }
   ReadExtraField(h.extraLength);

@@ -146,8 +146,8 @@ TEST_F(WalkPlacement, ArchiveStartBeyondTheFileIsAReadError) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{ReadErrorText()});
 }
 
-// The archive is sound, so the message names the target that cannot be made, in the
-// user's form, rather than blaming the archive's headers.
+// The archive is sound, so the message says that the path is too long for the target, in
+// the user's form, rather than blaming the archive's headers.
 TEST_F(WalkPlacement, TargetPathOver259CannotBeCreated) {
   std::string deep = temp.path() + "/" + std::string(200, 'd');
   SetTarget(deep);
@@ -156,7 +156,7 @@ TEST_F(WalkPlacement, TargetPathOver259CannotBeCreated) {
   UseArchiveBytes(BuildZip({{fits, "fits"}, {"sub/" + name, "too long"}}).bytes);
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(BoxTexts(),
-            std::vector<std::string>{Text(MSG_CANNOT_CREATE_FILE, Shown("sub/" + name))});
+            std::vector<std::string>{Text(MSG_PATH_TOO_LONG, Shown("sub/" + name))});
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{fits});
 }
 
@@ -175,7 +175,7 @@ TEST_F(WalkPlacement, TargetPathLimitCountsCharactersNotBytes) {
   // Flagged as UTF-8, so that the names are read as the characters they are.
   UseArchiveBytes(BuildZip({{fits, "fits", 0, FLAG_UTF8}, {name, "too long", 0, FLAG_UTF8}}).bytes);
   EXPECT_EQ(Run(), 2);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_CANNOT_CREATE_FILE, Shown(name))});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_PATH_TOO_LONG, Shown(name))});
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{fits});
 }
 

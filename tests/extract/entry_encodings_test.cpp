@@ -95,13 +95,13 @@ TEST_F(EntryEncodings, CodePage437IsReadAsPythonReadsIt) {
   }
 }
 
-// A name whose characters take more than 260 bytes in UTF-8 ends the pass with the
-// message for a target that cannot be made, and nothing is written.
+// A name of 250 box lines (750 bytes once turned into UTF-8) within the target folder makes a
+// path of more than 259 characters: the pass ends with the too-long message, nothing written.
 TEST_F(EntryEncodings, NameTooLongOnceDecodedEndsThePass) {
-  UseArchiveBytes(BuildZip({{std::string(100, '\xC4'), "x"}}).bytes);  // 100 box lines
+  UseArchiveBytes(BuildZip({{std::string(250, '\xC4'), "x"}}).bytes);
   EXPECT_EQ(Run(), 2);
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0].rfind("Can't create output file: ", 0), 0u) << BoxTexts()[0];
+  EXPECT_EQ(BoxTexts()[0].rfind("Path too long: ", 0), 0u) << BoxTexts()[0];
   EXPECT_TRUE(FilesBelow(temp.path() + "/out").empty());
 }
 
