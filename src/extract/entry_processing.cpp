@@ -197,8 +197,18 @@ void ExtractEntry() {
 
   if (!folderEntry) MakeShortNameSafe();
 
-  bool write = !folderEntry && BuildOutputPath() && !CheckInUse(sfx.entryName) &&
-               MakeParentDirs() && ConfirmOverwrite();
+  bool write;
+  if (sfx.passKind == PASS_LISTS) {
+    if (!folderEntry) ListEntry();
+    write = false;
+  } else if (sfx.passKind == PASS_TESTS) {
+    // Every entry that a pass would write is decoded and checked; nothing on disk is
+    // looked at, so no question about a file is asked.
+    write = !folderEntry && BuildOutputPath();
+  } else {
+    write = !folderEntry && BuildOutputPath() && !CheckInUse(sfx.entryName) && MakeParentDirs() &&
+            ConfirmOverwrite();
+  }
   if (write) {
     if (EntryEncrypted() && !CheckEntryPassword())
       ShowFatal(MessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));

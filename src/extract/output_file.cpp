@@ -24,10 +24,17 @@ constexpr uint32_t METER_STEP = 0x10000;
   ShowFatal(sfx.messageBuffer);
 }
 
+// Writes the output buffer's piece; a test only counts it as written.
+int16_t WritePiece() {
+  if (sfx.passKind == PASS_TESTS) return static_cast<int16_t>(sfx.outputCount);
+  return FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount);
+}
+
 }  // namespace
 
 void CreateOutputFile() {
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
+  if (sfx.passKind == PASS_TESTS) return;  // a test writes nothing
   int16_t handle = FileOpen(sfx.entryNameAnsi, OPEN_CREATE_RW);
   if (handle == -1) {
     sfx.outputFile = 0;
@@ -52,7 +59,7 @@ void FlushOutput() {
     ShowProgress();
   }
   UpdateCrc(sfx.outputBuffer, sfx.outputCount);
-  CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
+  CheckedWrite(WritePiece());
   sfx.outputNext = sfx.outputBuffer;
   sfx.outputCount = 0;
 }
@@ -101,11 +108,13 @@ void ExtractFile() {
   ++sfx.filesExtracted;
   if (sfx.outputCount > 0) {
     UpdateCrc(sfx.outputBuffer, sfx.outputCount);
-    CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
+    CheckedWrite(WritePiece());
   }
-  SetFileDateTime(sfx.outputFile, sfx.localHeader.modDate, sfx.localHeader.modTime);
-  FileClose(sfx.outputFile);
-  sfx.outputFile = 0;
+  if (sfx.outputFile) {
+    SetFileDateTime(sfx.outputFile, sfx.localHeader.modDate, sfx.localHeader.modTime);
+    FileClose(sfx.outputFile);
+    sfx.outputFile = 0;
+  }
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
   if (sfx.runningCrc != sfx.localHeader.crc32) {
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_BAD_CRC), sfx.entryNameAnsi,

@@ -140,6 +140,21 @@ int GetProfileString(const char* section, const char* key, const char* fallback,
                      char* buffer, int size);  // characters copied
 DWORD GetTickCount();  // milliseconds since an arbitrary start
 
+// The system's own words for why the last WinExec did not start its program ("No such
+// file or directory", "Permission denied"), or null when it has none to give.
+const char* WinExecFailureReason();
+
+// The console the program was started from, for the setup file's help, list and test
+// report. ConsoleForReports says whether text written with WriteConsoleText reaches one
+// (errors: on standard error, else on standard output). On Linux there is one unless the
+// X11 front end shows the program, and for errors always; the terminal front end gives
+// the terminal back first, for good. On Windows: the standard handles the program was
+// given, else the console of the process that started it; none for a program started
+// from the desktop. Without one the caller shows its text in a message box. Controls in
+// the text other than line breaks reach the console as '?'.
+BOOL ConsoleForReports(BOOL errors);
+void WriteConsoleText(const char* text, BOOL errors);
+
 // ---------------------------------------------------------------------------------------
 // DOS services (interrupt 21h)
 //

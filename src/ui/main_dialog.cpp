@@ -36,26 +36,14 @@ void TempFromEnvironment(char* folder) {
   }
 }
 
-void DefaultFolder(HWND hwnd) {
-  if (sfx.targetFolder[0]) {
-    if (lstrcmpi(sfx.targetFolder, ".") == 0) OwnFolder(sfx.targetFolder);
-    if (sfx.targetFolder[0]) OemToAnsi(sfx.targetFolder, sfx.targetFolder);
-  }
-  if (!sfx.targetFolder[0]) TempFromEnvironment(sfx.targetFolder);
-  if (!sfx.targetFolder[0]) {
-    GetWindowsDirectory(sfx.targetFolder, WINDOWS_FOLDER_LIMIT);
-    lstrcat(sfx.targetFolder, MessageText(MSG_TEMP_SUBFOLDER));
-  }
-  SetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder);
-}
-
 void RunCheckBox(HWND hwnd) {
   if (!sfx.command[0]) {
     ShowWindow(GetDlgItem(hwnd, IDC_RUN), SW_HIDE);
     return;
   }
   OemToAnsi(sfx.command, sfx.command);
-  SendDlgItemMessage(hwnd, IDC_RUN, BM_SETCHECK, 1, 0);
+  // --norun on the command line: the files are unzipped, the command is not run.
+  SendDlgItemMessage(hwnd, IDC_RUN, BM_SETCHECK, sfx.noRun ? 0 : 1, 0);
   lstrcpyn(sfx.runLabel, MessageText(MSG_RUN_LABEL), sizeof sfx.runLabel);
   if (lstrlen(sfx.command) > SHORT_COMMAND)
     SetDlgItemText(hwnd, IDC_LONG_COMMAND, sfx.command);
@@ -84,9 +72,17 @@ BOOL InitMainDialog(HWND hwnd) {
   SetWindowText(hwnd, text);
 
   SendDlgItemMessage(hwnd, IDC_FOLDER, EM_LIMITTEXT, 260, 0);
-  DefaultFolder(hwnd);
+  ResolveDefaultFolder();
+  SetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder);
   sfx.mainDialog = hwnd;
   RunCheckBox(hwnd);
+  // For users with no archiver program the author may leave its button out: hidden and
+  // disabled, it is neither shown nor reached with Tab or its accelerator.
+  if (StubHeader().flagsA & FLAG_A_NO_ARCHIVER_BUTTON) {
+    HWND archiver = GetDlgItem(hwnd, IDC_RUN_ARCHIVER);
+    ShowWindow(archiver, SW_HIDE);
+    EnableWindow(archiver, FALSE);
+  }
 
   // Posted, not sent: the pass starts once the dialog is up and its loop runs.
   if (sfx.autoMode) PostMessage(hwnd, WM_COMMAND, IDOK, 0);
@@ -115,6 +111,18 @@ BOOL MainCommand(HWND hwnd, WPARAM id) {
 }
 
 }  // namespace
+
+void ResolveDefaultFolder() {
+  if (sfx.targetFolder[0]) {
+    if (lstrcmpi(sfx.targetFolder, ".") == 0) OwnFolder(sfx.targetFolder);
+    if (sfx.targetFolder[0]) OemToAnsi(sfx.targetFolder, sfx.targetFolder);
+  }
+  if (!sfx.targetFolder[0]) TempFromEnvironment(sfx.targetFolder);
+  if (!sfx.targetFolder[0]) {
+    GetWindowsDirectory(sfx.targetFolder, WINDOWS_FOLDER_LIMIT);
+    lstrcat(sfx.targetFolder, MessageText(MSG_TEMP_SUBFOLDER));
+  }
+}
 
 void CenterDialog(HWND hwnd) {
   RECT rect;

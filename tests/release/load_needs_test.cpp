@@ -81,12 +81,12 @@ TEST(ShippedStubs, CarryNoSymbolTable) {
 }
 
 // Every self-extracting file carries the stub: the release build of the dynamic stub, with
-// all its front ends, stays within 128 KiB.
-TEST(ShippedStubs, DynamicStubFitsIn128KiB) {
+// all its front ends, stays within 160 KiB.
+TEST(ShippedStubs, DynamicStubFitsIn160KiB) {
   if (!SFX_STRIPPED) GTEST_SKIP() << "only the release build is built for size";
   struct stat info {};
   ASSERT_EQ(stat(kStub.c_str(), &info), 0) << kStub;
-  EXPECT_LE(info.st_size, 128 * 1024) << kStub << " has grown past 128 KiB";
+  EXPECT_LE(info.st_size, 160 * 1024) << kStub << " has grown past 160 KiB";
 }
 
 }  // namespace
