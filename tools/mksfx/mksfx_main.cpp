@@ -16,7 +16,9 @@
 #include "options.h"
 #include "output_file.h"
 #include "output_target.h"
+#include "pe_resource_section.h"
 #include "password_source.h"
+#include "run_check.h"
 #include "stub_image.h"
 #include "zip_input.h"
 
@@ -72,12 +74,18 @@ void Build(Options options, const char* argv0) {
   std::string comment;
   if (given) comment = CopyZipArchive(*given, writer);
   else PackFiles(options.inputs, options.password, options.followLinks, out, writer);
+  if (writer.Entries().empty()) Refuse("nothing to pack: the input gives no entries");
+  if (options.runCheck) {
+    for (const std::string& warning : CheckRunCommand(options.command, writer.Entries(), IsWindowsProgram(stub.bytes)))
+      std::fprintf(stderr, "mksfx: %s\n", warning.c_str());
+  }
   uint64_t endRecord = writer.Finish(comment);
 
   if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
   fields.totalSize = static_cast<uint32_t>(writer.TotalSize());
   fields.flagsA = (options.controls3d ? FLAG_A_3D_CONTROLS : 0) |
-                  (options.overwrite ? FLAG_A_OVERWRITE : 0) | (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0);
+                  (options.overwrite ? FLAG_A_OVERWRITE : 0) | (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0) |
+                  (options.archiverButton ? 0 : FLAG_A_NO_ARCHIVER_BUTTON) | (options.cleanup ? FLAG_A_CLEANUP : 0);
   fields.flagsB = (writer.AnyEncrypted() ? FLAG_B_ENCRYPTED : 0) | (options.autoMode ? FLAG_B_AUTO : 0);
   PatchHeader(stub, config, fields, options.stubCrc);
   out.WriteAt(0, stub.bytes.data(), stub.bytes.size());
