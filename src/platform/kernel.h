@@ -140,6 +140,12 @@ int GetProfileString(const char* section, const char* key, const char* fallback,
                      char* buffer, int size);  // characters copied
 DWORD GetTickCount();  // milliseconds since an arbitrary start
 
+// From here on, the file services note every file and folder they make (where, and its
+// identity), so that once the program that the run started has ended, the program's entry
+// removes them again: the files that are still the ones made, then the folders once
+// empty; nothing else. For an archive whose files are needed only while its command runs.
+void RecordMadeForCleanup();
+
 // The system's own words for why the last WinExec did not start its program ("No such
 // file or directory", "Permission denied"), or null when it has none to give.
 const char* WinExecFailureReason();

@@ -31,6 +31,9 @@ uint16_t ApplyStartupOptions(char* commandLine) {
     ParseCommandLine(commandLine);
   }
 
+  // What the pass makes is noted, so that it can go again once the command has ended.
+  if (passAhead && (header.flagsA & FLAG_A_CLEANUP)) RecordMadeForCleanup();
+
   if (passAhead && !VolumeHasLongNames() && (header.flagsA & FLAG_A_WARN_SHORT_NAMES)) {
     if (MessageBox(nullptr, MessageText(MSG_NO_LONG_NAMES), title, MB_YESNO | MB_ICONQUESTION) != IDYES)
       return 0;
