@@ -129,6 +129,10 @@ std::string CommandProgram(const std::string& command, bool windowsStub) {
 std::vector<std::string> CheckRunCommand(const std::string& command, const std::vector<ZipEntry>& entries,
                                          bool windowsStub) {
   std::vector<std::string> warnings;
+  // The Linux stub reads its texts in the path form where '\\' is the separator, so a
+  // backslash would reach the command as '/'.
+  if (!windowsStub && command.find('\\') != std::string::npos)
+    Refuse("--run: a backslash reaches the command as '/' on Linux; quote with '...' or \"...\" instead");
   std::string program = CommandProgram(command, windowsStub);
   if (program.empty()) return warnings;
   bool hasSeparator = false;

@@ -64,12 +64,18 @@ namespace posix {
 
 void NoteMadeForCleanup(int dirFd, const std::string& leaf, const char* dosName) {
   if (!recording) return;
+  // Outside the anchor the leaf may be the whole path, opened from the current folder.
+  std::string path = SystemPath(dosName);
+  std::string folderPath = FolderOf(path);
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat folder {}, made {};
-  if (fstat(dirFd, &folder) != 0 || fstatat(dirFd, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return;
-  std::string path = FolderOf(SystemPath(dosName));
-  if (path.empty()) return;
+  if (folderPath.empty() || name.empty()) return;
+  if ((dirFd >= 0 ? fstat(dirFd, &folder) : stat(folderPath.c_str(), &folder)) != 0 ||
+      fstatat(dirFd, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0)
+    return;
   journal.push_back(
-      Made{path, folder.st_dev, folder.st_ino, leaf, made.st_dev, made.st_ino, S_ISDIR(made.st_mode) != 0});
+      Made{folderPath, folder.st_dev, folder.st_ino, name, made.st_dev, made.st_ino, S_ISDIR(made.st_mode) != 0});
 }
 
 void CleanUpMade() {
