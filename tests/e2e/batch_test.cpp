@@ -212,7 +212,7 @@ TEST_F(BatchRun, ProgramPlantedInTheTargetFolderIsNotRun) {
 // A command that cannot be started is reported, and the run counts as failed.
 TEST_F(BatchRun, CommandThatCannotStartFailsTheRun) {
   std::string folder = temp.file("out");
-  Pack("--run './no-such-script arg' --folder " + ShellQuote(folder));
+  Pack("--no-run-check --run './no-such-script arg' --folder " + ShellQuote(folder));
   CommandResult run = Run("/AUTO");
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectExtracted(folder);

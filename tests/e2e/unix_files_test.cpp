@@ -136,9 +136,10 @@ TEST_F(UnixFiles, PrivateTempOfAUserWithoutOne) {
   EXPECT_EQ(Mode(made[0] + "/install.sh"), 0755u);
   fs::remove_all(made[0]);
 
-  // Nothing to unzip: the folder is made for the run and removed at its end.
-  ASSERT_EQ(RunCommand("python3 -c \"import zipfile; zipfile.ZipFile('" + temp.file("empty.zip") +
-                       "', 'w').close()\""),
+  // Nothing to unzip (a folder entry alone, which makes nothing): the folder is made for
+  // the run and removed at its end.
+  ASSERT_EQ(RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + temp.file("empty.zip") +
+                       "', 'w'); z.writestr('d/', ''); z.close()\""),
             0);
   CommandResult packed = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(temp.file("setup")) +
                                     " --auto --overwrite " + ShellQuote(temp.file("empty.zip")));

@@ -23,7 +23,7 @@ const char* NextFolder(const char* at, std::string_view& folder) {
 
 bool JoinPath(char* out, std::string_view folder, const char* name) {
   int length = snprintf(out, PATH_MAX, folder.empty() ? "%.*s%s" : "%.*s/%s", static_cast<int>(folder.size()),
-                        folder.data(), name);
+                        folder.empty() ? "" : folder.data(), name);
   return length >= 0 && length < PATH_MAX;
 }
 
