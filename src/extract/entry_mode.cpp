@@ -27,6 +27,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 void RestoreEntryMode(const uint8_t* centralHeader) {
+  if (sfx.passKind != PASS_WRITES) return;  // no file was written
   if (centralHeader[MADE_ON_AT] != MADE_ON_UNIX) return;
   uint16_t mode = Get16(centralHeader + MODE_AT);
   if ((mode & MODE_TYPE) != MODE_LINK && !(mode & MODE_EXECUTE)) return;

@@ -240,13 +240,21 @@ void ExtractEntry() {
   // below like any entry that is not written.
   bool write = false;
   if (folderEntry) {
-    MakeEntryFolder();
+    // A listing or a test makes no folder; a pass makes the (empty) folder of the entry.
+    if (sfx.passKind != PASS_LISTS && sfx.passKind != PASS_TESTS) MakeEntryFolder();
   } else {
     MakeShortNameSafe();
-    if (BuildOutputPath())
-      write = !CheckInUse(sfx.entryName) && MakeParentDirs() && ConfirmOverwrite();
-    else
+    if (sfx.passKind == PASS_LISTS) {
+      ListEntry();
+    } else if (!BuildOutputPath()) {
       NoteUnsafeName();
+    } else if (sfx.passKind == PASS_TESTS) {
+      // Every entry that a pass would write is decoded and checked; nothing on disk is
+      // looked at, so no question about a file is asked.
+      write = true;
+    } else {
+      write = !CheckInUse(sfx.entryName) && MakeParentDirs() && ConfirmOverwrite();
+    }
     if (write) {
       if (EntryEncrypted() && !CheckEntryPassword())
         ShowFatal(MessageText(sfx.password ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));

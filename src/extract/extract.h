@@ -36,6 +36,12 @@ bool BuildOutputPath();
 bool CheckInUse(const char* path);
 bool MakeParentDirs();
 bool ConfirmOverwrite();
+// A listing pass: the current entry's size, date, time and name as a pass would write it
+// (relative to the target folder), reported as one line; entries that a pass passes over
+// are not listed. Counts it for ListSummary.
+void ListEntry();
+// The lines after the entries: their count and total size.
+void ListSummary();
 // Forgets the folders that earlier entries proved to exist; every pass starts afresh.
 void ForgetKnownFolder();
 

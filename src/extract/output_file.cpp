@@ -41,10 +41,17 @@ void CountWritten(uint16_t count) {
   ShowFatal(sfx.messageBuffer);
 }
 
+// Writes the output buffer's piece; a test only counts it as written.
+int16_t WritePiece() {
+  if (sfx.passKind == PASS_TESTS) return static_cast<int16_t>(sfx.outputCount);
+  return FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount);
+}
+
 }  // namespace
 
 void CreateOutputFile() {
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
+  if (sfx.passKind == PASS_TESTS) return;  // a test writes nothing
   int16_t handle = FileOpen(sfx.entryNameAnsi, OPEN_CREATE_RW);
   if (handle == -1) {
     sfx.outputFile = 0;
@@ -70,7 +77,7 @@ void FlushOutput() {
   }
   CountWritten(sfx.outputCount);
   UpdateCrc(sfx.outputBuffer, sfx.outputCount);
-  CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
+  CheckedWrite(WritePiece());
   sfx.outputNext = sfx.outputBuffer;
   sfx.outputCount = 0;
 }
@@ -122,11 +129,13 @@ void ExtractFile() {
   if (sfx.outputCount > 0) {
     CountWritten(sfx.outputCount);
     UpdateCrc(sfx.outputBuffer, sfx.outputCount);
-    CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
+    CheckedWrite(WritePiece());
   }
-  SetFileDateTime(sfx.outputFile, sfx.localHeader.modDate, sfx.localHeader.modTime);
-  FileClose(sfx.outputFile);
-  sfx.outputFile = 0;
+  if (sfx.outputFile) {
+    SetFileDateTime(sfx.outputFile, sfx.localHeader.modDate, sfx.localHeader.modTime);
+    FileClose(sfx.outputFile);
+    sfx.outputFile = 0;
+  }
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
   // An AES entry's code is checked first: a wrong one means that the data is not what was
   // encrypted. AE-2 entries store no CRC and rely on the code alone.

@@ -45,6 +45,9 @@ inline constexpr size_t SFX_HEADER_SPARE = 24;
 inline constexpr uint8_t FLAG_A_3D_CONTROLS = 0x01;       // use the 3D-controls library
 inline constexpr uint8_t FLAG_A_OVERWRITE = 0x02;         // replace files without asking
 inline constexpr uint8_t FLAG_A_WARN_SHORT_NAMES = 0x08;  // warn when names are short only
+// Bits that files made before them leave clear.
+inline constexpr uint8_t FLAG_A_NO_ARCHIVER_BUTTON = 0x10;  // the main dialog leaves out its archiver button
+inline constexpr uint8_t FLAG_A_CLEANUP = 0x20;  // once the command has ended, remove what the pass wrote
 // flagsB
 inline constexpr uint8_t FLAG_B_ENCRYPTED = 0x01;  // encrypted entries: ask for the password
 inline constexpr uint8_t FLAG_B_AUTO = 0x02;       // unattended unless the command line says not

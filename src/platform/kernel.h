@@ -140,6 +140,27 @@ int GetProfileString(const char* section, const char* key, const char* fallback,
                      char* buffer, int size);  // characters copied
 DWORD GetTickCount();  // milliseconds since an arbitrary start
 
+// From here on, the file services note every file and folder they make (where, and its
+// identity), so that once the program that the run started has ended, the program's entry
+// removes them again: the files that are still the ones made, then the folders once
+// empty; nothing else. For an archive whose files are needed only while its command runs.
+void RecordMadeForCleanup();
+
+// The system's own words for why the last WinExec did not start its program ("No such
+// file or directory", "Permission denied"), or null when it has none to give.
+const char* WinExecFailureReason();
+
+// The console the program was started from, for the setup file's help, list and test
+// report. ConsoleForReports says whether text written with WriteConsoleText reaches one
+// (errors: on standard error, else on standard output). On Linux there is one unless the
+// X11 front end shows the program, and for errors always; the terminal front end gives
+// the terminal back first, for good. On Windows: the standard handles the program was
+// given, else the console of the process that started it; none for a program started
+// from the desktop. Without one the caller shows its text in a message box. Controls in
+// the text other than line breaks reach the console as '?'.
+BOOL ConsoleForReports(BOOL errors);
+void WriteConsoleText(const char* text, BOOL errors);
+
 // ---------------------------------------------------------------------------------------
 // DOS services (interrupt 21h)
 //

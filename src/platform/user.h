@@ -152,6 +152,12 @@ constexpr UINT MB_DEFBUTTON2 = 0x0100;
 constexpr UINT MB_DEFBUTTON3 = 0x0200;
 constexpr UINT MB_TYPEMASK = 0x000F;
 constexpr UINT MB_ICONMASK = 0x00F0;
+
+// Not a style of the system's boxes but of ours: the text's last line (after its last line
+// break) is the system's note on the message, such as why a program did not start. A
+// front end that writes each box as one line (batch) writes the note on the line after
+// it; the others show the text as it is. The Windows layer drops the bit.
+constexpr UINT MB_NOTE_LAST_LINE = 0x80000000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -226,6 +232,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 // with no user writes it as one line, as it writes a message box; the others, whose user
 // watches the dialog, show nothing.
 void ShowNote(const char* caption, const char* text);
+
+// After a pass that ran to its end: report is its count, already shown in a box unless
+// reportShown is FALSE (an unattended run), where the line that says where the files went.
+// A front end without a user (batch) writes "caption: report" when no box did, and
+// "caption: where" on the line after it; the others show nothing more (the dialog and
+// its boxes are there to see).
+void NotePassDone(const char* caption, const char* report, BOOL reportShown, const char* where);
 
 // Messages and timers
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -12,6 +12,8 @@ constexpr int EXIT_STATUS_OF_COMMAND = -1;
 
 constexpr int EXIT_SUCCEEDED = 0;
 constexpr int EXIT_FAILED = 1;
+// An unknown switch written with two dashes: the usage, and nothing done.
+constexpr int EXIT_BAD_SWITCH = 2;
 
 // EXIT_SUCCEEDED, EXIT_FAILED or EXIT_STATUS_OF_COMMAND, from sfx.lastPass,
 // sfx.stopBoxShown and sfx.commandRun.

@@ -7,8 +7,17 @@
 const char headerCorruptText[] =
     "Ferrox Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 
+namespace {
+
+char lastStopText[MESSAGE_BUFFER_SIZE];
+
+}  // namespace
+
+const char* LastStopText() { return lastStopText; }
+
 void ShowFatal(const char* text) {
   sfx.stopBoxShown = 1;
+  lstrcpyn(lastStopText, text, sizeof lastStopText);
   MessageBox(sfx.mainDialog, text, title, MB_ICONSTOP);
   Throw(sfx.unwindPoint, 2);
 }

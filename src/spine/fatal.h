@@ -7,6 +7,9 @@
 // to the innermost armed point with code 2.
 [[noreturn]] void ShowFatal(const char* text);
 
+// The text of the last stop box that ShowFatal showed ("" before the first).
+const char* LastStopText();
+
 // ShowFatal with the fixed header-corrupt text, which is shown before the message table
 // has been loaded.
 [[noreturn]] void ShowHeaderCorrupt();

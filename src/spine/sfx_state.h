@@ -64,6 +64,13 @@ struct SfxState {
   uint16_t stopBoxShown;  // a box with the stop sign was shown
   uint16_t commandRun;    // COMMAND_NONE, COMMAND_STARTED or COMMAND_NOT_STARTED
 
+  // --- the setup file's own switches (startup/setup_switches.cpp) ---------------------
+  uint16_t setupRequest;  // SETUP_PASS, SETUP_HELP, SETUP_LIST, SETUP_TEST or SETUP_BAD_SWITCH
+  uint16_t noRun;         // --norun: the run check box starts clear
+  const char* commandArguments;  // the words after "--", as the command line holds them; or null
+  const char* badSwitch;  // the unknown two-dash switch, for the usage's first line
+  uint16_t passKind;      // PASS_WRITES, PASS_TESTS or PASS_LISTS: what the next pass does
+
   // --- current entry ---------------------------------------------------------------------
   LocalFileHeader localHeader;
   uint32_t compressedLeft;
@@ -93,6 +100,19 @@ constexpr uint16_t PASS_STOPPED = 2;  // cancelled, aborted or failed
 constexpr uint16_t COMMAND_NONE = 0;
 constexpr uint16_t COMMAND_STARTED = 1;
 constexpr uint16_t COMMAND_NOT_STARTED = 2;  // asked for, but the folder or the start failed
+
+// Values of setupRequest: what the run does instead of its dialog, if anything.
+constexpr uint16_t SETUP_PASS = 0;  // the dialog and its pass, as always
+constexpr uint16_t SETUP_HELP = 1;
+constexpr uint16_t SETUP_LIST = 2;
+constexpr uint16_t SETUP_TEST = 3;
+constexpr uint16_t SETUP_BAD_SWITCH = 4;
+
+// Values of passKind. A test decodes and checks every entry but writes nothing, a list
+// reports each entry's name, size and date and decodes nothing.
+constexpr uint16_t PASS_WRITES = 0;
+constexpr uint16_t PASS_TESTS = 1;
+constexpr uint16_t PASS_LISTS = 2;
 
 // entryEncrypted is the same word as askPassword.
 inline uint16_t& EntryEncrypted() { return sfx.askPassword; }

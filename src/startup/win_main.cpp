@@ -28,12 +28,19 @@ namespace {
 constexpr WORD WINDOWS_95_VERSION = 0x5F03;  // how Windows 95 presents itself
 constexpr DWORD TEMPLATE_BLOCK_SIZE = 1024;
 
-// Steps after the checks: the 3D look, the start-up options and the main dialog. Returns
-// false when the user declined to go on at the long-name question.
-bool RunDialogs(char* commandLine) {
+// Steps after the checks: the 3D look, the start-up options and the main dialog, or what
+// the setup file's own switches ask for in its place (its status in requestStatus).
+// Returns false when the user declined to go on at the long-name question.
+bool RunDialogs(char* commandLine, int& requestStatus) {
   if (sfx.versionWord == WINDOWS_95_VERSION) sfx.skip3dControls = 1;
   SetupCtl3d((StubHeader().flagsA & FLAG_A_3D_CONTROLS) ? 1 : 0, sfx.instance);
   if (!ApplyStartupOptions(commandLine)) return false;
+  if (sfx.setupRequest != SETUP_PASS) {
+    requestStatus = RunSetupRequest();
+    ReleasePassword();
+    SetupCtl3d(0, sfx.instance);
+    return true;
+  }
 
   // Without the block for the template the dialog is skipped silently.
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TEMPLATE_BLOCK_SIZE);
@@ -72,9 +79,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
   OemToAnsi(sfx.selfPath, sfx.selfPath);
 
   bool goOn = true;
+  int requestStatus = -1;
   int code = Catch(sfx.unwindPoint, [&] {
     InitStub();
-    goOn = RunDialogs(commandLine);
+    goOn = RunDialogs(commandLine, requestStatus);
   });
   // An unwind here, or a No to the long-name question, ends the program at once: a check
   // failed, or no pass ran.
@@ -88,5 +96,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
   GlobalUnlock(handle);
   GlobalFree(handle);
   sfx.messageBuffer = nullptr;
-  return ExitStatus();
+  return requestStatus >= 0 ? requestStatus : ExitStatus();
 }

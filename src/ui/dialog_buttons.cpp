@@ -35,7 +35,17 @@ uint16_t RunCommand(const char* commandLine) {
   }
   char text[FAILURE_SIZE];
   wsprintfN(text, sizeof text, MessageText(MSG_COMMAND_FAILED), static_cast<int>(code), commandLine);
-  MessageBox(sfx.mainDialog, text, title, MB_OK);
+  // The system's reason, where it gives one, on the line after the message.
+  UINT style = MB_OK;
+  if (const char* reason = WinExecFailureReason()) {
+    int length = lstrlen(text);
+    if (length + 2 < FAILURE_SIZE) {
+      text[length] = '\n';
+      lstrcpyn(text + length + 1, reason, FAILURE_SIZE - length - 1);
+      style |= MB_NOTE_LAST_LINE;
+    }
+  }
+  MessageBox(sfx.mainDialog, text, title, style);
   return 0;
 }
 

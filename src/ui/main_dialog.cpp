@@ -39,31 +39,14 @@ void TempFromEnvironment(char* folder) {
 // the user typed another one.
 char defaultFolder[PATH_SIZE];
 
-// The archive's folder, or the one named on the command line, else TEMP. Without a TEMP
-// the field stays empty: the last resort of old, a folder below the Windows folder, is a
-// name shared by every user of the machine (where whoever comes first decides what it
-// is), so a run without TEMP unzips only into a folder that the user names.
-void DefaultFolder(HWND hwnd) {
-  if (sfx.targetFolder[0]) {
-    if (lstrcmpi(sfx.targetFolder, ".") == 0) OwnFolder(sfx.targetFolder);
-    if (sfx.targetFolder[0]) OemToAnsi(sfx.targetFolder, sfx.targetFolder);
-  }
-  if (!sfx.targetFolder[0]) {
-    // The user's environment names it (or it is the run's own): the user's choice.
-    TempFromEnvironment(sfx.targetFolder);
-    sfx.targetChosen = 1;
-  }
-  lstrcpyn(defaultFolder, sfx.targetFolder, sizeof defaultFolder);
-  SetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder);
-}
-
 void RunCheckBox(HWND hwnd) {
   if (!sfx.command[0]) {
     ShowWindow(GetDlgItem(hwnd, IDC_RUN), SW_HIDE);
     return;
   }
   OemToAnsi(sfx.command, sfx.command);
-  SendDlgItemMessage(hwnd, IDC_RUN, BM_SETCHECK, 1, 0);
+  // --norun on the command line: the files are unzipped, the command is not run.
+  SendDlgItemMessage(hwnd, IDC_RUN, BM_SETCHECK, sfx.noRun ? 0 : 1, 0);
   lstrcpyn(sfx.runLabel, MessageText(MSG_RUN_LABEL), sizeof sfx.runLabel);
   if (lstrlen(sfx.command) > SHORT_COMMAND)
     SetDlgItemText(hwnd, IDC_LONG_COMMAND, sfx.command);
@@ -92,9 +75,18 @@ BOOL InitMainDialog(HWND hwnd) {
   SetWindowText(hwnd, text);
 
   SendDlgItemMessage(hwnd, IDC_FOLDER, EM_LIMITTEXT, PATH_UNITS, 0);
-  DefaultFolder(hwnd);
+  ResolveDefaultFolder();
+  lstrcpyn(defaultFolder, sfx.targetFolder, sizeof defaultFolder);
+  SetDlgItemText(hwnd, IDC_FOLDER, sfx.targetFolder);
   sfx.mainDialog = hwnd;
   RunCheckBox(hwnd);
+  // For users with no archiver program the author may leave its button out: hidden and
+  // disabled, it is neither shown nor reached with Tab or its accelerator.
+  if (StubHeader().flagsA & FLAG_A_NO_ARCHIVER_BUTTON) {
+    HWND archiver = GetDlgItem(hwnd, IDC_RUN_ARCHIVER);
+    ShowWindow(archiver, SW_HIDE);
+    EnableWindow(archiver, FALSE);
+  }
 
   // Posted, not sent: the pass starts once the dialog is up and its loop runs.
   if (sfx.autoMode) PostMessage(hwnd, WM_COMMAND, IDOK, 0);
@@ -125,6 +117,22 @@ BOOL MainCommand(HWND hwnd, WPARAM id) {
 }  // namespace
 
 const char* DefaultFolderShown() { return defaultFolder; }
+
+// The archive's folder, or the one named on the command line, else TEMP. Without a TEMP
+// the folder stays empty: the last resort of old, a folder below the Windows folder, is a
+// name shared by every user of the machine (where whoever comes first decides what it
+// is), so a run without TEMP unzips only into a folder that the user names.
+void ResolveDefaultFolder() {
+  if (sfx.targetFolder[0]) {
+    if (lstrcmpi(sfx.targetFolder, ".") == 0) OwnFolder(sfx.targetFolder);
+    if (sfx.targetFolder[0]) OemToAnsi(sfx.targetFolder, sfx.targetFolder);
+  }
+  if (!sfx.targetFolder[0]) {
+    // The user's environment names it (or it is the run's own): the user's choice.
+    TempFromEnvironment(sfx.targetFolder);
+    sfx.targetChosen = 1;
+  }
+}
 
 void CenterDialog(HWND hwnd) {
   RECT rect;

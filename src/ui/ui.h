@@ -27,6 +27,20 @@ BOOL PasswordDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Wipes and frees the password block, if one is held.
 void ReleasePassword();
 
+// The folder the dialog shows at start, in sfx.targetFolder (ANSI): the configured one
+// ("." the program's own folder), else TEMP, else the Windows folder's TEMP.
+void ResolveDefaultFolder();
+
+// A report of the setup file's own switches (help, list, test): on the console the program
+// was started from, else in one message box, where a long report is cut after its first
+// lines with a line that says how many more there are. BeginReport starts one, ReportLine
+// adds a line (ANSI), ReportSummaryLine one that a box keeps after the cut, EndReport
+// shows the box when there is no console.
+void BeginReport();
+void ReportLine(const char* line);
+void ReportSummaryLine(const char* line);
+void EndReport();
+
 // Pieces of the main dialog shared by its files.
 void CenterDialog(HWND hwnd);          // centres a dialog on the screen
 BOOL UnzipCommand(HWND hwnd);          // the Unzip command (IDOK)

@@ -14,6 +14,27 @@
 namespace {
 
 constexpr int RESULT_SIZE = 300;
+// The author's command and the words given after "--" on the command line.
+constexpr int COMMAND_LINE_SIZE = 1024;
+
+// The batch front end's line after the report.
+const char unzippedToText[] = "Unzipped to %s";
+
+// The author's command, with the words after "--" appended as further arguments (each
+// already written the way the platform's command line keeps one word). What does not fit
+// is cut off.
+uint16_t RunAuthorCommand() {
+  if (!sfx.commandArguments) return RunCommand(sfx.command);
+  char* line = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, COMMAND_LINE_SIZE));
+  if (!line) return RunCommand(sfx.command);
+  lstrcpyn(line, sfx.command, COMMAND_LINE_SIZE);
+  int length = lstrlen(line);
+  line[length] = ' ';
+  lstrcpyn(line + length + 1, sfx.commandArguments, COMMAND_LINE_SIZE - length - 1);
+  uint16_t started = RunCommand(line);
+  LocalFree(line);
+  return started;
+}
 
 void EnableUnzip(HWND hwnd, BOOL enable) { EnableWindow(GetDlgItem(hwnd, IDOK), enable); }
 
@@ -53,13 +74,18 @@ void ReportSuccess(HWND hwnd) {
   wsprintfN(text, sizeof text, MessageText(MSG_FILES_UNZIPPED), static_cast<int>(static_cast<int16_t>(sfx.filesExtracted)));
   SetDlgItemText(hwnd, IDC_STATUS_LINE, text);
   if (!sfx.autoMode) MessageBox(sfx.mainDialog, text, title, MB_OK);
+  char where[RESULT_SIZE];
+  char folder[PATH_SIZE];
+  OemToAnsi(sfx.targetFolder, folder);
+  wsprintfN(where, sizeof where, unzippedToText, folder);
+  NotePassDone(title, text, sfx.autoMode ? FALSE : TRUE, where);
 
   if (SendDlgItemMessage(hwnd, IDC_RUN, BM_GETCHECK, 0, 0)) {
     if (SelectDriveAndDir(sfx.targetFolder) != 0) {
       sfx.commandRun = COMMAND_NOT_STARTED;
       MessageBox(sfx.mainDialog, MessageText(MSG_CANNOT_CHANGE_FOLDER), title, MB_OK);
     } else {
-      if (sfx.command[0] && !RunCommand(sfx.command)) sfx.commandRun = COMMAND_NOT_STARTED;
+      if (sfx.command[0] && !RunAuthorCommand()) sfx.commandRun = COMMAND_NOT_STARTED;
       EndDialog(hwnd, 1);
     }
   }

@@ -124,7 +124,12 @@ class AesEntries : public ::testing::Test {
   void ExpectAllUnzipped(const std::vector<std::string>& names) {
     CommandResult run = Run();
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "");
+    // Only the report and where the files went, nothing about a password.
+    std::string end = " file(s) unzipped successfully\nFerrox Self-Extractor: Unzipped to " + temp.file("out") + "\n";
+    EXPECT_EQ(run.output.rfind("Ferrox Self-Extractor: ", 0), 0u) << run.output;
+    EXPECT_TRUE(run.output.size() > end.size() && run.output.compare(run.output.size() - end.size(), end.size(), end) == 0 &&
+                std::count(run.output.begin(), run.output.end(), '\n') == 2)
+        << run.output;
     for (const std::string& name : names)
       EXPECT_TRUE(ReadFile(temp.file("out/" + name)) == ReadFile(temp.file("src/" + name))) << name << " differs";
   }

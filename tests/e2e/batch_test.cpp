@@ -111,13 +111,13 @@ struct ModeCase {
   const char* name;
   const char* options;    // mksfx options besides the folder
   const char* arguments;  // on the stub's command line; FOLDER stands for the target
-  bool successBox;        // the dialog waited for the user and reported the count
 };
 
 class BatchModes : public BatchRun, public ::testing::WithParamInterface<ModeCase> {};
 
 // Unattended runs close without a box; a waiting dialog is "pressed" by the batch user
-// and reports the count. Either way every file arrives.
+// and reports the count in its box. Either way every file arrives, and batch ends with the
+// count and the folder.
 TEST_P(BatchModes, ExtractsIntoTheFolder) {
   const ModeCase& c = GetParam();
   std::string folder = temp.file("out");
@@ -128,15 +128,17 @@ TEST_P(BatchModes, ExtractsIntoTheFolder) {
   CommandResult run = Run(arguments);
   EXPECT_EQ(run.status, 0) << run.output;
   ExpectExtracted(folder);
-  EXPECT_EQ(run.output.find(kSuccessLine) != std::string::npos, c.successBox) << run.output;
+  // The report, whether a box showed it or the unattended run says it at the end, and on
+  // the line after it where the files went.
+  EXPECT_EQ(run.output, std::string(kSuccessLine) + "\nFerrox Self-Extractor: Unzipped to " + folder + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, BatchModes,
-                         ::testing::Values(ModeCase{"waiting", "", "", true},
-                                           ModeCase{"auto", "", "/AUTO", false},
-                                           ModeCase{"auto_folder", "", "-auto FOLDER", false},
-                                           ModeCase{"author_auto", "--auto", "", false},
-                                           ModeCase{"author_auto_noauto", "--auto", "/NOAUTO", true}),
+                         ::testing::Values(ModeCase{"waiting", "", ""},
+                                           ModeCase{"auto", "", "/AUTO"},
+                                           ModeCase{"auto_folder", "", "-auto FOLDER"},
+                                           ModeCase{"author_auto", "--auto", ""},
+                                           ModeCase{"author_auto_noauto", "--auto", "/NOAUTO"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ArgumentCase {
@@ -239,7 +241,7 @@ TEST_F(BatchRun, ProgramPlantedInTheTargetFolderIsNotRun) {
 // A command that cannot be started is reported, and the run counts as failed.
 TEST_F(BatchRun, CommandThatCannotStartFailsTheRun) {
   std::string folder = temp.file("out");
-  Pack("--run './no-such-script arg' --folder " + ShellQuote(folder));
+  Pack("--no-run-check --run './no-such-script arg' --folder " + ShellQuote(folder));
   CommandResult run = Run("/AUTO");
   EXPECT_EQ(run.status, 1) << run.output;
   ExpectExtracted(folder);
@@ -365,7 +367,8 @@ TEST_F(BatchRun, ArchivePastTwoGibUnzips) {
 
   CommandResult run = Run("/AUTO");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "Ferrox Self-Extractor: File \"../hole\" has an unsafe name.  Skipping ...\n");
+  EXPECT_EQ(run.output, "Ferrox Self-Extractor: File \"../hole\" has an unsafe name.  Skipping ...\n" +
+                            std::string(kSuccessLine) + "\nFerrox Self-Extractor: Unzipped to " + folder + "\n");
   ExpectExtracted(folder);
 }
 

@@ -140,16 +140,19 @@ TEST_F(UnixFiles, PrivateTempOfAUserWithoutOne) {
   EXPECT_EQ(Mode(made[0] + "/install.sh"), 0755u);
   fs::remove_all(made[0]);
 
-  // Nothing to unzip: the folder is made for the run and removed at its end.
-  ASSERT_EQ(RunCommand("python3 -c \"import zipfile; zipfile.ZipFile('" + temp.file("empty.zip") +
-                       "', 'w').close()\""),
+  // A folder entry alone: its (empty) folder is made in the run's own TEMP, which therefore
+  // stays, with that folder in it.
+  ASSERT_EQ(RunCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + temp.file("empty.zip") +
+                       "', 'w'); z.writestr('d/', ''); z.close()\""),
             0);
   CommandResult packed = RunCapture(ShellQuote(MksfxPath()) + " -o " + ShellQuote(temp.file("setup")) +
                                     " --auto --overwrite " + ShellQuote(temp.file("empty.zip")));
   ASSERT_EQ(packed.status, 0) << packed.output;
   run = Run("", "TMPDIR=" + ShellQuote(base));
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(folders().empty()) << folders()[0];
+  ASSERT_EQ(folders().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(folders()[0] + "/d")) << folders()[0];
+  fs::remove_all(folders()[0]);
 
   // The user's own TEMP.
   Pack("mksfx", "--auto --overwrite");

@@ -44,7 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"tool", "two words", "plain", ""}},
         SplitCase{"quotes_inside_a_word", "a\"b c\"d e", {"ab cd", "e"}},
         SplitCase{"quote_left_open", "\"open quote a\tb", {"open quote a\tb"}},
-        SplitCase{"word_ends_at_the_last_character", "x yz", {"x", "yz"}}),
+        SplitCase{"word_ends_at_the_last_character", "x yz", {"x", "yz"}},
+        // As the POSIX shell splits a simple command, without expanding anything.
+        SplitCase{"single_quotes_group_and_keep_all", "./setup.sh --prefix /opt/x 'two words' 'a\\b \"c\"'",
+                  {"./setup.sh", "--prefix", "/opt/x", "two words", "a\\b \"c\""}},
+        SplitCase{"single_quote_inside_double", "say \"it's\" 'say \"x\"'", {"say", "it's", "say \"x\""}},
+        SplitCase{"backslash_outside_quotes", "a\\ b c\\'d \\\\", {"a b", "c'd", "\\"}},
+        SplitCase{"backslash_in_double_quotes", "\"\\$ \\\" \\\\ \\x\"", {"$ \" \\ \\x"}},
+        SplitCase{"escaped_quote_ends_no_word", "'it'\\''s' x", {"it's", "x"}},
+        SplitCase{"empty_single_quotes", "a '' b", {"a", "", "b"}},
+        SplitCase{"nothing_expanded", "echo $HOME `id` * ~ a;b|c", {"echo", "$HOME", "`id`", "*", "~", "a;b|c"}},
+        SplitCase{"line_break_separates", "a\nb", {"a", "b"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -74,11 +74,11 @@ class TtyEndToEnd : public ::testing::Test {
   // Starts the terminal and, in it, the combined file between two readings of the
   // terminal's settings; then waits for the main dialog.
   void Run(int columns = 80, int rows = 24, const std::string& waitText = "Unzip To Folder:",
-           const std::string& environment = "FERROX_UI=tty") {
+           const std::string& environment = "FERROX_UI=tty", const std::string& arguments = "") {
     WriteFile(dir_.file("run.sh"),
               "trap : INT\n"  // Ctrl-C is for the program; the script goes on
               "stty -a > stty-before.txt\n" +
-                  environment + " sh -c 'echo $$ > stub.pid; exec ./setup.sfx'\n"
+                  environment + " sh -c 'echo $$ > stub.pid; exec ./setup.sfx " + arguments + "'\n"
               "code=$?\n"
               "stty -a > stty-after.txt\n"
               "echo \"EXIT-CODE=$code\"\n");
@@ -286,6 +286,36 @@ TEST_F(TtyEndToEnd, CommandGetsTheTerminalAndItsStatusIsPassedOn) {
   EXPECT_NE(screen_.find("name?bob"), std::string::npos) << "typed text is echoed\n" << screen_;
   EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
   ExpectEndedAndTerminalRestored(4);
+}
+
+// The setup file's own switches in the terminal: the report stays on the screen after the
+// program, in the shell's terminal given back as it was; an unattended file unzips nothing.
+TEST_F(TtyEndToEnd, SwitchesReportOnTheTerminal) {
+  MakeSfx("alpha.txt beta.txt", "--auto --run 'sh -c \"echo command-ran\"'");
+  struct Case {
+    const char* arguments;
+    const char* shown;
+    int status;
+  };
+  for (const Case& c : {Case{"--help", "Then runs: sh -c \"echo command-ran\"", 0},
+                        Case{"/LIST", "2 file(s), 11 bytes", 0}, Case{"--test", "2 file(s) OK", 0},
+                        Case{"--frobnicate", "unknown switch --frobnicate", 2}}) {
+    Run(80, 24, "EXIT-CODE=", "FERROX_UI=tty", c.arguments);
+    EXPECT_NE(screen_.find(c.shown), std::string::npos) << c.arguments << "\n" << screen_;
+    EXPECT_EQ(screen_.find("\ncommand-ran"), std::string::npos) << screen_;
+    ExpectEndedAndTerminalRestored(c.status);
+    EXPECT_FALSE(fs::exists(out_)) << c.arguments << " unzipped";
+  }
+}
+
+// A command that cannot start: the box gives the message and, on the line after it, the
+// system's reason.
+TEST_F(TtyEndToEnd, CommandThatCannotStartSaysWhy) {
+  MakeSfx("alpha.txt", "--auto --no-run-check --run ./missing.sh");
+  Run(80, 24, "No such file or directory");
+  EXPECT_TRUE(WordsInOrder(screen_, "Error 2 running command ./missing.sh")) << screen_;
+  term_->Keys({"Enter"});
+  ExpectEndedAndTerminalRestored(1);
 }
 
 // With no dialog on the screen (batch) but a terminal at standard input, the password is

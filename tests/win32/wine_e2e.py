@@ -1376,6 +1376,45 @@ def names_from_tools():
             check(os.path.isfile(path) and open(path, "rb").read() == stored.encode(), f"names: {stored!r} written as {written!r}")
 
 
+def setup_switches():
+    """The setup file's own switches: help, list and test write their report to the
+    standard output the program was given and unzip nothing, also when the file was made
+    unattended; an unknown switch with two dashes gives the usage on standard error and
+    status 2; --norun unzips without the command."""
+    d = os.path.join(work, "switches")
+    src = os.path.join(d, "src")
+    files = payload(src)
+    zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+    check(tool_archive("zip-deflated", src, zpath).returncode == 0, "switches: zip made the archive")
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--auto", "--folder", windows_path(out),
+             "--run", "cmd /c echo ran> ran.txt", zpath])
+    check(r.returncode == 0, f"switches: mksfx --auto --run: {r.stdout.decode(errors='replace').strip()}")
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+
+    def start(*args):
+        try:
+            p = subprocess.run([WINE, exe] + list(args), env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=120)
+            return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            return "timeout", "", ""
+
+    for args, shown in [(["--help"], "Usage: setup.exe"), (["/?"], "Then runs: cmd /c echo ran> ran.txt"),
+                        (["--list"], f"{len(files)} file(s), "), (["/TEST"], f"{len(files)} file(s) OK")]:
+        rc, stdout, stderr = start(*args)
+        check(rc == 0, f"switches: {args} ends with 0 (got {rc}; {stderr.strip()})")
+        check(shown in stdout, f"switches: {args} writes {shown!r} (got {stdout!r})")
+        check(not os.path.exists(out), f"switches: {args} unzipped nothing")
+    rc, stdout, stderr = start("--frobnicate")
+    check(rc == 2 and "unknown switch --frobnicate" in stderr and "Usage: setup.exe" in stderr,
+          f"switches: an unknown switch gives the usage and 2 (got {rc}, {stderr!r})")
+    check(not os.path.exists(out), "switches: an unknown switch unzipped nothing")
+    rc, stdout, stderr = start("--norun")
+    check(rc == 0, f"switches: --norun ends with 0 (got {rc}; {stderr.strip()})")
+    compare("switches --norun", out, files)
+    check(not os.path.exists(os.path.join(out, "ran.txt")), "switches: --norun ran no command")
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):
@@ -1460,6 +1499,7 @@ def main():
         # Before the runs in Wine's desktop window: after those, the boxes of a plain run
         # were seen not to get the keys.
         damaged()
+        setup_switches()
         about_and_close()
         dialog_flows()
         meter_and_abort()

@@ -281,6 +281,55 @@ TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
   EXPECT_FALSE(std::filesystem::exists(out_ + "/alpha.txt"));
 }
 
+// The setup file's own switches on the display: the report is a box (the list cut with a
+// line that says how many more), nothing goes to standard output, an unattended file
+// unzips nothing; an unknown switch gives the usage on standard error and no window.
+TEST_F(X11EndToEnd, SwitchesReportInABox) {
+  std::string inputs;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "file" + std::to_string(100 + i) + ".txt";
+    WriteFile(dir_.file(name), "x\n");
+    inputs += " " + name;
+  }
+  MakeSfx(inputs, "--auto --run 'sh -c \"echo command-ran\"'");
+  for (const char* arguments : {"--list", "--help", "--test"}) {
+    SCOPED_TRACE(arguments);
+    Start("", arguments);
+    std::string box = display_->WaitForWindow(pid_, kBoxTitle);
+    ASSERT_FALSE(box.empty()) << Output();
+    EXPECT_TRUE(display_->WaitForFocus(box));
+    EXPECT_TRUE(display_->Screenshot(box, Shot(std::string("switch") + arguments)));
+    EXPECT_TRUE(display_->Windows(pid_, kMainTitle).empty());
+    display_->Keys("Return");
+    EXPECT_EQ(ExitCode(), 0) << Output();
+    EXPECT_EQ(Output(), "");
+    EXPECT_FALSE(std::filesystem::exists(out_)) << arguments << " unzipped";
+    Forget();
+  }
+  Start("", "--frobnicate");
+  EXPECT_EQ(ExitCode(), 2) << Output();
+  EXPECT_NE(Output().find("unknown switch --frobnicate\nUsage: setup.sfx"), std::string::npos) << Output();
+  EXPECT_FALSE(std::filesystem::exists(out_));
+}
+
+// --no-archiver-button: the dialog without it (the screenshot), and its accelerator
+// reaches nothing: Alt+F then Alt+H opens the help box alone.
+TEST_F(X11EndToEnd, ArchiverButtonLeftOut) {
+  MakeSfx("alpha.txt", "--no-archiver-button");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  EXPECT_TRUE(display_->Screenshot(main, Shot("no-archiver-button")));
+  display_->Keys("alt+f alt+h");
+  std::string box = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(box.empty());
+  EXPECT_TRUE(display_->Screenshot(box, Shot("no-archiver-button-help")));
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 1) << Output();
+}
+
 // The caption is the window's title in UTF-8 (_NET_WM_NAME); the Latin-1 title (WM_NAME)
 // has what Latin-1 can hold.
 TEST_F(X11EndToEnd, TitleIsTheCaptionInUtf8) {

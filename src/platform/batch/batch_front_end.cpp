@@ -2,7 +2,8 @@
 //
 // Each message box, and each note (ShowNote), becomes one line "caption: text" on standard error (line breaks in the
 // text become blanks, controls '?', so that a name cannot steer the terminal) and is
-// answered with its default button. A dialog with a password field gets one line of
+// answered with its default button; a box's note (MB_NOTE_LAST_LINE) follows on a line of
+// its own, "caption: note". A dialog with a password field gets one line of
 // standard input typed into that field and Enter (on a terminal after a prompt, without
 // echo); at the end of the input it gets Escape, and one line says that no password was
 // given. Every other dialog gets Enter. A dialog that is still waiting
@@ -89,9 +90,18 @@ bool Wait(DWORD, HWND active) {
   if (view.isMessageBox) {
     if (waitsInARow == 1) {
       std::string text = BoxText(active);
+      std::string note;
+      size_t noteAt = text.rfind('\n');
+      if ((view.boxStyle & MB_NOTE_LAST_LINE) && noteAt != std::string::npos) {
+        note = text.substr(noteAt + 1);
+        text.erase(noteAt);
+      }
       for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-      batch::WriteText(output, ScreenSafeText(view.text) + ": " + ScreenSafeText(text) + "\n");
+      std::string caption = ScreenSafeText(view.text) + ": ";
+      std::string lines = caption + ScreenSafeText(text) + "\n";
+      if (!note.empty()) lines += caption + ScreenSafeText(note) + "\n";
+      batch::WriteText(output, lines);
     }
     WmKeyInput(VK_RETURN, 0, false, false);
     return true;

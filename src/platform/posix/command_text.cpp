@@ -22,12 +22,35 @@ bool NeedsQuotes(const char* argument) {
          !BeginsWithSwitch(argument, "NOAUTO");
 }
 
+// The argument as the POSIX shell would read it back as one word: as it stands when it
+// holds only characters that need no quoting, else in single quotes (a single quote of
+// its own written as '\'').
+std::string ShellWord(const char* argument) {
+  bool plain = *argument != 0;
+  for (const char* c = argument; *c; ++c)
+    if (!std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=./:,@%", *c) ||
+        static_cast<unsigned char>(*c) >= 0x80)
+      plain = false;
+  if (plain) return argument;
+  std::string word = "'";
+  for (const char* c = argument; *c; ++c) {
+    if (*c == '\'') word += "'\\''";
+    else word += *c;
+  }
+  return word + "'";
+}
+
 }  // namespace
 
 std::string CommandLineText(int argc, const char* const* argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
+    if (std::strcmp(argv[i], "--") == 0) {
+      line += "--";
+      for (++i; i < argc; ++i) line += ' ' + ShellWord(argv[i]);
+      break;
+    }
     bool quoted = NeedsQuotes(argv[i]);
     if (quoted) line += '"';
     line += argv[i];

@@ -122,6 +122,7 @@ void DosMakeDir(DosRegs& regs) {
     if (split.leaf.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
     if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) == 0) {
       NoteMadeName(split.dirFd, split.leaf);
+      NoteMadeForCleanup(split.dirFd, split.leaf, static_cast<const char*>(regs.ds));
       return Succeed(regs);
     }
     int err = errno;

@@ -78,7 +78,10 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
       fd = openat(split.dirFd, leaf, flags | (creation & O_TRUNC));
     }
     if (fd >= 0) {
-      if (made) NoteMadeName(split.dirFd, split.leaf);
+      if (made) {
+        NoteMadeName(split.dirFd, split.leaf);
+        NoteMadeForCleanup(split.dirFd, split.leaf, name);
+      }
       break;
     }
     err = errno;

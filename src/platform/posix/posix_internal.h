@@ -62,6 +62,11 @@ int FoldersBelowAnchor(const char* path);
 // The files this layer has made since the anchor was last set (unix_mode.cpp): an
 // extraction pass changes the modes of its own files only. SetPathAnchor forgets them.
 void NoteCreatedFile(int fd);
+// A file or folder made as leaf in dirFd for dosName; kept for CleanUpMade once
+// RecordMadeForCleanup was called (cleanup_journal.cpp).
+void NoteMadeForCleanup(int dirFd, const std::string& leaf, const char* dosName);
+// Removes what was noted and is still what was made (see cleanup_journal.cpp).
+void CleanUpMade();
 void ForgetCreatedFiles();
 
 // The handles that DOS calls may use: only those this layer opened. CheckHandle answers

@@ -4,6 +4,7 @@
 
 #include "platform/posix/command_text.h"
 #include "platform/posix/own_program.h"
+#include "platform/posix/posix_internal.h"
 #include "platform/posix/win_exec.h"
 #include "platform/wm/driver.h"
 #include "spine/exit_status.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   // Once the windows are gone, the program the run started is waited for: the shell gets
   // the terminal back only when that program is done with it.
   int commandStatus = posix::WaitForStartedPrograms();
+  // A file made with --cleanup needs its files only while its command runs.
+  if (commandStatus >= 0) posix::CleanUpMade();
   if (result == EXIT_STATUS_OF_COMMAND) result = commandStatus < 0 ? EXIT_FAILED : commandStatus;
   return result;
 }

@@ -32,21 +32,36 @@ bool JoinPath(char* out, std::string_view folder, const char* name) {
 // Each word is written over the text it came from: it is never longer than that text, and
 // the NUL that ends it takes the place of the blank behind it (or is the line's own).
 size_t SplitCommandLine(char* commandLine) {
+  // The output never runs ahead of the input: every character written was read first.
   size_t count = 0;
   char* out = commandLine;
-  bool inWord = false, quoted = false;
+  bool inWord = false;
+  char quote = 0;  // '\'' or '"' while inside quotes
   for (char* p = commandLine; *p; ++p) {
     char c = *p;
-    if (c == '"') {
-      quoted = !quoted;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
+    if (!quote && (c == ' ' || c == '\t' || c == '\n')) {
       if (inWord) *out++ = '\0';
       inWord = false;
       continue;
     }
     if (!inWord) ++count;
     inWord = true;
-    if (c != '"') *out++ = c;
+    if (quote == '\'') {
+      if (c == '\'') quote = 0;
+      else *out++ = c;
+    } else if (c == '\\' && p[1] && (!quote || std::strchr("$`\"\\\n", p[1]))) {
+      // Outside quotes a backslash keeps the next character as it is; inside double
+      // quotes only before $ ` " \ and a line break. A backslash and a line break are
+      // no character at all.
+      ++p;
+      if (*p != '\n') *out++ = *p;
+    } else if (c == '"' && quote == '"') {
+      quote = 0;
+    } else if ((c == '"' || c == '\'') && !quote) {
+      quote = c;
+    } else {
+      *out++ = c;
+    }
   }
   if (inWord) *out = '\0';
   return count;

@@ -18,8 +18,12 @@ const char* NextFolder(const char* at, std::string_view& folder);
 // empty. False when it does not fit (no system call would take so long a name).
 bool JoinPath(char* out, std::string_view folder, const char* name);
 
-// Splits a command line on blanks, in place; double quotes group blanks into one word and
-// are removed. The words then stand one after the other from the start of commandLine,
+// Splits a command line into words as the POSIX shell splits a simple command, in place:
+// blanks, tabs and line breaks end a word; single quotes keep everything up to the next
+// one as it is; double quotes keep everything but a backslash before $ ` " \ or a line
+// break; a backslash outside quotes keeps the next character. Nothing is expanded: $HOME,
+// `cmd`, * and ~ stay as written, and ; | & < > are characters of a word. The quotes are
+// removed; a quote left open runs to the end. The words then stand one after the other from the start of commandLine,
 // each ended by a NUL. Returns how many there are.
 size_t SplitCommandLine(char* commandLine);
 

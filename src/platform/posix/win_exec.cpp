@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ constexpr UINT EXEC_STARTED = 33;
 void (*beforeStartHook)() = nullptr;
 void (*notStartedHook)() = nullptr;
 std::vector<pid_t> started;  // in the order started, not yet waited for
+int lastFailure = 0;         // the errno of the last start that failed
 struct sigaction savedInterrupt, savedQuit;  // the stub's own, while a program runs
 
 // As a shell does while a program runs in the foreground: the keys that stop a program
@@ -50,7 +52,7 @@ void TakeStopKeysBack() {
 }
 
 UINT CodeForErrno(int err) {
-  if (err == ENOENT || err == ENOTDIR) return EXEC_NOT_FOUND;
+  if (err == ENOENT || err == ENOTDIR || err == EISDIR) return EXEC_NOT_FOUND;
   if (err == ENOEXEC) return EXEC_BAD_FORMAT;
   if (err == ENOMEM || err == EAGAIN) return EXEC_NO_MEMORY;
   return EXEC_ACCESS_DENIED;
@@ -59,6 +61,18 @@ UINT CodeForErrno(int err) {
 UINT NotStarted(UINT code) {
   if (notStartedHook) notStartedHook();
   return code;
+}
+
+// Why a program that the search did not find cannot run, as exec would say it: a name
+// with '/' is there or not, a folder, a file or not, executable or not; a bare name is
+// not on PATH.
+int WhyNotFound(const char* program) {
+  if (!strchr(program, '/')) return ENOENT;
+  struct stat info {};
+  if (stat(program, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return EACCES;
+  return access(program, X_OK) != 0 ? errno : ENOEXEC;
 }
 
 int WaitFor(pid_t pid) {
@@ -76,19 +90,26 @@ int WaitFor(pid_t pid) {
 // WinExec does not wait for the program, as the caller expects; a close-on-exec pipe
 // carries the errno of a failed exec back, and end of file on it means the program runs.
 UINT WinExec(const char* commandLine, UINT show) {
+  lastFailure = 0;
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->winExec) return seam->winExec(commandLine, show);
 
   std::string line = commandLine ? commandLine : "";
   size_t count = posix::SplitCommandLine(line.data());
   char program[PATH_MAX];
-  if (count == 0 || !posix::FindProgram(line.c_str(), program)) return EXEC_NOT_FOUND;
+  lastFailure = ENOENT;
+  if (count == 0) return EXEC_NOT_FOUND;
+  if (!posix::FindProgram(line.c_str(), program)) {
+    lastFailure = WhyNotFound(line.c_str());
+    return CodeForErrno(lastFailure);
+  }
   std::vector<char*> args(count + 1);  // the last stays null
   char* word = line.data();
   for (size_t i = 0; i < count; word += strlen(word) + 1) args[i++] = word;
 
   if (beforeStartHook) beforeStartHook();
   int report[2];
+  lastFailure = ENOMEM;
   if (pipe2(report, O_CLOEXEC) != 0) return NotStarted(EXEC_NO_MEMORY);
   pid_t pid = fork();
   if (pid < 0) {
@@ -116,12 +137,16 @@ UINT WinExec(const char* commandLine, UINT show) {
   close(report[0]);
   if (n == static_cast<ssize_t>(sizeof err)) {
     WaitFor(pid);
+    lastFailure = err;
     return NotStarted(CodeForErrno(err));
   }
+  lastFailure = 0;
   if (started.empty()) LeaveStopKeysToTheProgram();
   started.push_back(pid);
   return EXEC_STARTED;
 }
+
+const char* WinExecFailureReason() { return lastFailure ? strerror(lastFailure) : nullptr; }
 
 namespace posix {
 

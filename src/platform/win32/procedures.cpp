@@ -171,6 +171,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   }
   user::InstallHandlers();
   return unwind_guard::Entry([&] {
-    return w32::ShowMessageBox(owner, user::Wide(text ? text : ""), user::Wide(caption ? caption : ""), style);
+    return w32::ShowMessageBox(owner, user::Wide(text ? text : ""), user::Wide(caption ? caption : ""),
+                               style & ~MB_NOTE_LAST_LINE);
   });
 }

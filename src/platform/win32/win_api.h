@@ -116,6 +116,13 @@ Handle StartProcess(const std::wstring& program, const std::wstring& commandLine
 // Waits for a process started above and gives its exit code.
 uint32_t WaitForProcess(Handle process);
 
+// Where the program's standard output (errors: standard error) goes: the handle it was
+// given (a pipe or file of the process that started it), else the console of that
+// process, attached; null when there is neither (started from the desktop).
+Handle ReportOutput(bool errors);
+// Writes UTF-8 text there: as UTF-16 to a console, as it stands to a pipe or file.
+void WriteReport(Handle output, const std::string& utf8);
+
 }  // namespace w32
 
 // --- windows, dialogs and messages (win_api_user.cpp) ------------------------------------

@@ -172,4 +172,28 @@ uint32_t WaitForProcess(Handle process) {
   return code;
 }
 
+Handle ReportOutput(bool errors) {
+  HANDLE given = GetStdHandle(errors ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (given && given != INVALID_HANDLE_VALUE && GetFileType(given) != FILE_TYPE_UNKNOWN) return given;
+  static HANDLE console = [] {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  }();
+  return console == INVALID_HANDLE_VALUE ? nullptr : console;
+}
+
+void WriteReport(Handle output, const std::string& utf8) {
+  DWORD mode = 0, done = 0;
+  if (GetConsoleMode(output, &mode)) {
+    std::wstring wide = Wide(utf8);
+    WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+    return;
+  }
+  for (size_t at = 0; at < utf8.size(); at += done) {
+    if (!::WriteFile(output, utf8.data() + at, static_cast<DWORD>(utf8.size() - at), &done, nullptr) || done == 0)
+      return;
+  }
+}
+
 }  // namespace w32

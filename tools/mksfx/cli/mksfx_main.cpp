@@ -21,6 +21,8 @@
 #include "host/output_file.h"
 #include "host/output_target.h"
 #include "cli/password_source.h"
+#include "cli/run_check.h"
+#include "stub/pe_resource_section.h"
 #include "stub/stub_image.h"
 #include "zip/zip_input.h"
 
@@ -99,13 +101,19 @@ void Build(Options options, const char* argv0) {
   if (given) comment = CopyZipArchive(*given, writer);
   else PackFiles(options.inputs, options.password, options.followLinks, options.nameEncoding,
             options.zipCrypto, out, writer);
+  if (writer.Entries().empty()) Refuse("nothing to pack: the input gives no entries");
+  if (options.runCheck) {
+    for (const std::string& warning : CheckRunCommand(options.command, writer.Entries(), IsWindowsProgram(stub.bytes)))
+      std::fprintf(stderr, "mksfx: %s\n", warning.c_str());
+  }
   uint64_t endRecord = writer.Finish(comment);
   if (stub.bytes.compare(0, 2, "MZ") == 0) WarnAboutCaseOnlyDuplicates(writer.Entries());
 
   if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
   fields.totalSize = static_cast<uint32_t>(writer.TotalSize());
   fields.flagsA = (options.controls3d ? FLAG_A_3D_CONTROLS : 0) |
-                  (options.overwrite ? FLAG_A_OVERWRITE : 0) | (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0);
+                  (options.overwrite ? FLAG_A_OVERWRITE : 0) | (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0) |
+                  (options.archiverButton ? 0 : FLAG_A_NO_ARCHIVER_BUTTON) | (options.cleanup ? FLAG_A_CLEANUP : 0);
   fields.flagsB = (writer.AnyEncrypted() ? FLAG_B_ENCRYPTED : 0) | (options.autoMode ? FLAG_B_AUTO : 0);
   PatchHeader(stub, config, fields, options.stubCrc);
   out.WriteAt(0, stub.bytes.data(), stub.bytes.size());

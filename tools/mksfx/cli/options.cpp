@@ -30,6 +30,9 @@ const Flag flags[] = {
     {"--follow-links", &Options::followLinks, true},
     {"--no-verify", &Options::verify, false},
     {"--zipcrypto", &Options::zipCrypto, true},
+    {"--no-run-check", &Options::runCheck, false},
+    {"--no-archiver-button", &Options::archiverButton, false},
+    {"--cleanup", &Options::cleanup, true},
     {"--help", &Options::help, true},
     {"-h", &Options::help, true},
     {"--version", &Options::version, true},
@@ -139,7 +142,16 @@ const char* UsageText() {
          "  --windows           a Windows program: the stub sfxstub.exe (found as\n"
          "                      sfxstub is; mksfx.exe takes it by default)\n"
          "  --folder TEXT       default \"Unzip To\" folder (\".\" = the program's folder)\n"
-         "  --run TEXT          command to run after unzipping\n"
+         "  --run TEXT          command to run after unzipping, in the target folder;\n"
+         "                      split into words as the POSIX shell does (single and\n"
+         "                      double quotes; no expansions, no backslash). A first\n"
+         "                      word with '/' must be a file of the archive\n"
+         "                      (./setup.sh), with execute bits\n"
+         "  --no-run-check      let --run name a program by path that is not in the\n"
+         "                      archive (one already on the user's machine)\n"
+         "  --cleanup           once the command has ended, remove the files and folders\n"
+         "                      that unzipping made (and the private TEMP folder)\n"
+         "  --no-archiver-button  leave the archiver button out of the dialog\n"
          "  --intro TEXT        text shown when the program starts\n"
          "  --overwrite         overwrite existing files without asking\n"
          "  --auto              unzip at once without waiting for the user\n"

@@ -27,6 +27,9 @@ struct Options {
   Branding branding;     // a Windows stub's icon and version strings
   bool followLinks = false;  // pack what links that lead out of a packed folder point to
   bool verify = true;        // decode a given .zip whole before writing
+  bool runCheck = true;      // --run's program must be an entry when it names one by path
+  bool archiverButton = true;  // the main dialog shows its archiver button
+  bool cleanup = false;      // once the command has ended, the stub removes what it wrote
   std::optional<std::string> zipPasswordFile;  // a given .zip's password, for the decoding
   // The code page of names that are neither flagged nor UTF-8 from Unix (--name-encoding).
   std::optional<std::string> nameEncoding;

@@ -61,6 +61,7 @@ class ArchiveWriter {
   // Sum of the uncompressed sizes of the entries written.
   uint64_t TotalSize() const { return totalSize_; }
   bool AnyEncrypted() const { return anyEncrypted_; }
+  // The entries written so far, in order.
   const std::vector<ZipEntry>& Entries() const { return entries_; }
 
  private:
