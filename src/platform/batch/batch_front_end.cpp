@@ -14,9 +14,10 @@
 
 #include <unistd.h>
 
-#include "platform/batch/password_line.h"
 #include "platform/common/note_writer.h"
 #include "platform/common/screen_text.h"
+#include "platform/posix/password_line.h"
+#include "platform/posix/private_temp.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void WriteNote(const char* caption, const char* text) {
   std::string line = text;
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
-  batch::WriteText(output, ScreenSafeText(caption) + ": " + ScreenSafeText(line) + "\n");
+  posix::WriteText(output, ScreenSafeText(caption) + ": " + ScreenSafeText(line) + "\n");
 }
 
 bool Usable() { return true; }
@@ -91,7 +92,7 @@ bool Wait(DWORD, HWND active) {
       std::string text = BoxText(active);
       for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-      batch::WriteText(output, ScreenSafeText(view.text) + ": " + ScreenSafeText(text) + "\n");
+      posix::WriteText(output, ScreenSafeText(view.text) + ": " + ScreenSafeText(text) + "\n");
     }
     WmKeyInput(VK_RETURN, 0, false, false);
     return true;
@@ -99,8 +100,9 @@ bool Wait(DWORD, HWND active) {
   if (HWND field = PasswordField(active)) {
     HoldSecrets();
     std::string line;
-    if (!batch::ReadPasswordLine(input, output, PasswordPrompt(active, view), &line)) {
-      batch::WriteText(output, view.text + ": no password was given (end of input)\n");
+    if (!posix::ReadPasswordLine(input, output, PasswordPrompt(active, view), &line,
+                                 posix::EndBySignal)) {
+      posix::WriteText(output, view.text + ": no password was given (end of input)\n");
       WmKeyInput(VK_ESCAPE, 0, false, false);
       return true;
     }
