@@ -96,7 +96,8 @@ class PasswordLineTest : public ::testing::Test {
   std::string Report() {
     std::string text;
     char buffer[256];
-    for (ssize_t got; (got = read(report_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    for (ssize_t got; (got = read(report_[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, got);
     return text;
   }
 
@@ -105,7 +106,8 @@ class PasswordLineTest : public ::testing::Test {
     std::string text;
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     char buffer[256];
-    for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, got);
     return text;
   }
 
@@ -123,7 +125,8 @@ struct EndingCase {
   Earlier earlier;
 };
 
-class EndingAtThePrompt : public PasswordLineTest, public ::testing::WithParamInterface<EndingCase> {};
+class EndingAtThePrompt : public PasswordLineTest,
+                          public ::testing::WithParamInterface<EndingCase> {};
 
 // The echo is back before the program's own handler runs, and the program ends by the
 // signal as that handler (or the ordinary action) says. A signal the program ignored stays

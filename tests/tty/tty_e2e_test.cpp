@@ -373,17 +373,17 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptGivesTheEchoBackWhileStopped) {
   term_->Type("stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo | sed s/^/mode:/\n");
   ASSERT_TRUE(term_->WaitFor("mode:", &screen_)) << screen_;
   EXPECT_NE(screen_.find("mode:echo\n"), std::string::npos) << screen_;
-  EXPECT_NE(screen_.find("$ stty -a"), std::string::npos) << "the shell's line is echoed\n" << screen_;
+  EXPECT_NE(screen_.find("$ stty -a"), std::string::npos) << "the shell's line is echoed\n"
+                                                          << screen_;
   term_->Type("fg\n");
-  ASSERT_TRUE(term_->WaitUntil([](const std::string& s) { return s.find("$ fg\n") != std::string::npos; },
-                               &screen_))
-      << screen_;
+  ASSERT_TRUE(term_->WaitFor("$ fg\n", &screen_)) << screen_;
   ASSERT_TRUE(echoes(false)) << "continued with the echo on";
   term_->Type("whole\n");
   term_->Type("echo made=$?\n");
   ASSERT_TRUE(term_->WaitFor("made=0", &screen_)) << screen_;
   EXPECT_EQ(screen_.find("half"), std::string::npos) << screen_;
-  EXPECT_EQ(screen_.find("whole"), std::string::npos) << "typed after fg with the echo on\n" << screen_;
+  EXPECT_EQ(screen_.find("whole"), std::string::npos) << "typed after fg with the echo on\n"
+                                                      << screen_;
   EXPECT_NE(CaptureOutput("cd " + ShellQuote(dir_.path()) + " && unzip -P whole -t typed.sfx 2>&1")
                 .find("No errors detected"),
             std::string::npos);

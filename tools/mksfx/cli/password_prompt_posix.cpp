@@ -12,9 +12,10 @@ bool InputIsTerminal() { return isatty(STDIN_FILENO); }
 std::string ReadHiddenLine() {
   std::string line;
   // A signal that ends mksfx at the prompt goes on, with the echo back, to whatever mksfx
-  // had in place for it (the removal of a half-written output file, host/output_file_posix.cpp)
-  // or to its ordinary action.
-  posix::ReadPasswordLine(STDIN_FILENO, STDERR_FILENO, "Password: ", &line, posix::PassToEarlierAction);
+  // had in place for it (the removal of a half-written output file, in
+  // host/output_file_posix.cpp) or to its ordinary action.
+  posix::ReadPasswordLine(STDIN_FILENO, STDERR_FILENO, "Password: ", &line,
+                          posix::PassToEarlierAction);
   return line;
 }
 
