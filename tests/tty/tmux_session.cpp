@@ -56,6 +56,12 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
+std::string TmuxSession::PaneTerminal() {
+  std::string name = Tmux("display-message -p -t t '#{pane_tty}'");
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
 std::string TmuxSession::Screen() { return Tmux("capture-pane -p -t t"); }
 
 void TmuxSession::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }

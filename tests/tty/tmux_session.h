@@ -19,6 +19,8 @@ class TmuxSession {
   // Text typed as it stands, bytes included (an escape sequence arrives as one).
   void Type(const std::string& text);
   void Resize(int columns, int rows);
+  // The terminal device of the shell's pane ("/dev/pts/N"), to read its settings.
+  std::string PaneTerminal();
   // The screen as text, one line per row.
   std::string Screen();
   // Polls the screen until pred holds, for at most seconds; the last screen in *seen.

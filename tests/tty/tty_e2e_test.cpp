@@ -5,7 +5,9 @@
 // no pass ran or it was aborted.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -372,6 +374,52 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptDoesNotEcho) {
   ASSERT_TRUE(term_->WaitFor("usable-42", &screen_, 10)) << screen_;
   EXPECT_NE(screen_.find("$ echo usable-$((6*7))"), std::string::npos) << "the echo is back\n"
                                                                        << screen_;
+}
+
+// Ctrl-Z at mksfx's password prompt hands the shell a terminal that echoes (the shell
+// here, dash, keeps no settings of its own); fg hides the typing again. The terminal
+// drops the half-typed line at Ctrl-Z, as it does for every program: the password is
+// what is typed after fg.
+TEST_F(TtyEndToEnd, MksfxPasswordPromptGivesTheEchoBackWhileStopped) {
+  term_ = std::make_unique<TmuxSession>(120, 24, dir_.path());
+  ASSERT_TRUE(term_->started());
+  ASSERT_TRUE(term_->WaitFor("$", &screen_, 10)) << screen_;
+  // Whether the pane's terminal echoes, read from outside; waited for before typing.
+  std::string pane = term_->PaneTerminal();
+  auto echoes = [&](bool on) {
+    return term_->WaitUntil([&](const std::string&) {
+      int fd = open(pane.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+      termios mode{};
+      bool got = fd >= 0 && tcgetattr(fd, &mode) == 0;
+      if (fd >= 0) close(fd);
+      return got && ((mode.c_lflag & ECHO) != 0) == on;
+    }, &screen_);
+  };
+  term_->Type(kMksfx + " -o typed.sfx --password-file - alpha.txt\n");
+  ASSERT_TRUE(term_->WaitFor("Password:", &screen_)) << screen_;
+  ASSERT_TRUE(echoes(false)) << pane;
+  term_->Type("half");
+  term_->Keys({"C-z"});
+  ASSERT_TRUE(term_->WaitFor("Stopped", &screen_)) << screen_;
+  term_->Type("stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo | sed s/^/mode:/\n");
+  ASSERT_TRUE(term_->WaitFor("mode:", &screen_)) << screen_;
+  EXPECT_NE(screen_.find("mode:echo\n"), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find("$ stty -a"), std::string::npos) << "the shell's line is echoed\n"
+                                                          << screen_;
+  term_->Type("fg\n");
+  ASSERT_TRUE(term_->WaitFor("$ fg\n", &screen_)) << screen_;
+  ASSERT_TRUE(echoes(false)) << "continued with the echo on";
+  term_->Type("whole\n");
+  term_->Type("echo made=$?\n");
+  ASSERT_TRUE(term_->WaitFor("made=0", &screen_)) << screen_;
+  EXPECT_EQ(screen_.find("half"), std::string::npos) << screen_;
+  EXPECT_EQ(screen_.find("whole"), std::string::npos) << "typed after fg with the echo on\n"
+                                                      << screen_;
+  // The entries are AES ones; bsdtar reads them behind a stub of any size.
+  EXPECT_NE(CaptureOutput("cd " + ShellQuote(dir_.path()) +
+                          " && bsdtar -x -O --passphrase whole -f typed.sfx > /dev/null && echo opened")
+                .find("opened"),
+            std::string::npos);
 }
 
 // A terminal narrower than the dialog shows the part around the focus and marks the

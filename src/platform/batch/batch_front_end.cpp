@@ -15,9 +15,10 @@
 
 #include <unistd.h>
 
-#include "platform/batch/password_line.h"
 #include "platform/common/note_writer.h"
 #include "platform/common/screen_text.h"
+#include "platform/posix/password_line.h"
+#include "platform/posix/private_temp.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void WriteNote(const char* caption, const char* text) {
   std::string line = text;
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
-  batch::WriteText(output, ScreenSafeText(caption) + ": " + ScreenSafeText(line) + "\n");
+  posix::WriteText(output, ScreenSafeText(caption) + ": " + ScreenSafeText(line) + "\n");
 }
 
 bool Usable() { return true; }
@@ -101,7 +102,7 @@ bool Wait(DWORD, HWND active) {
       std::string caption = ScreenSafeText(view.text) + ": ";
       std::string lines = caption + ScreenSafeText(text) + "\n";
       if (!note.empty()) lines += caption + ScreenSafeText(note) + "\n";
-      batch::WriteText(output, lines);
+      posix::WriteText(output, lines);
     }
     WmKeyInput(VK_RETURN, 0, false, false);
     return true;
@@ -109,8 +110,9 @@ bool Wait(DWORD, HWND active) {
   if (HWND field = PasswordField(active)) {
     HoldSecrets();
     std::string line;
-    if (!batch::ReadPasswordLine(input, output, PasswordPrompt(active, view), &line)) {
-      batch::WriteText(output, view.text + ": no password was given (end of input)\n");
+    if (!posix::ReadPasswordLine(input, output, PasswordPrompt(active, view), &line,
+                                 posix::EndBySignal)) {
+      posix::WriteText(output, view.text + ": no password was given (end of input)\n");
       WmKeyInput(VK_ESCAPE, 0, false, false);
       return true;
     }

@@ -1,5 +1,10 @@
-// No core dump while the stub holds a secret, and none of that for the programs it starts.
+// No core dump while a program holds a secret, and none of that for the programs it starts.
+// The stub and mksfx both take this lock; nothing in it depends on the stub's state.
 #pragma once
+
+// The lock itself (platform/kernel.h, where the stub's code finds it): from the moment a
+// password may come into memory to the program's end, no core dump.
+void HoldSecrets();
 
 namespace posix {
 

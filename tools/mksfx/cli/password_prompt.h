@@ -8,7 +8,7 @@
 
 bool InputIsTerminal();
 // Prints "Password: " on standard error and reads one line with the echo off (and back on
-// when a signal ends the program meanwhile).
+// when a signal ends or stops the program meanwhile).
 std::string ReadHiddenLine();
 // The first line of in, without its line end.
 std::string FirstLine(std::istream& in);

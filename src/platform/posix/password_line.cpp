@@ -2,10 +2,10 @@
 // else silently.
 //
 // While the echo is off, the signals that end the program (Ctrl-C, Ctrl-\, a closed
-// terminal, a kill) put the terminal's settings back before they take their ordinary
-// course, and Ctrl-Z puts them back before the program stops and turns the echo off again
-// when it continues; so no way out leaves the user's shell without echo.
-#include "platform/batch/password_line.h"
+// terminal, a kill) put the terminal's settings back before they take their course (the
+// ending the caller gives), and Ctrl-Z puts them back before the program stops and turns
+// the echo off again when it continues; so no way out leaves the user's shell without echo.
+#include "platform/posix/password_line.h"
 
 #include <iterator>
 
@@ -14,9 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/posix/private_temp.h"
-
-namespace batch {
+namespace posix {
 namespace {
 
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
@@ -26,11 +24,13 @@ termios savedMode{};
 termios hiddenMode{};
 struct sigaction savedEnding[sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]];
 struct sigaction savedStop{};
+SignalEnding ending = nullptr;
 
-// Only tcsetattr and EndBySignal here: both are safe in a handler.
+// Only tcsetattr and the ending here: both are safe in a handler.
 void OnEndingSignal(int number) {
   tcsetattr(terminalFd, TCSANOW, &savedMode);
-  posix::EndBySignal(number);
+  ending(number);
+  tcsetattr(terminalFd, TCSANOW, &hiddenMode);  // an ending that lets the program go on
 }
 
 void OnStop(int) {
@@ -68,6 +68,20 @@ bool ReadRawLine(int in, std::string* line) {
 
 }  // namespace
 
+void PassToEarlierAction(int number) {
+  for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
+    const struct sigaction& earlier = savedEnding[i];
+    bool ignored = !(earlier.sa_flags & SA_SIGINFO) && earlier.sa_handler == SIG_IGN;
+    if (ENDING_SIGNALS[i] != number || ignored) continue;
+    // Not held while its handler here runs (SA_NODEFER): the raised signal reaches the
+    // earlier action at once. An earlier handler that returns gets this one back after it.
+    struct sigaction ours;
+    sigaction(number, &earlier, &ours);
+    raise(number);
+    sigaction(number, &ours, nullptr);
+  }
+}
+
 void WriteText(int out, const std::string& text) {
   const char* at = text.data();
   size_t left = text.size();
@@ -80,10 +94,12 @@ void WriteText(int out, const std::string& text) {
   }
 }
 
-bool ReadPasswordLine(int in, int out, const std::string& prompt, std::string* line) {
+bool ReadPasswordLine(int in, int out, const std::string& prompt, std::string* line,
+                      SignalEnding signalEnding) {
   if (!isatty(in) || tcgetattr(in, &savedMode) != 0) return ReadRawLine(in, line);
 
   terminalFd = in;
+  ending = signalEnding;
   hiddenMode = savedMode;
   hiddenMode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   // The handlers are in place before the echo goes off, so no signal finds it half done.
@@ -104,4 +120,4 @@ bool ReadPasswordLine(int in, int out, const std::string& prompt, std::string* l
   return got;
 }
 
-}  // namespace batch
+}  // namespace posix
