@@ -12,7 +12,7 @@ void MakeLongPassArchive(const TempDir& folder) {
             "chunk = bytes(1 << 20)\n"
             "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
             "    z.writestr('small.txt', 'small\\n')\n"
-            "    for n in range(2):\n"
+            "    for n in range(3):\n"
             "        with z.open(f'big{n}.bin', 'w', force_zip64=False) as f:\n"
             "            for _ in range(1024):\n"
             "                f.write(chunk)\n");

@@ -6,7 +6,7 @@
 
 #include "support/temp_dir.h"
 
-// Makes folder/big.zip with Python's zipfile: a small file, then two entries of 1 GiB of
+// Makes folder/big.zip with Python's zipfile: a small file, then three entries of 1 GiB of
 // zeros deflated at level 1, so that a pass lasts long enough to be seen and stopped.
 void MakeLongPassArchive(const TempDir& folder);
 

@@ -490,7 +490,9 @@ TEST_F(TtyLongPass, MeterShowsAndAKeyOrCtrlCAsksToAbort) {
     // The meter: its text between the edges of its bar; the caption marks the busy pass.
     ASSERT_TRUE(term_->WaitUntil(
         [](const std::string& s) {
-          size_t text = s.find("Unzipping big0.bin");
+          // Whichever large entry the pass has reached when the screen is read: a fast
+          // machine may be done with the first before the meter shows.
+          size_t text = s.find("Unzipping big");
           if (text == std::string::npos) return false;
           size_t lineStart = s.rfind('\n', text) + 1;
           size_t lineEnd = s.find('\n', text);
