@@ -1,4 +1,4 @@
-// The DOS date and time of an open file over POSIX: the packed local date and time as the
+// The date and time services of an open file over POSIX: the packed local date and time as the
 // file's modification time.
 #include <sys/stat.h>
 #include <time.h>
@@ -9,16 +9,6 @@
 namespace posix {
 
 namespace {
-
-bool ValidDate(WORD date, WORD time) {
-  int day = date & 0x1F, month = (date >> 5) & 0x0F, year = 1980 + (date >> 9);
-  int seconds2 = time & 0x1F, minute = (time >> 5) & 0x3F, hour = time >> 11;
-  static const int daysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int last = daysIn[month - 1] + (month == 2 && leap ? 1 : 0);
-  return day <= last && hour <= 23 && minute <= 59 && seconds2 <= 29;
-}
 
 // The moment that a local date and time name (year from 1900 and month from 0, as struct
 // tm counts them), as mktime finds it. mktime looks at the time zone file again on every
@@ -66,18 +56,14 @@ void PackedTime(time_t when, WORD& date, WORD& time) {
   time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-// 5700h get, 5701h set: CX time, DX date, packed, as local time. An impossible date or
-// time is refused and leaves the file as it was.
-void DosFileTime(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  if ((regs.ax & 0xFF) == 0) {
-    struct stat info {};
-    if (fstat(regs.bx, &info) != 0) return Fail(regs, DOS_INVALID_HANDLE);
-    PackedTime(info.st_mtime, regs.dx, regs.cx);
-    return Succeed(regs);
-  }
-  WORD time = regs.cx, date = regs.dx;
-  if (!ValidDate(date, time)) return Fail(regs, DOS_INVALID_DATA);
+WORD GetFileTime(WORD handle, WORD& date, WORD& time) {
+  struct stat info {};
+  if (fstat(handle, &info) != 0) return DOS_INVALID_HANDLE;
+  PackedTime(info.st_mtime, date, time);
+  return 0;
+}
+
+WORD SetFileTime(WORD handle, WORD date, WORD time) {
   time_t when = LocalToUtc(80 + (date >> 9), ((date >> 5) & 0x0F) - 1, date & 0x1F, time >> 11,
                            (time >> 5) & 0x3F, (time & 0x1F) * 2);
   timespec times[2];
@@ -85,8 +71,8 @@ void DosFileTime(DosRegs& regs) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = when;
   times[1].tv_nsec = 0;
-  if (futimens(regs.bx, times) != 0) return Fail(regs, DOS_ACCESS_DENIED);
-  Succeed(regs);
+  if (futimens(handle, times) != 0) return DOS_ACCESS_DENIED;
+  return 0;
 }
 
 }  // namespace posix

@@ -64,12 +64,10 @@ int FoldersBelowAnchor(const char* path);
 void NoteCreatedFile(int fd);
 void ForgetCreatedFiles();
 
-// The handles that DOS calls may use: only those this layer opened. CheckHandle answers
-// false, with the failure in regs, when BX is not one of them.
+// The handles that DOS calls may use: only those this layer opened.
 void RememberHandle(int fd);
 void ForgetHandle(int fd);
 bool IsOurHandle(int fd);
-bool CheckHandle(DosRegs& regs);
 
 // The moment when as a packed DOS date and time of the local zone, the year kept within
 // 1980 to 2107 (dos_file_time.cpp).
@@ -105,25 +103,23 @@ inline int CopyOut(const char* text, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
-// Failure and success answers.
-using dos_services::Fail;
-using dos_services::Succeed;
-
-// The DOS functions, by group (dos_handles.cpp, dos_names.cpp).
-void DosLongOpen(DosRegs& regs);   // 716Ch
-void DosCreate(DosRegs& regs);     // 3Ch
-void DosOpen(DosRegs& regs);       // 3Dh
-void DosClose(DosRegs& regs);      // 3Eh
-void DosRead(DosRegs& regs);       // 3Fh
-void DosWrite(DosRegs& regs);      // 40h
-void DosSeek(DosRegs& regs);       // 42h
-void DosFileTime(DosRegs& regs);   // 5700h get, 5701h set
-void DosMakeDir(DosRegs& regs);    // 39h, 7139h
-void DosChangeDir(DosRegs& regs);  // 3Bh, 713Bh
-void DosLongFindFirst(DosRegs& regs);  // 714Eh
-void DosFindFirst(DosRegs& regs);  // 4Eh
-void DosPathForm(DosRegs& regs);   // 7160h
-void DosSelectDrive(DosRegs& regs);  // 0Eh
-void DosVolumeInfo(DosRegs& regs);   // 71A0h
+// The services behind DOS3Call (dos_services.h), by group: handles (dos_handles.cpp,
+// dos_open.cpp, dos_file_time.cpp), names and folders (dos_names.cpp). The Windows layer
+// has its twins under the same names.
+bool OwnsHandle(WORD handle);
+dos_services::Opened OpenFile(const dos_services::OpenRequest& request);
+WORD CloseFile(WORD handle);
+WORD ReadFile(WORD handle, void* data, WORD count, WORD& done);
+WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done);
+WORD SetFileLength(WORD handle);
+WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position);
+WORD GetFileTime(WORD handle, WORD& date, WORD& time);
+WORD SetFileTime(WORD handle, WORD date, WORD time);
+WORD MakeFolder(const char* path);
+WORD ChangeFolder(const char* path);
+WORD FindFirst(const char* path, dos_services::Found& found);
+std::string OtherPathForm(const char* path, bool shortForm);
+void SelectDrive(WORD drive);
+WORD VolumeInfo(const char* root, dos_services::Volume& volume);
 
 }  // namespace posix
