@@ -54,12 +54,13 @@ int16_t ReadEntryData(void* data, uint16_t count) {
 void SetCursorShape(uintptr_t id) { SetCursor(LoadCursor(nullptr, id)); }
 
 void ReadEntryName(uint16_t count, char* name) {
-  // entryName holds 260 characters; a longer name is refused rather than cut, so that two
-  // different long names can never be written to one short target.
+  // entryName holds 260 characters (PathUnits); a longer name is refused rather than cut, so
+  // that two different long names can never be written to one short target.
   if (count > ENTRY_NAME_SIZE - 1) ShowFatal(MessageText(MSG_INVALID_HEADER));
   if (count != 0 && FileRead(sfx.archiveFile, name, count) != static_cast<int16_t>(count))
     ShowReadError();
   name[count] = '\0';
+  if (PathUnits(name) > PATH_UNITS) ShowFatal(MessageText(MSG_INVALID_HEADER));
 }
 
 void SkipCentralHeader() {

@@ -20,6 +20,7 @@ constexpr uint16_t MODE_TYPE = 0170000;
 constexpr uint16_t MODE_LINK = 0120000;
 constexpr uint16_t MODE_EXECUTE = 0111;
 constexpr size_t MAX_PATH_LENGTH = PATH_SIZE - 2;
+constexpr size_t MAX_PATH_UNITS = PATH_UNITS - 1;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -35,9 +36,16 @@ void RestoreEntryMode(const uint8_t* centralHeader) {
   // end the pass over it. The length is the one BuildOutputPath will form.
   size_t folderLength = strlen(sfx.targetFolder);
   size_t length = folderLength + nameLength;
-  if (folderLength != 0 && !IsSeparator(sfx.targetFolder[folderLength - 1])) ++length;
-  if (folderLength != 0 && IsSeparator(sfx.entryName[0])) --length;
-  if (length > MAX_PATH_LENGTH) return;
+  size_t units = PathUnits(sfx.targetFolder) + PathUnits(sfx.entryName);
+  if (folderLength != 0 && !IsSeparator(sfx.targetFolder[folderLength - 1])) {
+    ++length;
+    ++units;
+  }
+  if (folderLength != 0 && IsSeparator(sfx.entryName[0])) {
+    --length;
+    --units;
+  }
+  if (length > MAX_PATH_LENGTH || units > MAX_PATH_UNITS) return;
   MakeShortNameSafe();
   if (!BuildOutputPath()) return;
   ApplyUnixMode(sfx.entryName, mode);

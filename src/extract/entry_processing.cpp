@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;  // 259: what the file services accept
+// 259 characters (PathUnits): what the file services accept; the bytes they take in UTF-8.
+constexpr size_t MAX_PATH_UNITS = PATH_UNITS - 1;
+constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;
 constexpr uint16_t DESCRIPTOR_SIZE = sizeof(DataDescriptorRecord);  // taken to have its signature
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -108,7 +110,7 @@ bool BuildOutputPath() {
   memcpy(path + length, name, nameLength + 1);
   for (char* p = path; *p; ++p)
     if (*p == '/') *p = '\\';
-  if (length + nameLength > MAX_PATH_LENGTH) {
+  if (length + nameLength > MAX_PATH_LENGTH || PathUnits(path) > MAX_PATH_UNITS) {
     // The archive is sound; it is the target that the file services cannot take.
     OemToAnsi(path, path);
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_CANNOT_CREATE_FILE), path);

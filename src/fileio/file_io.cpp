@@ -23,7 +23,7 @@ constexpr int16_t E_INVAL = 22;
 constexpr int16_t E_MFILE = 24;
 constexpr int16_t E_NOSPC = 28;
 
-constexpr int NAME_BUFFER = 260;  // FileOpen's copy: a name of at most 259 characters and its NUL
+constexpr int NAME_BUFFER = PATH_BYTES;  // FileOpen's copy: a name of at most 259 characters (PathUnits) and its NUL
 
 // FileOpen's flags beside the access mode.
 constexpr uint16_t ACCESS_MASK = 0x0003;
@@ -75,7 +75,7 @@ int16_t FileOpen(const char* name, uint16_t flags) {
   char oemName[NAME_BUFFER];
   DosError = 0;
   size_t length = strnlen(name, NAME_BUFFER);
-  if (length >= NAME_BUFFER) {  // would not fit the private copy
+  if (length >= NAME_BUFFER || PathUnits(name) >= PATH_UNITS) {  // would not fit the private copy
     FileError = E_INVAL;
     return -1;
   }

@@ -13,25 +13,28 @@
 
 namespace {
 
-constexpr int PATH_BUFFER = 260;  // a path of at most 259 characters and its NUL
+constexpr int PATH_BUFFER = PATH_BYTES;  // a path of at most 259 characters (PathUnits) and its NUL
+
+bool Fits(const char* path) {
+  return strnlen(path, PATH_BUFFER) < PATH_BUFFER && PathUnits(path) < PATH_UNITS;
+}
 constexpr int16_t E_ACCES = 13;
 constexpr int16_t E_INVAL = 22;
 
 // Copies path into buffer; false (FileError 22) when it does not fit.
 bool CopyPath(char* buffer, const char* path) {
-  size_t length = strnlen(path, PATH_BUFFER);
-  if (length >= PATH_BUFFER) {
+  if (!Fits(path)) {
     FileError = E_INVAL;
     return false;
   }
-  memcpy(buffer, path, length + 1);
+  memcpy(buffer, path, strlen(path) + 1);
   return true;
 }
 
 void PathForm(char* result, const char* path, uint16_t form) {
   char converted[PATH_BUFFER];
   converted[0] = '\0';
-  if (strnlen(path, PATH_BUFFER) < PATH_BUFFER && !NoLongNameApi()) {
+  if (Fits(path) && !NoLongNameApi()) {
     char input[PATH_BUFFER];
     CopyPath(input, path);
     DosRegs regs;

@@ -1,7 +1,7 @@
 // Names and folders: exists, make, change, short and long forms, long-name support.
 //
-// Paths are OEM form (what the file system sees), at most 259 characters; longer ones
-// are refused with -1 and FileError 22 before any call.
+// Paths are OEM form (what the file system sees), at most 259 characters as Windows
+// counts them (PathUnits); longer ones are refused with -1 and FileError 22 before any call.
 #pragma once
 
 #include <cstdint>

@@ -169,6 +169,21 @@ constexpr WORD DOS_UNSUPPORTED = 0x7100;
 
 void DOS3Call(DosRegs& regs);
 
+// Paths hold at most 260 characters, counted as Windows counts them: UTF-16 units. Names
+// travel in UTF-8, where such a character takes up to three bytes, so a buffer for a path
+// and its NUL is PATH_BYTES long; the 7160h result is such a buffer. PathUnits counts the
+// characters of a UTF-8 text so (a character beyond U+FFFF is two units, as in UTF-16;
+// a byte of no character counts as one, except a stray continuation byte, and callers
+// bound the bytes as well).
+constexpr int PATH_UNITS = 260;
+constexpr int PATH_BYTES = 3 * PATH_UNITS + 1;
+inline size_t PathUnits(const char* text) {
+  size_t units = 0;
+  for (auto p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    if ((*p & 0xC0) != 0x80) units += *p >= 0xF0 ? 2 : 1;
+  return units;
+}
+
 // The path anchor: the folder that an extraction pass writes into (OEM or ANSI form;
 // empty or null: none). Below it, the services that create or write a file or make a
 // folder (716Ch, 3Ch, 3Dh with write access, 39h, 7139h) refuse a path whose folder

@@ -12,8 +12,9 @@
 #include "format/zip_format.h"
 #include "platform/platform.h"
 
-constexpr int PATH_SIZE = 261;        // a path of at most 260 characters and its NUL
-constexpr int ENTRY_NAME_SIZE = ENTRY_NAME_LIMIT + 1;  // entryName: a stored name and its NUL
+// A path of at most 260 characters (UTF-16 units, PathUnits) in UTF-8, and its NUL.
+constexpr int PATH_SIZE = PATH_BYTES;
+constexpr int ENTRY_NAME_SIZE = PATH_BYTES;  // entryName: a stored name of up to 260 characters
 
 // The record as the program was loaded with it, read through a volatile access so that
 // the compiler cannot fold the values the building tool has not yet written.
@@ -30,7 +31,7 @@ struct SfxState {
   char* messageBuffer;       // 500-byte global block for formatted messages
   char* messageBlock;        // 3258-byte block: the inflated message table
   char* introText;           // 514-byte block or null: the start-up text
-  char targetFolder[262];
+  char targetFolder[PATH_SIZE + 1];
   // The target folder is the user's choice: named on the command line, typed into the
   // dialog's field, or TEMP. Clear for the archive's own folder, which another user may
   // have made first where folders are shared.
@@ -68,7 +69,7 @@ struct SfxState {
   uint32_t compressedLeft;
   uint16_t entryHasDescriptor;
   char entryName[ENTRY_NAME_SIZE];
-  char entryNameAnsi[261];
+  char entryNameAnsi[PATH_SIZE];
 
   // --- decoder and checksum ----------------------------------------------------------
   uint8_t* decodeWindow;  // 32776 bytes

@@ -44,8 +44,19 @@ void ParseCommandLine(char* commandLine) {
   bool quoted = *folder == '"';
   if (quoted) ++folder;
 
-  // The folder runs to the end of the line; what does not fit the field is cut off.
+  // The folder runs to the end of the line; what does not fit the field (261 characters as
+  // PathUnits counts them) is cut off, never inside a character.
   lstrcpyn(sfx.targetFolder, folder, sizeof sfx.targetFolder);
+  size_t units = 0;
+  for (char* p = sfx.targetFolder; *p; ++p) {
+    auto byte = static_cast<unsigned char>(*p);
+    if ((byte & 0xC0) == 0x80) continue;
+    units += byte >= 0xF0 ? 2 : 1;
+    if (units > PATH_UNITS + 1) {
+      *p = '\0';
+      break;
+    }
+  }
   sfx.targetChosen = 1;
   if (quoted) {
     char* quote = std::strchr(sfx.targetFolder, '"');

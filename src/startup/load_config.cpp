@@ -14,8 +14,10 @@
 
 namespace {
 
+// The block's folder: at most 261 bytes and the NUL, as the building tool writes it.
+constexpr uint16_t CONFIG_FOLDER_SIZE = CONFIG_FOLDER_LIMIT + 1;
 constexpr uint16_t INTRO_TEXT_SIZE = CONFIG_INTRO_LIMIT + 1;
-static_assert(sizeof sfx.targetFolder == CONFIG_FOLDER_LIMIT + 1);
+static_assert(sizeof sfx.targetFolder >= CONFIG_FOLDER_SIZE);
 static_assert(sizeof sfx.command == CONFIG_COMMAND_LIMIT + 1);
 
 // The string starting at *at inside text[0..CONFIG_LIMIT), which must end there and fit a
@@ -52,7 +54,7 @@ void LoadConfig() {
   InflateToMemory(packed, length, reinterpret_cast<uint8_t*>(strings), CONFIG_LIMIT);
 
   uint16_t at = 0;
-  const char* folder = NextString(strings, at, sizeof sfx.targetFolder);
+  const char* folder = NextString(strings, at, CONFIG_FOLDER_SIZE);
   const char* command = NextString(strings, at, sizeof sfx.command);
   NextString(strings, at, CONFIG_LIMIT);  // the third string is not used
   const char* intro = NextString(strings, at, INTRO_TEXT_SIZE);

@@ -91,7 +91,7 @@ BOOL InitMainDialog(HWND hwnd) {
   wsprintfN(text, sizeof text, "%s [%s]", title, fileName);
   SetWindowText(hwnd, text);
 
-  SendDlgItemMessage(hwnd, IDC_FOLDER, EM_LIMITTEXT, 260, 0);
+  SendDlgItemMessage(hwnd, IDC_FOLDER, EM_LIMITTEXT, PATH_UNITS, 0);
   DefaultFolder(hwnd);
   sfx.mainDialog = hwnd;
   RunCheckBox(hwnd);

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"central name over 260",
                  [] {
                    ZipImage z = BuildZip({{"first.txt", "one\n"}});
-                   Patch16(z.bytes, z.centralStart + 28, 300);
+                   Patch16(z.bytes, z.centralStart + 28, ENTRY_NAME_SIZE);
                    return z.bytes;
                  },
                  2, MSG_INVALID_HEADER, {"first.txt"}},
@@ -157,6 +157,24 @@ TEST_F(WalkPlacement, TargetPathOver259CannotBeCreated) {
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(BoxTexts(),
             std::vector<std::string>{Text(MSG_CANNOT_CREATE_FILE, Shown("sub/" + name))});
+  EXPECT_EQ(FilesBelow(target), std::vector<std::string>{fits});
+}
+
+// The limit counts characters as Windows does, not bytes: a target of 200 Cyrillic
+// characters (400 bytes, in two folders) takes a name that makes the path 259 characters
+// long, and one more character is too long.
+TEST_F(WalkPlacement, TargetPathLimitCountsCharactersNotBytes) {
+  std::string cyrillic;
+  for (int i = 0; i < 100; ++i) cyrillic += "\xD0\xB4";
+  std::string deep = temp.path() + "/" + cyrillic + "/" + cyrillic;
+  SetTarget(deep);
+  size_t used = PathUnits(deep.c_str()) + 1;  // and the separator
+  std::string fits, name;
+  for (size_t i = used; i < 259; ++i) fits += "\xE6\xBC\xA2";  // CJK, three bytes each
+  name = fits + "\xE6\xBC\xA2";
+  UseArchiveBytes(BuildZip({{fits, "fits"}, {name, "too long"}}).bytes);
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(22, Shown(name))});
   EXPECT_EQ(FilesBelow(target), std::vector<std::string>{fits});
 }
 

@@ -252,6 +252,37 @@ TEST_F(NamesTest, PathsOf260CharactersAreRefusedBeforeAnyCall) {
   EXPECT_EQ(FileError, 2);
 }
 
+// The limit counts characters as Windows does (UTF-16 units), not the bytes of their UTF-8
+// form: 259 of them fit in any script, 260 do not; one beyond U+FFFF counts two.
+TEST_F(NamesTest, PathLimitCountsCharactersNotBytes) {
+  struct Case {
+    const char* what;
+    std::string character;  // UTF-8
+    size_t units;           // UTF-16 units of one
+  };
+  const Case cases[] = {{"ASCII", "p", 1},
+                        {"Cyrillic", "\xD0\xB4", 1},
+                        {"CJK", "\xE6\xBC\xA2", 1},
+                        {"beyond U+FFFF", "\xF0\x9F\x98\x80", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string fits, over;
+    for (size_t i = 0; i < 259 / c.units; ++i) fits += c.character;
+    over = fits;
+    while (PathUnits(over.c_str()) < 260) over += c.character;
+    ScopedSeam seam;
+    EXPECT_EQ(PathUnits(fits.c_str()), 259 / c.units * c.units);
+    EXPECT_EQ(FileExists(fits.c_str()), -1);
+    EXPECT_EQ(FileError, 2);  // asked, and not there
+    EXPECT_EQ(seam->dosCalls.size(), 1u);
+    EXPECT_EQ(FileExists(over.c_str()), -1);
+    EXPECT_EQ(FileError, 22);
+    EXPECT_EQ(MakeDir(over.c_str()), -1);
+    EXPECT_EQ(FileError, 22);
+    EXPECT_EQ(seam->dosCalls.size(), 1u);  // no call for the longer ones
+  }
+}
+
 TEST_F(NamesTest, VolumeHasLongNamesAsksAboutDriveC) {
   EXPECT_EQ(VolumeHasLongNames(), 1u);  // the real system
   struct Case {

@@ -254,11 +254,15 @@ const RefusalCase refusals[] = {
      "--stub stub in.zip", 1, "s.txt: strong (AES) encryption"},
     {"long_name_in_zip",
      "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\nz.writestr('n'*261,'x')\"",
-     "--stub stub in.zip", 1, "name longer than 260 bytes"},
+     "--stub stub in.zip", 1, "name longer than 260 characters"},
+    // Characters, not bytes: 261 CJK ones are too many (90 of them are taken, below).
+    {"long_cjk_name_in_zip",
+     "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\nz.writestr('\\u6f22'*261,'x')\"",
+     "--stub stub in.zip", 1, "name longer than 260 characters"},
     {"long_name_packed",
      "mkdir -p long && cd long && for i in 1 2 3; do d=$(printf 'd%.0s' $(seq 1 120)); mkdir -p $d; cd $d; "
      "done; echo x > f",
-     "--stub stub long", 1, "name longer than 260 bytes"},
+     "--stub stub long", 1, "name longer than 260 characters"},
     {"stub_without_header", "echo not a stub > plain", "--stub plain data", 1,
      "plain: not a stub"},
     {"no_output", "true", "--stub stub", 2, "no output"},

@@ -22,12 +22,14 @@ struct TestTerminal {
   static inline int columns = 80, rows = 24;
   static const WmDriver* Driver() {
     static const WmDriver driver = {
-        "tty-test", nullptr, nullptr, nullptr,
-        [](int* width, int* height) {
-          *width = columns * WM_CHAR_WIDTH;
-          *height = rows * WM_CHAR_HEIGHT;
-        },
-        nullptr, nullptr, nullptr, nullptr, TtyFrontEnd()->captionWidth};
+        .name = "tty-test",
+        .screenSize =
+            [](int* width, int* height) {
+              *width = columns * WM_CHAR_WIDTH;
+              *height = rows * WM_CHAR_HEIGHT;
+            },
+        .captionWidth = TtyFrontEnd()->captionWidth,
+    };
     return &driver;
   }
 };

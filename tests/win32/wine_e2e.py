@@ -18,6 +18,7 @@ osslsigncode.
 Exits 0 when all pass."""
 import io
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -659,7 +660,7 @@ def branding():
 
 
 def ctl3d():
-    """The 3D-controls library: found beside the program, loaded and called in the order
+    """The 3D-controls library: found in the system folder, loaded and called in the order
     register, subclass, unregister; without --3d it is not touched."""
     d = os.path.join(work, "ctl3d")
     os.makedirs(d)
@@ -667,6 +668,10 @@ def ctl3d():
     r = run(["x86_64-w64-mingw32-gcc", "-shared", "-O2", "-o", dll,
              os.path.join(os.path.dirname(os.path.abspath(__file__)), "ctl3d_standin.c")])
     check(r.returncode == 0, "the stand-in 3D-controls library builds: " + r.stdout.decode(errors="replace")[-300:])
+    # Libraries load from the system folder only (planted_library shows one beside it is not).
+    system32 = os.path.join(work, "prefix", "drive_c", "windows", "system32")
+    os.makedirs(system32, exist_ok=True)
+    shutil.move(dll, os.path.join(system32, "ctl3dv2.dll"))
     src = os.path.join(d, "src")
     files = payload(src)
     zpath = os.path.join(d, "a.zip")
@@ -688,6 +693,7 @@ def ctl3d():
         calls = open(log).read().split() if os.path.exists(log) else []
         check(calls == expected, f"{label}: library calls {calls}")
         compare(label, out, files)
+    os.remove(os.path.join(system32, "ctl3dv2.dll"))
 
 
 def windows_path(path):
@@ -825,6 +831,405 @@ def mksfx_exe():
           f"mksfx.exe names a missing input as it was given ({text.strip()})")
 
 
+# A program that says where it ran from and with which arguments, then ends with 42.
+REPORTER_SOURCE = r"""
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+int main(int argc, char **argv) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(NULL, self, MAX_PATH);
+    const char *log = getenv("REPORTER_LOG");
+    FILE *f = log ? fopen(log, "a") : NULL;
+    if (f) {
+        fprintf(f, "%ls", self);
+        for (int i = 1; i < argc; ++i) fprintf(f, "|%s", argv[i]);
+        fprintf(f, "\n");
+        fclose(f);
+    }
+    return 42;
+}
+"""
+
+
+def build_reporter(folder, name):
+    """The reporting program, built with the cross compiler, as folder/name."""
+    os.makedirs(folder, exist_ok=True)
+    source = os.path.join(folder, "reporter.c")
+    with open(source, "w") as f:
+        f.write(REPORTER_SOURCE)
+    exe = os.path.join(folder, name)
+    r = run(["x86_64-w64-mingw32-gcc", "-O1", "-o", exe, source])
+    check(r.returncode == 0, f"the reporting program {name} builds: {r.stdout.decode(errors='replace')[-300:]}")
+    os.remove(source)
+    return exe
+
+
+def run_command_case(label, d, command, archive_files, plant, env_extra):
+    """setup.exe --run command /AUTO into d/out, with reporter copies planted at the places
+    in plant (relative to d; "out/..." lies in the target folder). Gives the exit status and
+    the reporter's log lines."""
+    zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+    os.makedirs(out, exist_ok=True)
+    with zipfile.ZipFile(zpath, "w") as z:
+        for name, data in archive_files.items():
+            z.writestr(zipfile.ZipInfo(name, STAMP), data)
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--run", command, zpath])
+    check(r.returncode == 0, f"{label}: mksfx --run: {r.stdout.decode(errors='replace').strip()}")
+    for place in plant:
+        os.makedirs(os.path.dirname(os.path.join(d, place)), exist_ok=True)
+        shutil.copy2(os.path.join(work, "reporter", "reporter.exe"), os.path.join(d, place))
+    log = os.path.join(d, "reporter.log")
+    if os.path.exists(log):
+        os.remove(log)
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+               REPORTER_LOG=windows_path(log), **env_extra)
+    # Started from the folder of setup.exe, as a double click in Downloads would be.
+    try:
+        rc = subprocess.run([WINE, exe, "/AUTO", windows_path(out)], env=env, cwd=d, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, timeout=120).returncode
+    except subprocess.TimeoutExpired:
+        rc = "timeout"
+    lines = open(log).read().splitlines() if os.path.exists(log) else []
+    return rc, lines
+
+
+def planted_programs():
+    """--run finds its program by the stub's own rules: a bare name in the system folders and
+    the absolute PATH entries only, so a hostname.exe planted beside setup.exe, in the target
+    folder or in a relative PATH entry never runs; a name with a folder is the archive's
+    program in the target folder, started with its arguments as Windows splits them; a batch
+    file found on PATH runs through the command interpreter."""
+    d = os.path.join(work, "planted")
+    reporter = build_reporter(os.path.join(work, "reporter"), "reporter.exe")
+    if not os.path.exists(reporter):
+        return
+    with open(reporter, "rb") as f:
+        reporter_bytes = f.read()
+    bin_dir = os.path.join(d, "bin")
+    os.makedirs(bin_dir)
+    shutil.copy2(reporter, os.path.join(bin_dir, "onpath.exe"))
+    with open(os.path.join(bin_dir, "greet.bat"), "w") as f:
+        f.write("@echo off\r\nexit /b 7\r\n")
+    cases = [
+        # label, command, files of the archive, planted copies, PATH addition, expected status, expected log
+        ("hostname beside setup.exe and in the target", "hostname", {"a.txt": b"a\n"},
+         ["hostname.exe", "out/hostname.exe", "hostname.com"], "", 0, []),
+        ("hostname in a relative PATH entry", "hostname", {"a.txt": b"a\n"},
+         ["rel/hostname.exe", "out/rel/hostname.exe"], "rel;.", 0, []),
+        ("a program of the archive with arguments", '"tools\\run me.exe" "two words" plain',
+         {"tools/run me.exe": reporter_bytes}, [], "", 42,
+         ["out\\tools\\run me.exe|two words|plain"]),
+        ("a bare name on an absolute PATH entry", "onpath first", {"a.txt": b"a\n"}, [],
+         windows_path(bin_dir), 42, ["bin\\onpath.exe|first"]),
+        ("a batch file on an absolute PATH entry", "greet", {"a.txt": b"a\n"}, [],
+         windows_path(bin_dir), 7, []),
+    ]
+    for i, (label, command, archive_files, plant, path_extra, want_rc, want_log) in enumerate(cases):
+        case_dir = os.path.join(d, f"case{i}")
+        os.makedirs(case_dir)
+        env_extra = {"WINEPATH": path_extra} if path_extra else {}
+        rc, lines = run_command_case(label, case_dir, command, archive_files, plant, env_extra)
+        check(rc == want_rc, f"--run: {label}: status {want_rc} (got {rc})")
+        want = [windows_path(os.path.join(d if "bin\\" in w else case_dir, "")) + w for w in want_log]
+        got = [line.lower() for line in lines]
+        check(got == [w.lower() for w in want], f"--run: {label}: ran {want} (log {lines})")
+
+
+def planted_library():
+    """A --3d setup.exe loads the 3D-controls library from the system folder only: a
+    CTL3DV2.DLL planted beside it or in the folder it is started from is not loaded; the
+    same library in the system folder is, and is called in the order register, subclass,
+    unregister."""
+    d = os.path.join(work, "ctl3d-planted")
+    start = os.path.join(d, "start")
+    os.makedirs(start)
+    dll = os.path.join(d, "CTL3DV2.DLL")
+    r = run(["x86_64-w64-mingw32-gcc", "-shared", "-O2", "-o", dll,
+             os.path.join(os.path.dirname(os.path.abspath(__file__)), "ctl3d_standin.c")])
+    check(r.returncode == 0, "the stand-in 3D-controls library builds: " + r.stdout.decode(errors="replace")[-300:])
+    shutil.copy2(dll, os.path.join(start, "CTL3DV2.DLL"))
+    shutil.copy2(dll, os.path.join(start, "CTL3D.DLL"))
+    shutil.copy2(dll, os.path.join(d, "CTL3D.DLL"))
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    python_archive("python-deflated", zpath, {"a.txt": (b"a\n", STAMP)})
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--3d", zpath])
+    check(r.returncode == 0, f"planted 3D library: mksfx --3d: {r.stdout.decode(errors='replace').strip()}")
+    log = os.path.join(d, "calls.txt")
+    system32 = os.path.join(work, "prefix", "drive_c", "windows", "system32")
+    for label, in_system, expected in (("planted beside setup.exe and in the start folder", False, []),
+                                       ("in the system folder", True, ["Ctl3dRegister", "Ctl3dAutoSubclass",
+                                                                       "Ctl3dUnregister"])):
+        out = os.path.join(d, "out-" + str(in_system))
+        os.makedirs(out)
+        if os.path.exists(log):
+            os.remove(log)
+        installed = os.path.join(system32, "ctl3dv2.dll")
+        if in_system:
+            shutil.copy2(dll, installed)
+        env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all,+loaddll",
+                   CTL3D_LOG=windows_path(log))
+        try:
+            r = subprocess.run([WINE, exe, "/AUTO", windows_path(out)], env=env, cwd=start,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+            rc, trace = r.returncode, r.stdout.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            rc, trace = "timeout", ""
+        finally:
+            if in_system and os.path.exists(installed):
+                os.remove(installed)
+        check(rc == 0, f"3D library {label}: /AUTO ends with 0 (got {rc})")
+        calls = open(log).read().split() if os.path.exists(log) else []
+        check(calls == expected, f"3D library {label}: library calls {calls}")
+        loaded = [m.lower() for m in re.findall(r'Loaded L"([^"]*)"', trace)
+                  if re.search(r"ctl3d[^\\]*\.dll$", m.lower())]
+        check(all("\\system32\\" in m for m in loaded) and (bool(loaded) == in_system),
+              f"3D library {label}: loaded from {loaded}")
+
+
+def dates_across_daylight_saving():
+    """Every file gets its entry's local time by the rules of its own date: a July file and a
+    January one, unzipped under Europe/Berlin (summer time in July) and Australia/Sydney
+    (summer time in January), both come out at the hour the archive says, whatever today's
+    offset is, and at the same moment as the Linux stub gives them."""
+    d = os.path.join(work, "dates")
+    os.makedirs(d)
+    stamps = {"july.txt": (2021, 7, 15, 15, 45, 20), "january.txt": (2021, 1, 15, 15, 45, 20),
+              "sub/march-end.txt": (2022, 3, 20, 9, 0, 0)}
+    zpath, exe, linux_exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "setup")
+    with zipfile.ZipFile(zpath, "w") as z:
+        for name, stamp in stamps.items():
+            z.writestr(zipfile.ZipInfo(name, stamp), name.encode())
+    if not self_extractor(zpath, exe):
+        return
+    r = run([MKSFX, "-o", linux_exe, zpath])
+    check(r.returncode == 0, f"dates: the Linux self-extractor: {r.stdout.decode(errors='replace').strip()}")
+    saved = os.environ.get("TZ")
+    try:
+        for zone in ("Europe/Berlin", "Australia/Sydney"):
+            out, linux_out = os.path.join(d, "out-" + zone.replace("/", "-")), os.path.join(d, "linux-" + zone.replace("/", "-"))
+            os.makedirs(out)
+            os.environ["TZ"] = zone
+            time.tzset()
+            # A prefix of its own, so that no running Wine keeps the zone of an earlier run.
+            env = dict(os.environ, WINEPREFIX=os.path.join(d, "prefix-" + zone.replace("/", "-")), WINEDEBUG="-all")
+            try:
+                rc = subprocess.run([WINE, exe, "/AUTO", windows_path(out)], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=300).returncode
+            except subprocess.TimeoutExpired:
+                rc = "timeout"
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+            check(rc == 0, f"dates in {zone}: setup.exe /AUTO ends with 0 (got {rc})")
+            r = subprocess.run([linux_exe, "/AUTO", linux_out], env=dict(os.environ, FERROX_UI="batch"),
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+            check(r.returncode == 0, f"dates in {zone}: the Linux stub ends with 0 (got {r.returncode})")
+            for name, stamp in stamps.items():
+                want = time.mktime(stamp + (0, 0, -1))
+                path, linux_path = os.path.join(out, *name.split("/")), os.path.join(linux_out, *name.split("/"))
+                got = os.stat(path).st_mtime if os.path.exists(path) else None
+                linux = os.stat(linux_path).st_mtime if os.path.exists(linux_path) else None
+                check(got is not None and abs(got - want) < 1,
+                      f"dates in {zone}: {name} dated {time.ctime(want)} (got {got and time.ctime(got)})")
+                check(got is not None and linux == got, f"dates in {zone}: {name} at the same moment as from the Linux stub")
+    finally:
+        if saved is None:
+            os.environ.pop("TZ", None)
+        else:
+            os.environ["TZ"] = saved
+        time.tzset()
+
+
+def replaced_not_written_into():
+    """An existing file is replaced, never written into: a hard link's other name outside the
+    target keeps its bytes; a read-only file and one hidden and marked system are replaced
+    after the overwrite question's Yes (with --overwrite, without a question); a folder at
+    the name is not removed and the pass reports it. A symbolic link of the system below
+    (which Wine follows whatever the flags) never passes the entry's bytes to its target:
+    it is replaced by a file (Windows) or the pass reports it (Wine)."""
+    d = os.path.join(work, "replace")
+    outside = os.path.join(d, "outside")
+    os.makedirs(outside)
+    names = ["hard.txt", "readonly.txt", "hidden.txt", "plain.txt"]
+    zpath = os.path.join(d, "a.zip")
+    python_archive("python-deflated", zpath, {n: (b"from the archive: " + n.encode() + b"\n", STAMP) for n in names})
+
+    def plant(out):
+        os.makedirs(out)
+        with open(os.path.join(outside, "original.txt"), "wb") as f:
+            f.write(b"outside, must stay\n")
+        os.link(os.path.join(outside, "original.txt"), os.path.join(out, "hard.txt"))
+        for n in ("readonly.txt", "hidden.txt", "plain.txt"):
+            with open(os.path.join(out, n), "wb") as f:
+                f.write(b"old\n")
+        os.chmod(os.path.join(out, "readonly.txt"), 0o444)
+        try:  # Wine keeps the hidden and system attributes in this attribute of the file
+            os.setxattr(os.path.join(out, "hidden.txt"), "user.DOSATTRIB", b"0x6")
+            return True
+        except OSError:
+            return False
+
+    def verify(label, out):
+        check(open(os.path.join(outside, "original.txt"), "rb").read() == b"outside, must stay\n",
+              f"{label}: the hard link's other name keeps its bytes")
+        for n in names:
+            path = os.path.join(out, n)
+            check(os.path.isfile(path) and open(path, "rb").read() == b"from the archive: " + n.encode() + b"\n",
+                  f"{label}: {n} has the entry's bytes")
+        check(os.stat(os.path.join(out, "hard.txt")).st_ino != os.stat(os.path.join(outside, "original.txt")).st_ino,
+              f"{label}: hard.txt is a new file, no longer linked")
+
+    exe = os.path.join(d, "overwrite.exe")
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--overwrite", zpath])
+    check(r.returncode == 0, f"replace: mksfx --overwrite: {r.stdout.decode(errors='replace').strip()}")
+    out = os.path.join(d, "out-overwrite")
+    check(plant(out), "replace: the hidden and system attributes could be set for Wine (user xattrs)")
+    rc = extract(exe, out)
+    check(rc == 0, f"replace with --overwrite: /AUTO ends with 0 (got {rc})")
+    verify("replace with --overwrite", out)
+
+    exe = os.path.join(d, "setup.exe")
+    check(self_extractor(zpath, exe), "replace: the self-extractor without --overwrite")
+    out = os.path.join(d, "out-asked")
+    plant(out)
+    rc, texts = run_answering_box(exe, out)
+    check(rc == 0, f"replace after Yes: /AUTO ends with 0 (got {rc})")
+    asked = sorted(n for n in names if any(n + " already exists.  Overwrite file?" in t for t in texts))
+    check(asked == sorted(names), f"replace after Yes: each existing name was asked about ({asked}; boxes {texts})")
+    verify("replace after Yes", out)
+
+    out = os.path.join(d, "out-folder")
+    os.makedirs(os.path.join(out, "plain.txt"))
+    with open(os.path.join(out, "plain.txt", "inside.txt"), "wb") as f:
+        f.write(b"in the folder\n")
+    rc, texts = run_answering_box(os.path.join(d, "overwrite.exe"), out)
+    check(rc == 1, f"a folder at a file's name: the pass fails with 1 (got {rc})")
+    check(any("Can't create output file: " in t and "plain.txt" in t for t in texts),
+          f"a folder at a file's name: the pass reports it ({texts})")
+    check(os.path.isfile(os.path.join(out, "plain.txt", "inside.txt")), "a folder at a file's name: the folder stays")
+
+    link_zip, link_exe = os.path.join(d, "link.zip"), os.path.join(d, "link.exe")
+    python_archive("python-deflated", link_zip, {"link.txt": (b"from the archive\n", STAMP)})
+    r = run([TOOLS_MKSFX, "-o", link_exe, "--windows", "--overwrite", link_zip])
+    check(r.returncode == 0, f"replace a link: mksfx: {r.stdout.decode(errors='replace').strip()}")
+    out = os.path.join(d, "out-link")
+    os.makedirs(out)
+    target = os.path.join(outside, "target.txt")
+    with open(target, "wb") as f:
+        f.write(b"outside, must stay\n")
+    os.symlink(target, os.path.join(out, "link.txt"))
+    rc, texts = run_answering_box(link_exe, out)
+    check(os.path.isfile(target) and open(target, "rb").read() == b"outside, must stay\n",
+          "replace a link: the link's target keeps its bytes and its name")
+    link = os.path.join(out, "link.txt")
+    replaced = rc == 0 and not os.path.islink(link) and open(link, "rb").read() == b"from the archive\n"
+    reported = (rc == 1 and os.path.islink(link) and
+                any("Can't create output file: " in t and "link.txt" in t for t in texts))
+    check(replaced or reported, f"replace a link: replaced by a file, or reported (status {rc}, boxes {texts})")
+
+SHORT_NAME_SOURCE = r"""
+#include <stdio.h>
+#include <windows.h>
+int wmain(int argc, wchar_t **argv) {
+    for (int i = 1; i < argc; ++i) {
+        wchar_t s[MAX_PATH];
+        DWORD n = GetShortPathNameW(argv[i], s, MAX_PATH);
+        const wchar_t *name = n ? wcsrchr(s, L'\\') + 1 : L"?";
+        printf("%ls\n", name);
+    }
+    return 0;
+}
+"""
+
+
+def short_names(folder, names):
+    """The short names Wine gives the files or folders names in folder (made there first)."""
+    source, exe = os.path.join(folder, "short.c"), os.path.join(folder, "short.exe")
+    with open(source, "w") as f:
+        f.write(SHORT_NAME_SOURCE)
+    r = run(["x86_64-w64-mingw32-gcc", "-municode", "-O1", "-o", exe, source])
+    check(r.returncode == 0, f"the short-name reader builds: {r.stdout.decode(errors='replace')[-300:]}")
+    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+    r = subprocess.run([WINE, exe] + [windows_path(os.path.join(folder, n)) for n in names], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    return r.stdout.decode(errors="replace").split()
+
+
+def other_names_of_made_files():
+    """Entries that would land on a file or folder this pass made a moment ago under another
+    name (another case, a short name) are passed over with the in-use question, even with
+    --overwrite: A.txt then a.txt, LongFileName.txt then its short name, a file into the
+    short name of a folder made for an earlier entry, a file into a folder named in another
+    case. A file that was there before the pass is no such file: its other name is replaced
+    as --overwrite says."""
+    d = os.path.join(work, "other-names")
+    probe = os.path.join(d, "probe")
+    os.makedirs(os.path.join(probe, "Program Files Long"))
+    open(os.path.join(probe, "LongFileName.txt"), "w").close()
+    aliases = short_names(probe, ["LongFileName.txt", "Program Files Long"])
+    check(len(aliases) == 2 and all("~" in a for a in aliases), f"Wine gives short names ({aliases})")
+    if len(aliases) != 2:
+        return
+    long_alias, folder_alias = aliases
+    entries = [("A.txt", b"upper\n"), ("a.txt", b"lower\n"), ("LongFileName.txt", b"long\n"),
+               (long_alias, b"short\n"), ("Program Files Long/x.txt", b"x\n"), (folder_alias + "/y.txt", b"y\n"),
+               ("Docs/one.txt", b"one\n"), ("docs/two.txt", b"two\n"), ("existing.txt", b"from the archive\n"),
+               ("last.txt", b"after them all\n")]
+    zpath, exe, out = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe"), os.path.join(d, "out")
+    with zipfile.ZipFile(zpath, "w") as z:
+        for name, data in entries:
+            z.writestr(zipfile.ZipInfo(name, STAMP), data)
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--overwrite", zpath])
+    said = r.stdout.decode(errors="replace")
+    check(r.returncode == 0, f"other names: mksfx --overwrite: {said.strip()}")
+    for first, second in (("A.txt", "a.txt"), ("Docs", "docs")):
+        check(f"warning: {first} and {second} differ only in case" in said,
+              f"other names: mksfx warns that {first} and {second} differ only in case")
+    check(said.count("differ only in case") == 2, f"other names: mksfx warns of the two pairs only ({said.strip()})")
+    os.makedirs(out)
+    with open(os.path.join(out, "Existing.txt"), "wb") as f:
+        f.write(b"there before\n")
+    rc, texts = run_answering_box(exe, out)
+    check(rc == 0, f"other names: /AUTO ends with 0 (got {rc})")
+    skipped = [t for t in texts if t.endswith("is in use by the system.  Skipping ...")]
+    for name in ("a.txt", long_alias, folder_alias + "\\\\y.txt", "docs\\\\two.txt"):
+        check(any(name in t for t in skipped), f"other names: {name} is passed over with the in-use question ({skipped})")
+    check(len(skipped) == 4, f"other names: four entries passed over ({len(skipped)})")
+    present = {}
+    for root, dirs, files in os.walk(out):
+        for n in files:
+            path = os.path.join(root, n)
+            present[os.path.relpath(path, out).replace(os.sep, "/")] = open(path, "rb").read()
+    want = {"A.txt": b"upper\n", "LongFileName.txt": b"long\n", "Program Files Long/x.txt": b"x\n",
+            "Docs/one.txt": b"one\n", "existing.txt": b"from the archive\n", "last.txt": b"after them all\n"}
+    check(present == want, f"other names: the first of each pair kept, the file from before replaced under the "
+                           f"entry's name ({present})")
+
+
+def long_paths_in_characters():
+    """Paths count characters as Windows does (UTF-16 units), not the bytes of UTF-8: a
+    setup.exe whose own path is 195 characters long (350 bytes: Cyrillic folders) checks
+    itself and unzips; entries whose names make paths of 84 CJK characters in one folder,
+    and 90 in two, are taken by mksfx and written by the stub."""
+    cyrillic = "\u0434"
+    d = os.path.join(work, "long-paths", cyrillic * 80, "\u0436" * 79)
+    os.makedirs(d)
+    cjk = "\u6f22"
+    files = {cjk * 84: (b"eighty-four\n", STAMP), cjk * 45 + "/" + cjk * 45: (b"ninety\n", STAMP),
+             "plain.txt": (b"plain\n", STAMP)}
+    zpath, exe = os.path.join(d, "a.zip"), os.path.join(d, "setup.exe")
+    python_archive("python-deflated", zpath, files)
+    check(len(windows_path(exe)) > 190 and len(windows_path(exe).encode()) > 340,
+          f"long paths: setup.exe's own path is {len(windows_path(exe))} characters, "
+          f"{len(windows_path(exe).encode())} bytes")
+    if not self_extractor(zpath, exe):
+        return
+    out = os.path.join(work, "long-paths", "out")
+    os.makedirs(out)
+    rc = extract(exe, out)
+    check(rc == 0, f"long paths: setup.exe /AUTO from the long folder ends with 0 (got {rc})")
+    compare("long paths", out, files)
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):
@@ -897,6 +1302,12 @@ def main():
         signing()
         branding()
         ctl3d()
+        planted_library()
+        planted_programs()
+        dates_across_daylight_saving()
+        replaced_not_written_into()
+        other_names_of_made_files()
+        long_paths_in_characters()
         if MKSFX_EXE:
             mksfx_exe()
         # Before the runs in Wine's desktop window: after those, the boxes of a plain run

@@ -20,11 +20,11 @@ Fake x11, tty, batch;
 template <Fake* fake>
 const WmDriver* Driver(const char* name) {
   static const WmDriver driver = {
-      name,
-      [] { return fake->usable; },
-      [] { return fake->starts && ++fake->started; },
-      [] { ++fake->stopped; },
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      .name = name,
+      .usable = [] { return fake->usable; },
+      .start = [] { return fake->starts && ++fake->started; },
+      .stop = [] { ++fake->stopped; },
+  };
   return &driver;
 }
 

@@ -155,10 +155,10 @@ struct ScreenOfFrontEnd {
   static inline int width = 0, height = 0, captionWidth = 0;
   static const WmDriver* Driver() {
     static const WmDriver driver = {
-        "screen", nullptr, nullptr, nullptr,
-        [](int* w, int* h) { *w = width, *h = height; },
-        nullptr, nullptr, nullptr, nullptr,
-        [](const char*, DWORD, UINT) { return captionWidth; }};
+        .name = "screen",
+        .screenSize = [](int* w, int* h) { *w = width, *h = height; },
+        .captionWidth = [](const char*, DWORD, UINT) { return captionWidth; },
+    };
     return &driver;
   }
 };

@@ -162,14 +162,31 @@ TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
   EXPECT_EQ(WrapToWidth("hello world", width - 1, font()).size(), 2u);
 }
 
+// The X front end's room for a message box's icon at the test's scale.
+struct IconRoomFrontEnd {
+  static inline Scale scale;
+  static const WmDriver* Driver() {
+    static const WmDriver driver = {
+        .name = "x11-test",
+        .iconSize = [](UINT, int* width, int* height) { IconRoom(scale, width, height); },
+    };
+    return &driver;
+  }
+};
+
 // A message box with an icon: the icon at the left, the text right of it, the buttons
-// below both and in the middle of the wider window; a box without an icon is as the
-// window manager laid it out.
+// below both and in the middle of the wider window, and a click on a button lands on that
+// button; a box without an icon is as the window manager laid it out.
 TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
   Layout layout;
   layout.fonts = *fonts_;
   layout.scale = {font().averageWidth() / 6.0, font().height() / 13.0};
   const Scale& scale = layout.scale;
+  IconRoomFrontEnd::scale = scale;
+  SetFrontEnd(IconRoomFrontEnd::Driver());
+  struct NoFrontEnd {
+    ~NoFrontEnd() { SetFrontEnd(nullptr); }
+  } noFrontEndAfter;
   for (UINT icon : {MB_ICONSTOP, MB_ICONQUESTION, UINT{0}}) {
     SCOPED_TRACE(icon);
     // The box's controls as the painter places them.
@@ -177,6 +194,8 @@ TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
       WmKind kind;
       Box box;
       std::string label;
+      RECT rect;      // the window manager's own, on the virtual screen
+      POINT clicked;  // where a click in the middle of its box is delivered
     };
     WmWindowView frame;
     Placement placed;
@@ -187,8 +206,12 @@ TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
         placed = PlaceWindow(frame, layout);
         for (HWND child : WmChildWindows(box)) {
           WmWindowView view;
-          if (WmDescribe(child, &view) && view.visible)
-            controls.push_back({view.kind, PlaceControl(placed, view, layout), view.label});
+          if (WmDescribe(child, &view) && view.visible) {
+            Box b = PlaceControl(placed, view, layout);
+            POINT clicked =
+                VirtualPoint(box, placed, b.x + b.width / 2, b.y + b.height / 2, layout);
+            controls.push_back({view.kind, b, view.label, view.rect, clicked});
+          }
         }
       }
       SendKey(VK_RETURN);
@@ -203,12 +226,20 @@ TEST_F(XFontTest, MessageBoxMakesRoomForItsIcon) {
     ASSERT_EQ(buttons.size(), 2u);
     int left = buttons[0]->box.x, right = buttons[1]->box.x + buttons[1]->box.width;
     EXPECT_NEAR(left, placed.box.width - right, 2) << "the buttons are centred";
+    for (const Control* button : buttons) {
+      const RECT& rect = button->rect;
+      EXPECT_TRUE(button->clicked.x >= rect.left && button->clicked.x < rect.right &&
+                  button->clicked.y >= rect.top && button->clicked.y < rect.bottom)
+          << button->label << ": a click in its middle lands on it";
+    }
     if (!icon) {
       EXPECT_EQ(placed.icon.width, 0);
       EXPECT_EQ(text->box.x, scale.X(12));
       continue;
     }
     ASSERT_GT(placed.icon.width, 0);
+    EXPECT_EQ(placed.icon.width, placed.icon.height) << "the icon is round, not squeezed";
+    EXPECT_EQ(placed.icon.x, scale.X(12));
     EXPECT_GE(text->box.x, placed.icon.x + placed.icon.width);
     EXPECT_LE(text->box.x + font().Width(text->label), placed.box.width);
     for (const Control* button : buttons) {

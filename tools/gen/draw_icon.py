@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the Windows stub's own icon, a carton with a green arrow rising out of it,
-and writes it as an .ico file: 16, 32 and 48 pixels as 32-bit bitmaps (with the 1-bit mask
-that systems without alpha use), 256 pixels as PNG.
+and writes it as an .ico file: 16, 32, 48 and 256 pixels, each as a PNG image with alpha,
+which every Windows since Vista reads at any size (a third of the bytes of bitmaps, in a
+stub that every self-extracting file carries).
 
 The shapes are polygons on a 256-unit square; each size is filled with 4 x 4 samples per
 pixel, so that the edges are smooth at every size. Outlines keep at least one pixel.
@@ -114,22 +115,6 @@ def draw(size):
     return [out[y * size:(y + 1) * size] for y in range(size)]
 
 
-def bitmap_entry(size, image):
-    """BITMAPINFOHEADER (the height counts colour and mask), BGRA rows bottom up, then the
-    mask: a set bit is a transparent pixel, rows padded to 32 bits."""
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    colour = b"".join(bytes((b, g, r, a)) for row in reversed(image) for r, g, b, a in row)
-    stride = (size + 31) // 32 * 4
-    mask = bytearray()
-    for row in reversed(image):
-        bits = bytearray(stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if a < 128:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        mask += bits
-    return header + colour + bytes(mask)
-
-
 def png_entry(size, image):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -142,7 +127,7 @@ def main():
     entries = []
     for size in (16, 32, 48, 256):
         image = draw(size)
-        data = png_entry(size, image) if size == 256 else bitmap_entry(size, image)
+        data = png_entry(size, image)
         entries.append((size, data))
     head = struct.pack("<HHH", 0, 1, len(entries))
     offset = len(head) + 16 * len(entries)

@@ -59,8 +59,8 @@ std::string ArchiveWriter::LocalHeader(const ZipEntry& entry) const {
 }
 
 void ArchiveWriter::BeginEntry(ZipEntry& entry) {
-  if (entry.name.size() > MAX_NAME_LENGTH)
-    Refuse(entry.name + ": name longer than 260 bytes, which the stub cannot read");
+  if (NameTooLong(entry.name))
+    Refuse(entry.name + ": name longer than 260 characters, which the stub cannot read");
   if (entry.localExtra.size() > 0xFFFF || entry.centralExtra.size() > 0xFFFF ||
       entry.comment.size() > 0xFFFF)
     Refuse(entry.name + ": extra field or comment too long");

@@ -16,6 +16,15 @@
 
 constexpr size_t MAX_NAME_LENGTH = ENTRY_NAME_LIMIT;
 
+// Whether the stub can read name: at most 260 characters counted as Windows counts them
+// (UTF-16 units: one beyond U+FFFF is two), and at most three bytes a character.
+inline bool NameTooLong(const std::string& name) {
+  size_t units = 0;
+  for (unsigned char c : name)
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  return units > MAX_NAME_LENGTH || name.size() > 3 * MAX_NAME_LENGTH;
+}
+
 struct ZipEntry {
   std::string name;
   uint16_t versionMadeBy = 0x0314;  // made on Unix, version 2.0
@@ -52,6 +61,7 @@ class ArchiveWriter {
   // Sum of the uncompressed sizes of the entries written.
   uint64_t TotalSize() const { return totalSize_; }
   bool AnyEncrypted() const { return anyEncrypted_; }
+  const std::vector<ZipEntry>& Entries() const { return entries_; }
 
  private:
   std::string LocalHeader(const ZipEntry& entry) const;

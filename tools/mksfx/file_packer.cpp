@@ -275,8 +275,8 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
   for (const Item& item : items) {
     if (!names.insert(item.name).second) Refuse(item.name + ": given twice");
     if (item.name.empty()) Refuse(PathText(item.path) + ": has no name to store");
-    if (item.name.size() > MAX_NAME_LENGTH)
-      Refuse(item.name + ": name longer than 260 bytes, which the stub cannot read");
+    if (NameTooLong(item.name))
+      Refuse(item.name + ": name longer than 260 characters, which the stub cannot read");
     if (item.folder) continue;
     // Sizes decide before anything is compressed: the stub counts in 32 bits.
     if (item.info.size > 0xFFFFFFFF)

@@ -6,7 +6,11 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "archive_writer.h"
 #include "branding.h"
@@ -27,6 +31,28 @@ bool EndsWithZip(const std::string& name) {
   std::string tail = name.substr(name.size() - 4);
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return tail == ".zip";
+}
+
+// Names that Windows takes for one (they differ in the case of ASCII letters only), among
+// the entries' names and their folders: the Windows stub writes the first of each pair and
+// passes over the others, so the author hears of them here. One line per pair.
+void WarnAboutCaseOnlyDuplicates(const std::vector<ZipEntry>& entries) {
+  std::map<std::string, std::string> seen;  // folded -> as first seen
+  std::set<std::string> warned;
+  for (const ZipEntry& entry : entries) {
+    std::string name = entry.name;
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    for (size_t end = name.find('/'); ; end = name.find('/', end + 1)) {
+      std::string path = name.substr(0, end);
+      std::string folded = path;
+      for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      auto [at, added] = seen.emplace(folded, path);
+      if (!added && at->second != path && warned.insert(path).second)
+        std::fprintf(stderr, "mksfx: warning: %s and %s differ only in case: on Windows the second is passed over\n",
+                     at->second.c_str(), path.c_str());
+      if (end == std::string::npos) break;
+    }
+  }
 }
 
 void Build(Options options, const char* argv0) {
@@ -73,6 +99,7 @@ void Build(Options options, const char* argv0) {
   if (given) comment = CopyZipArchive(*given, writer);
   else PackFiles(options.inputs, options.password, options.followLinks, out, writer);
   uint64_t endRecord = writer.Finish(comment);
+  if (stub.bytes.compare(0, 2, "MZ") == 0) WarnAboutCaseOnlyDuplicates(writer.Entries());
 
   if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
   fields.totalSize = static_cast<uint32_t>(writer.TotalSize());

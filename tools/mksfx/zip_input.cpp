@@ -27,8 +27,8 @@ void CheckEntry(const ZipEntry& entry) {
   if (entry.method != METHOD_STORED && entry.method != METHOD_DEFLATED)
     Refuse(name + ": compression method " + std::to_string(entry.method) +
            ", the stub reads only stored and deflated entries");
-  if (name.size() > MAX_NAME_LENGTH)
-    Refuse(name.substr(0, 60) + "...: name longer than 260 bytes, which the stub cannot read");
+  if (NameTooLong(name))
+    Refuse(name.substr(0, 60) + "...: name longer than 260 characters, which the stub cannot read");
   if ((entry.flags & FLAG_ENCRYPTED) && entry.compressedSize < 12)
     Refuse(name + ": encrypted entry without its encryption header (damaged archive)");
 }

@@ -114,8 +114,13 @@ bool Wait(DWORD, HWND active) {
   return true;
 }
 
+// Nothing is drawn: no screen of its own, no changes to follow, no input but the answer.
 const WmDriver kBatch = {
-    "batch", Usable, Start, Stop, nullptr, nullptr, nullptr, nullptr, Wait, nullptr,
+    .name = "batch",
+    .usable = Usable,
+    .start = Start,
+    .stop = Stop,
+    .wait = Wait,
 };
 
 }  // namespace

@@ -199,7 +199,7 @@ void LongFindClose(DosRegs& regs) {
   Succeed(regs);
 }
 
-// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A path the
+// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI result of PATH_BYTES. A path the
 // system has no other form for (one that does not exist yet, or any path where a name has
 // one form only) comes back as it is.
 void PathForm(const SystemFiles& files, DosRegs& regs) {
@@ -209,7 +209,7 @@ void PathForm(const SystemFiles& files, DosRegs& regs) {
   char* result = static_cast<char*>(regs.es);
   if (!path || !result) return Fail(regs, DOS_PATH_NOT_FOUND);
   std::string answer = files.otherForm(path, form == 1);
-  if (answer.empty() || answer.size() > 259) answer.assign(path, strnlen(path, 259));
+  if (answer.empty() || answer.size() > PATH_BYTES - 1) answer.assign(path, strnlen(path, PATH_BYTES - 1));
   memmove(result, answer.data(), answer.size());
   result[answer.size()] = '\0';
   Succeed(regs);

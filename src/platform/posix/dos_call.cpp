@@ -55,8 +55,7 @@ SplitPath::~SplitPath() {
 }
 
 namespace {
-// One byte a descriptor, not std::vector<bool>: its bit-packed resize alone is larger
-// than all of this.
+// The descriptors opened through the DOS services: a flag for each, indexed by it.
 std::vector<unsigned char>& OpenHandles() {
   static std::vector<unsigned char> handles;
   return handles;

@@ -70,7 +70,7 @@ void ForgetHandle(int fd);
 bool IsOurHandle(int fd);
 
 // The moment when as a packed DOS date and time of the local zone, the year kept within
-// 1980 to 2107 (dos_file_time.cpp).
+// 1980 to 2107 (dos_handles.cpp).
 void PackedTime(time_t when, WORD& date, WORD& time);
 
 // Read-ahead (read_ahead.cpp). StartReadAhead gives a handle opened for reading only a
@@ -86,9 +86,8 @@ bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
 bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
 
 // Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
-// the characters copied; with size 0 or less nothing is written. Called, not inlined: the
-// files built for speed would otherwise each expand the copy in place.
-[[gnu::noinline]] inline int CopyOut(std::string_view text, char* buffer, int size) {
+// the characters copied; with size 0 or less nothing is written.
+inline int CopyOut(std::string_view text, char* buffer, int size) {
   if (size <= 0) return 0;
   size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
   memcpy(buffer, text.data(), n);
@@ -103,9 +102,9 @@ inline int CopyOut(const char* text, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
-// The services behind DOS3Call (dos_services.h), by group: handles (dos_handles.cpp,
-// dos_open.cpp, dos_file_time.cpp), names and folders (dos_names.cpp). The Windows layer
-// has its twins under the same names.
+// The services behind DOS3Call (dos_services.h): opening in dos_open.cpp, the handle
+// services and the file time in dos_handles.cpp, folders, finds and paths in
+// dos_names.cpp. The Windows layer has its twins under the same names.
 bool OwnsHandle(WORD handle);
 dos_services::Opened OpenFile(const dos_services::OpenRequest& request);
 WORD CloseFile(WORD handle);

@@ -22,8 +22,10 @@ const char* NextFolder(const char* at, std::string_view& folder) {
 }
 
 bool JoinPath(char* out, std::string_view folder, const char* name) {
-  int length = snprintf(out, PATH_MAX, folder.empty() ? "%.*s%s" : "%.*s/%s", static_cast<int>(folder.size()),
-                        folder.data(), name);
+  // An empty folder's view may hold no pointer at all, which %s must not be given.
+  int length = folder.empty() ? snprintf(out, PATH_MAX, "%s", name)
+                              : snprintf(out, PATH_MAX, "%.*s/%s", static_cast<int>(folder.size()),
+                                         folder.data(), name);
   return length >= 0 && length < PATH_MAX;
 }
 

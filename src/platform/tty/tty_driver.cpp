@@ -4,10 +4,10 @@
 // Drawing is lazy: a change of any window marks the screen stale, and the next present
 // paints the whole tree into a fresh grid and sends only the cells that differ from what
 // the terminal shows. Input is read without blocking at every poll (so a key during a pass
-// reaches the dialog's drain) and with blocking in a modal loop's wait. An ESC with nothing
-// after it is the Escape key once no further byte has come for ESCAPE_DELAY_MS.
+// reaches the dialog's drain; the message queue says how often) and with blocking in a
+// modal loop's wait. An ESC with nothing after it is the Escape key once no further byte
+// has come for ESCAPE_DELAY_MS.
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +24,6 @@
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 40;
-// How often a look for input that must not wait asks the terminal: a pass looks once per
-// piece it writes, thousands of times a second, and a system call each time would cost
-// it more than keys that come a few milliseconds sooner are worth.
-constexpr int INPUT_LOOK_MS = 10;
 constexpr int IN_FD = 0;
 
 struct TtyState {
@@ -37,16 +33,9 @@ struct TtyState {
   bool stale = true;
   std::string input;              // bytes read and not yet decoded
   long long pendingSince = 0;     // when the undecoded bytes arrived (ms)
-  long long lastLook = -INPUT_LOOK_MS;  // when Poll last asked the terminal (ms)
 };
 
 TtyState state;
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 void ScreenSize(int* width, int* height) {
   int columns, rows;
@@ -107,11 +96,11 @@ void Deliver(const TtyEvent& event, void* delivered) {
 // taken as complete. True when some event was delivered.
 bool DecodeInput(bool forceEnd) {
   if (state.input.empty()) return false;
-  bool atEnd = forceEnd || NowMs() - state.pendingSince >= ESCAPE_DELAY_MS;
+  bool atEnd = forceEnd || WmClockMs() - state.pendingSince >= ESCAPE_DELAY_MS;
   int delivered = 0;
   size_t used = DecodeTerminalInput(state.input, atEnd, TtyEventSink{Deliver, &delivered});
   state.input.erase(0, used);
-  if (!state.input.empty() && used > 0) state.pendingSince = NowMs();
+  if (!state.input.empty() && used > 0) state.pendingSince = WmClockMs();
   return delivered > 0;
 }
 
@@ -127,7 +116,7 @@ bool ReadAvailable() {
     ssize_t count = read(IN_FD, buffer, sizeof buffer);
     if (count < 0) return errno == EINTR || errno == EAGAIN;
     if (count == 0) return false;
-    if (state.input.empty()) state.pendingSince = NowMs();
+    if (state.input.empty()) state.pendingSince = WmClockMs();
     state.input.append(buffer, static_cast<size_t>(count));
   }
 }
@@ -168,11 +157,7 @@ void Present() {
 
 void Poll() {
   TakeSignals();
-  long long now = NowMs();
-  if (now - state.lastLook >= INPUT_LOOK_MS) {
-    state.lastLook = now;
-    ReadAvailable();
-  }
+  ReadAvailable();
   DecodeInput(false);
 }
 
@@ -186,9 +171,9 @@ bool Wait(DWORD timeoutMs, HWND) {
   if (TakeSignals()) return true;
   if (!ReadAvailable()) return false;
   if (DecodeInput(false)) return true;
-  long long deadline = timeoutMs == WM_WAIT_FOREVER ? -1 : NowMs() + timeoutMs;
+  long long deadline = timeoutMs == WM_WAIT_FOREVER ? -1 : WmClockMs() + timeoutMs;
   for (;;) {
-    long long now = NowMs();
+    long long now = WmClockMs();
     int wait = deadline < 0 ? -1 : static_cast<int>(std::max(0LL, deadline - now));
     if (!state.input.empty()) {
       // An unfinished sequence: give the rest of it a moment to come.
@@ -209,7 +194,7 @@ bool Wait(DWORD timeoutMs, HWND) {
       continue;
     }
     if (!state.input.empty() && DecodeInput(true)) return true;
-    if (deadline >= 0 && NowMs() >= deadline) return true;
+    if (deadline >= 0 && WmClockMs() >= deadline) return true;
   }
 }
 
@@ -217,8 +202,19 @@ int CaptionWidth(const char* caption, DWORD style, UINT boxStyle) {
   return tty::CaptionCells(caption ? caption : "", style, boxStyle) * WM_CHAR_WIDTH;
 }
 
+// The icon of a message box is a word in its caption row (CaptionWidth counts it): the box
+// keeps no room for one (iconSize).
 const WmDriver DRIVER = {
-    "tty", Usable, Start, Stop, ScreenSize, WindowChanged, Present, Poll, Wait, CaptionWidth,
+    .name = "tty",
+    .usable = Usable,
+    .start = Start,
+    .stop = Stop,
+    .screenSize = ScreenSize,
+    .windowChanged = WindowChanged,
+    .present = Present,
+    .poll = Poll,
+    .wait = Wait,
+    .captionWidth = CaptionWidth,
 };
 
 }  // namespace

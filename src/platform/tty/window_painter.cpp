@@ -19,10 +19,6 @@
 namespace tty {
 namespace {
 
-constexpr UINT ICON_MASK = 0x00F0;
-constexpr DWORD SS_ALIGN_MASK = 0x0003;
-constexpr DWORD SS_RIGHT = 0x0002;
-
 // What the caption row holds besides the caption's own text: the blank before it, with
 // the word that a message box shows for its icon (by MB_ICON* >> 4; none for the others),
 // the busy mark and the close box.
@@ -55,8 +51,7 @@ int CharacterAt(std::string_view text, int offset) {
 }
 
 // The byte offset at which character index of text starts; the text's size past its end.
-// Out of line: its two callers would each take a copy of the walk.
-[[gnu::noinline]] size_t CharacterStart(std::string_view text, int index) {
+size_t CharacterStart(std::string_view text, int index) {
   size_t pos = 0;
   for (; index > 0 && pos < text.size(); --index) pos = CharacterEnd(text, pos);
   return pos;
@@ -66,7 +61,7 @@ int CharacterAt(std::string_view text, int offset) {
 // blank around. Returns the column after it.
 int WriteCaption(CellGrid& grid, int column, int row, std::string_view caption,
                  UINT boxStyle, uint8_t attr, int limit) {
-  UINT icon = (boxStyle & ICON_MASK) >> 4;
+  UINT icon = (boxStyle & MB_ICONMASK) >> 4;
   column = grid.Text(column, row, CAPTION_STARTS[icon < std::size(CAPTION_STARTS) ? icon : 0],
                      attr, limit);
   column = grid.Text(column, row, caption, attr, limit);

@@ -4,6 +4,13 @@
 // never reaches another of the process's handles. An open that may write goes through the
 // path anchor and never follows a link or junction as its final component; only a file on
 // disk is accepted for writing, never a device or pipe planted under the name.
+//
+// Create-or-truncate never writes into a file that is there: its name is removed (a link
+// or junction as itself, a read-only, hidden or system file after its attributes are
+// cleared) and a new file is made in its place, exclusively. So the other names of a
+// hard-linked file keep their contents, and no link leads the data elsewhere. A name that
+// cannot be removed (a folder, a file open elsewhere without sharing) fails with access
+// denied.
 #include <vector>
 
 #include "platform/win32/dos_internal.h"
@@ -21,6 +28,37 @@ bool CheckHandle(DosRegs& regs) {
   return false;
 }
 
+bool Replaces(w32::Disposition disposition) {
+  return disposition == w32::Disposition::CreateAlways || disposition == w32::Disposition::TruncateExisting;
+}
+
+constexpr uint32_t ERROR_FILE_EXISTS = 80, ERROR_ALREADY_EXISTS = 183;
+
+// A new file at path in place of whatever file is there; truncate-only (TruncateExisting)
+// needs one to be there. A name made again by someone else right after its removal is
+// removed again, a few times at most.
+w32::OpenResult ReplaceFile(const std::wstring& path, int access, w32::Disposition disposition, bool readOnly) {
+  w32::OpenResult opened;
+  uint32_t error = 0;
+  if (disposition == w32::Disposition::TruncateExisting && w32::Attributes(path, error) == w32::NO_ATTRIBUTES) {
+    opened.error = error;
+    return opened;
+  }
+  bool replaced = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    opened = w32::OpenFile(path, access, w32::Disposition::CreateNew, readOnly);
+    if (opened.handle || (opened.error != ERROR_FILE_EXISTS && opened.error != ERROR_ALREADY_EXISTS)) break;
+    if (!w32::RemoveName(path, error)) {
+      opened.error = error;
+      opened.existed = true;
+      return opened;
+    }
+    replaced = true;
+  }
+  opened.existed = replaced;
+  return opened;
+}
+
 // Opens name with access 0 read, 1 write, 2 both; fills regs with the handle or the DOS
 // code. Returns whether the file existed before.
 bool OpenFile(DosRegs& regs, const void* name, int access, w32::Disposition disposition, bool readOnly) {
@@ -36,10 +74,11 @@ bool OpenFile(DosRegs& regs, const void* name, int access, w32::Disposition disp
       return false;
     }
   }
-  w32::OpenResult opened = w32::OpenFile(path, access, disposition, readOnly);
+  w32::OpenResult opened = Replaces(disposition) ? ReplaceFile(path, access, disposition, readOnly)
+                                                 : w32::OpenFile(path, access, disposition, readOnly);
   if (!opened.handle) {
     Fail(regs, CodeFor(opened.error));
-    return opened.error == 80;  // ERROR_FILE_EXISTS
+    return opened.existed || opened.error == ERROR_FILE_EXISTS;
   }
   if (!opened.regularFile || (writing && opened.reparsePoint)) {
     w32::CloseFile(opened.handle);
@@ -52,6 +91,9 @@ bool OpenFile(DosRegs& regs, const void* name, int access, w32::Disposition disp
     Fail(regs, DOS_TOO_MANY_OPEN);
     return opened.existed;
   }
+  bool made = disposition == w32::Disposition::CreateNew || Replaces(disposition) ||
+              (disposition == w32::Disposition::OpenAlways && !opened.existed);
+  if (w32::FileId id{}; made && AnchorLength(path) != 0 && w32::IdentityOf(opened.handle, id)) NoteMade(path, id);
   regs.ax = handle;
   Succeed(regs);
   return opened.existed;

@@ -25,6 +25,18 @@ std::wstring SystemPath(const void* name);
 // a plain name (a device, a stream).
 WORD CheckForWriting(const std::wstring& path);
 
+// The length of the anchor (the target folder) at the start of path when path lies below
+// it, else 0 (path_anchor.cpp).
+size_t AnchorLength(const std::wstring& path);
+
+// What the pass made (made_names.cpp): each file and folder this layer made below the
+// anchor, by identity and name; forgotten when the anchor is set. LandsOnOtherName: path
+// (lookAtFile: or the file itself) leads to one of them through a folder reached under
+// another name than it was made under (another case, a short name).
+void NoteMade(const std::wstring& path, const w32::FileId& id);
+void ForgetMade();
+bool LandsOnOtherName(const std::wstring& path, bool lookAtFile);
+
 // Handles (dos_handles.cpp): DOS handles are small numbers from 5 up, each naming one
 // file this layer opened.
 WORD AddHandle(w32::Handle file);

@@ -19,7 +19,13 @@ WORD Find(const void* dosPath, BYTE allowed, BYTE required, w32::Found& found) {
   std::wstring path = SystemPath(dosPath);
   if (path.empty()) return DOS_FILE_NOT_FOUND;
   uint32_t error = 0;
-  if (!w32::FindFirst(path, found, error)) return CodeFor(error);
+  if (!w32::FindFirst(path, found, error)) {
+    WORD code = CodeFor(error);
+    // A name below a folder that the pass made under another name is taken: there is
+    // something there, as far as the pass is concerned (made_names.cpp).
+    if ((code != DOS_FILE_NOT_FOUND && code != DOS_PATH_NOT_FOUND) || !LandsOnOtherName(path, false)) return code;
+    found = w32::Found{w32::ATTR_ARCHIVE, 0, 0, 0, 0, path.substr(path.find_last_of(L'\\') + 1)};
+  }
   BYTE attributes = static_cast<BYTE>(found.attributes & 0x37);
   BYTE special = attributes & (w32::ATTR_HIDDEN | w32::ATTR_SYSTEM | w32::ATTR_DIRECTORY);
   if ((special & ~allowed) != 0 || (attributes & required) != required) return DOS_FILE_NOT_FOUND;
@@ -34,7 +40,10 @@ void MakeDir(DosRegs& regs) {
   if (path.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
   if (WORD code = CheckForWriting(path)) return Fail(regs, code);
   uint32_t error = 0;
-  if (w32::MakeFolder(path, error)) return Succeed(regs);
+  if (w32::MakeFolder(path, error)) {
+    if (w32::FileId id{}; AnchorLength(path) != 0 && w32::IdentityOf(path, id)) NoteMade(path, id);
+    return Succeed(regs);
+  }
   Fail(regs, error == 183 ? DOS_ACCESS_DENIED : CodeFor(error));  // 183: it exists already
 }
 
@@ -75,7 +84,7 @@ void FindFirst(DosRegs& regs) {
   w32::CopyText(w32::Utf8(found.name), dos_services::AnswerFind(regs, InDosTerms(found)), 13);
 }
 
-// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI 260-byte result. A path the
+// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI result of PATH_BYTES. A path the
 // system has no other form for (one that does not exist yet) comes back as it is.
 void PathForm(DosRegs& regs) {
   BYTE form = static_cast<BYTE>(regs.cx);
@@ -85,8 +94,9 @@ void PathForm(DosRegs& regs) {
   if (!path || !result) return Fail(regs, DOS_PATH_NOT_FOUND);
   std::wstring system = SystemPath(path);
   std::wstring other = form == 1 ? w32::ShortPath(system) : w32::LongPath(system);
-  std::string answer = other.empty() ? std::string(path, strnlen(path, 259)) : w32::Utf8(other);
-  if (answer.size() > 259) answer.assign(path, strnlen(path, 259));
+  size_t longest = PATH_BYTES - 1;
+  std::string answer = other.empty() ? std::string(path, strnlen(path, longest)) : w32::Utf8(other);
+  if (answer.size() > longest) answer.assign(path, strnlen(path, longest));
   memmove(result, answer.data(), answer.size());
   result[answer.size()] = '\0';
   Succeed(regs);

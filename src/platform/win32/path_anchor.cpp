@@ -24,17 +24,23 @@ bool SameText(const std::wstring& a, size_t length, const std::wstring& b) {
 BOOL SetPathAnchor(const char* folder, BOOL) {
   anchor = folder ? dos::SystemPath(folder) : std::wstring();
   while (anchor.size() > 1 && anchor.back() == L'\\' && anchor[anchor.size() - 2] != L':') anchor.pop_back();
+  dos::ForgetMade();
   return TRUE;
 }
 
 namespace dos {
 
-WORD CheckForWriting(const std::wstring& path) {
+size_t AnchorLength(const std::wstring& path) {
   if (anchor.empty()) return 0;
   size_t length = anchor.size();
   bool below = SameText(path, length, anchor) && path.size() > length &&
                (path[length] == L'\\' || anchor.back() == L'\\');
-  if (!below) return 0;
+  return below ? length : 0;
+}
+
+WORD CheckForWriting(const std::wstring& path) {
+  size_t length = AnchorLength(path);
+  if (length == 0) return 0;
   if (IsSpecialName(w32::Utf8(path.substr(length)).c_str())) return DOS_ACCESS_DENIED;
   size_t start = path[length] == L'\\' ? length + 1 : length;
   for (size_t i = start; i <= path.size(); ++i) {

@@ -44,6 +44,9 @@ int Run() {
 }  // namespace
 
 extern "C" void SfxStart() {
+  // Before anything can load a library: the C runtime's start and the constructors below
+  // may, and so does the system as soon as a window is made.
+  w32::RestrictLibrarySearch();
   __set_app_type(GUI_APP);
   __main();
   std::exit(Run());

@@ -54,6 +54,21 @@ constexpr uint32_t NO_ATTRIBUTES = 0xFFFFFFFF;
 
 // The attributes of a name (a link or junction as itself), or NO_ATTRIBUTES with error set.
 uint32_t Attributes(const std::wstring& path, uint32_t& error);
+// A file or folder by its identity: the volume's serial number and the file's number on it.
+struct FileId {
+  uint32_t volume;
+  uint64_t index;
+  bool operator==(const FileId& other) const { return volume == other.volume && index == other.index; }
+};
+// Of the file or folder path names (a link or junction as itself), or of an open file.
+bool IdentityOf(const std::wstring& path, FileId& id);
+bool IdentityOf(Handle file, FileId& id);
+
+// Removes the name path: a file, or a link or junction as itself (never what it leads to),
+// read-only, hidden or system ones too; a real folder is refused (ERROR_ACCESS_DENIED), and
+// so is a link the system cannot open as itself (Wine's view of a symbolic link of the
+// system below). True also when the name is gone already.
+bool RemoveName(const std::wstring& path, uint32_t& error);
 bool MakeFolder(const std::wstring& path, uint32_t& error);
 bool ChangeFolder(const std::wstring& path, uint32_t& error);
 
@@ -76,18 +91,28 @@ bool VolumeInfo(const std::wstring& root, std::wstring& fileSystem, uint32_t& lo
 // --- the program and the system -------------------------------------------------------
 std::wstring ModulePath(Handle module);  // null: this program
 Handle ModuleByPath(const std::wstring& path);  // a loaded module whose file is path
-Handle LoadModule(const std::wstring& name);
+// Libraries load from the system folder only: never the program's own folder, the current
+// folder or PATH, where anybody who can put a file there could plant a library of that name.
+// RestrictLibrarySearch makes that the process's rule for every library loaded after it,
+// also those the system loads on its own behalf; it is the first thing the program does.
+void RestrictLibrarySearch();
+Handle LoadModule(const std::wstring& name);  // a bare name, from the system folder
 void* ProcAddress(Handle module, const char* name);
 std::wstring CommandLineArguments();  // the program's command line after its own name
 std::wstring EnvironmentBlock();  // NAME=value strings, each ended by a NUL, then a NUL
 std::wstring WindowsFolder();
+std::wstring SystemFolder();
+// The value of an environment variable; empty when it is not set.
+std::wstring EnvironmentVariable(const std::wstring& name);
+// path made absolute against the current folder (and drive); empty when it cannot be.
+std::wstring FullPath(const std::wstring& path);
 std::wstring ProfileString(const std::wstring& section, const std::wstring& key);
 uint32_t TickCount();
 unsigned SetErrorMode(unsigned mode);
 
-// Starts a command line in the current folder without waiting; the process handle (to
-// wait on later) or null with the system's code in error.
-Handle StartProcess(const std::wstring& commandLine, int show, uint32_t& error);
+// Starts the program file (a full path) with commandLine in the current folder without
+// waiting; the process handle (to wait on later) or null with the system's code in error.
+Handle StartProcess(const std::wstring& program, const std::wstring& commandLine, int show, uint32_t& error);
 // Waits for a process started above and gives its exit code.
 uint32_t WaitForProcess(Handle process);
 

@@ -20,6 +20,44 @@ DWORD DispositionFor(Disposition disposition) {
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
 
+// Local times are turned into moments, and back, by the rules of the time zone for the
+// date in question, not by today's offset (which is all LocalFileTimeToFileTime and
+// FileTimeToLocalFileTime know): in winter, a file of a summer day keeps the hour it was
+// given, as the Linux stub keeps it. The rules of each year where the system has them
+// (GetTimeZoneInformationForYear, looked up by name as older systems lack it), else the
+// zone's present rules.
+bool ZoneForYear(WORD year, TIME_ZONE_INFORMATION& zone) {
+  using ForYear = BOOL(WINAPI*)(USHORT, void*, TIME_ZONE_INFORMATION*);
+  static ForYear forYear = [] {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel ? reinterpret_cast<ForYear>(
+                        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetTimeZoneInformationForYear")))
+                  : nullptr;
+  }();
+  if (forYear && forYear(year, nullptr, &zone)) return true;
+  return GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
+}
+
+bool LocalToUtc(const FILETIME& local, FILETIME& utc) {
+  SYSTEMTIME localTime, utcTime;
+  TIME_ZONE_INFORMATION zone;
+  return FileTimeToSystemTime(&local, &localTime) && ZoneForYear(localTime.wYear, zone) &&
+         TzSpecificLocalTimeToSystemTime(&zone, &localTime, &utcTime) && SystemTimeToFileTime(&utcTime, &utc);
+}
+
+bool UtcToLocal(const FILETIME& utc, FILETIME& local) {
+  SYSTEMTIME utcTime, localTime;
+  TIME_ZONE_INFORMATION zone;
+  if (!FileTimeToSystemTime(&utc, &utcTime) || !ZoneForYear(utcTime.wYear, zone) ||
+      !SystemTimeToTzSpecificLocalTime(&zone, &utcTime, &localTime))
+    return false;
+  // Around New Year the local date may be in the other year, whose rules then apply.
+  if (localTime.wYear != utcTime.wYear &&
+      (!ZoneForYear(localTime.wYear, zone) || !SystemTimeToTzSpecificLocalTime(&zone, &utcTime, &localTime)))
+    return false;
+  return SystemTimeToFileTime(&localTime, &local) != 0;
+}
+
 }  // namespace
 
 OpenResult OpenFile(const std::wstring& path, int access, Disposition disposition, bool readOnly) {
@@ -92,7 +130,7 @@ bool GetDosTime(Handle file, uint16_t& date, uint16_t& time) {
 
 bool SetDosTime(Handle file, uint16_t date, uint16_t time) {
   FILETIME local, utc;
-  if (!DosDateTimeToFileTime(date, time, &local) || !LocalFileTimeToFileTime(&local, &utc)) return false;
+  if (!DosDateTimeToFileTime(date, time, &local) || !LocalToUtc(local, utc)) return false;
   return SetFileTime(file, nullptr, nullptr, &utc) != 0;
 }
 
@@ -103,6 +141,93 @@ uint32_t Attributes(const std::wstring& path, uint32_t& error) {
     return NO_ATTRIBUTES;
   }
   return attributes;
+}
+
+namespace {
+
+// A file or folder by its identity: the volume and the file's number on it.
+bool IdentityOfHandle(HANDLE file, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  id.volume = info.dwVolumeSerialNumber;
+  id.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return {};
+  std::wstring parent = path.substr(0, cut);
+  if (!parent.empty() && parent.back() == L':') parent += L'\\';
+  return parent;
+}
+
+// Whether file, opened by path, is the directory entry that path names: the same name in
+// the same folder. Not so where path is a link that the system followed although it was
+// told not to (Wine follows the system's own symbolic links whatever the flags): then
+// removing through the handle would remove what the link leads to.
+bool IsNamedEntry(HANDLE file, const std::wstring& path) {
+  std::wstring final(32768, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
+  if (n == 0 || n >= final.size()) return false;
+  final.resize(n);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(path.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  size_t cut = final.find_last_of(L"\\/");
+  const std::wstring finalName = cut == std::wstring::npos ? final : final.substr(cut + 1);
+  if (CompareStringOrdinal(finalName.c_str(), -1, entry.cFileName, -1, TRUE) != CSTR_EQUAL) return false;
+  FileId here{}, there{};
+  return IdentityOf(ParentOf(FullPath(path)), here) && IdentityOf(ParentOf(final), there) && here == there;
+}
+
+}  // namespace
+
+bool IdentityOf(const std::wstring& path, FileId& id) {
+  if (path.empty()) return false;
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = IdentityOfHandle(file, id);
+  CloseHandle(file);
+  return known;
+}
+
+bool IdentityOf(Handle file, FileId& id) { return IdentityOfHandle(file, id); }
+
+// The name is opened as itself and both changes go through that one handle, so a name
+// swapped in between cannot turn them to another file: first the attributes that would
+// keep the removal from happening (read-only) are cleared, then the name is marked for
+// removal, which takes effect as the handle closes.
+bool RemoveName(const std::wstring& path, uint32_t& error) {
+  HANDLE name = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (name == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool removed = false;
+  error = ERROR_ACCESS_DENIED;
+  if (GetFileInformationByHandle(name, &info) &&
+      ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) &&
+      IsNamedEntry(name, path)) {
+    constexpr DWORD KEEPING = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    bool cleared = true;
+    if (info.dwFileAttributes & KEEPING) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = (info.dwFileAttributes & ~KEEPING) ? (info.dwFileAttributes & ~KEEPING) : FILE_ATTRIBUTE_NORMAL;
+      cleared = SetFileInformationByHandle(name, FileBasicInfo, &basic, sizeof basic) != 0;
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    removed = cleared && SetFileInformationByHandle(name, FileDispositionInfo, &disposition, sizeof disposition);
+    if (!removed) error = GetLastError();
+  }
+  CloseHandle(name);
+  return removed;
 }
 
 bool MakeFolder(const std::wstring& path, uint32_t& error) {
@@ -137,7 +262,7 @@ bool FindFirst(const std::wstring& pattern, Found& found, uint32_t& error) {
 void DosTimeOf(uint64_t fileTime, uint16_t& date, uint16_t& time) {
   FILETIME utc{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)}, local;
   WORD d = 0, t = 0;
-  if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToDosDateTime(&local, &d, &t)) {
+  if (UtcToLocal(utc, local) && FileTimeToDosDateTime(&local, &d, &t)) {
     date = d;
     time = t;
   } else {

@@ -48,10 +48,36 @@ Handle ModuleByPath(const std::wstring& path) {
   return module;
 }
 
+namespace {
+
+// Not in every system's kernel32 (it came with an update of Windows 7): looked up by name.
+constexpr DWORD SEARCH_SYSTEM32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+bool searchRestricted = false;  // SetDefaultDllDirectories took the rule
+
+}  // namespace
+
+void RestrictLibrarySearch() {
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  auto set = kernel ? reinterpret_cast<SetDirectories>(
+                          reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                    : nullptr;
+  searchRestricted = set && set(SEARCH_SYSTEM32);
+  // Where the rule is not known, the current folder at least leaves the search.
+  if (!searchRestricted) SetDllDirectoryW(L"");
+}
+
 Handle LoadModule(const std::wstring& name) {
+  if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return nullptr;
   // A library that is missing must not bring up the system's own error box.
   UINT old = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryW(name.c_str());
+  HMODULE module = LoadLibraryExW(name.c_str(), nullptr, SEARCH_SYSTEM32);
+  // A system that does not know the flag refuses it as a bad parameter: then the library is
+  // named by its full path in the system folder.
+  if (!module && !searchRestricted && GetLastError() == ERROR_INVALID_PARAMETER) {
+    std::wstring folder = SystemFolder();
+    if (!folder.empty()) module = LoadLibraryW((folder + L"\\" + name).c_str());
+  }
   ::SetErrorMode(old);
   return module;
 }
@@ -89,6 +115,30 @@ std::wstring WindowsFolder() {
   return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows");
 }
 
+std::wstring SystemFolder() {
+  wchar_t buffer[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::wstring EnvironmentVariable(const std::wstring& name) {
+  DWORD n = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(name.c_str(), value.data(), n);
+  value.resize(n < value.size() ? n : 0);
+  return value;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  full.resize(n < full.size() ? n : 0);
+  return full;
+}
+
 std::wstring ProfileString(const std::wstring& section, const std::wstring& key) {
   wchar_t buffer[1024];
   DWORD n = GetProfileStringW(section.c_str(), key.c_str(), L"", buffer, 1024);
@@ -99,14 +149,14 @@ uint32_t TickCount() { return GetTickCount(); }
 
 unsigned SetErrorMode(unsigned mode) { return ::SetErrorMode(mode); }
 
-Handle StartProcess(const std::wstring& commandLine, int show, uint32_t& error) {
+Handle StartProcess(const std::wstring& program, const std::wstring& commandLine, int show, uint32_t& error) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = static_cast<WORD>(show);
   PROCESS_INFORMATION process{};
   std::wstring line = commandLine;  // CreateProcessW may write into its command line
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     error = GetLastError();
     return nullptr;
   }

@@ -5,13 +5,15 @@
 // its check. Either way the parent gets WM_COMMAND with BN_CLICKED.
 #include "platform/wm/wm_internal.h"
 
-LRESULT SendCommand(HWND dialog, int id, HWND control, WORD code) {
+using namespace wm;
+
+LRESULT wm::SendCommand(HWND dialog, int id, HWND control, WORD code) {
   LPARAM lParam = static_cast<LPARAM>(reinterpret_cast<uintptr_t>(control) & 0xFFFF) |
                   static_cast<LPARAM>(code) << 16;
   return SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), lParam);
 }
 
-void NotifyParent(HWND control, WORD code) {
+void wm::NotifyParent(HWND control, WORD code) {
   Window* window = FindWindowRecord(control);
   if (window && window->parent) SendCommand(window->parent, window->id, control, code);
 }
@@ -20,7 +22,7 @@ static bool IsCheckBox(const Window* window) {
   return (window->style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
 }
 
-void ClickButton(HWND hwnd) {
+void wm::ClickButton(HWND hwnd) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) return;
   if (IsCheckBox(window)) window->checked = !window->checked;
@@ -36,7 +38,7 @@ static void SetPressed(Window* window, bool pressed) {
   NotifyDriver(window->hwnd);
 }
 
-LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT wm::ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) return 0;
   switch (message) {

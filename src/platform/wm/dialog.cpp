@@ -15,10 +15,12 @@
 
 #include "platform/wm/wm_internal.h"
 
-int DialogUnitsToPixelsX(int units) { return units * WM_CHAR_WIDTH / 4; }
-int DialogUnitsToPixelsY(int units) { return units * WM_CHAR_HEIGHT / 8; }
+using namespace wm;
 
-HWND NextTabStop(HWND dialog, HWND from, bool backwards) {
+int wm::DialogUnitsToPixelsX(int units) { return units * WM_CHAR_WIDTH / 4; }
+int wm::DialogUnitsToPixelsY(int units) { return units * WM_CHAR_HEIGHT / 8; }
+
+HWND wm::NextTabStop(HWND dialog, HWND from, bool backwards) {
   Window* window = FindWindowRecord(dialog);
   if (!window || window->children.empty()) return nullptr;
   const auto& children = window->children;
@@ -36,7 +38,7 @@ HWND NextTabStop(HWND dialog, HWND from, bool backwards) {
   return nullptr;
 }
 
-void FocusControl(HWND control) {
+void wm::FocusControl(HWND control) {
   SetFocus(control);
   if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
     SendMessage(control, EM_SETSEL, 0, static_cast<LPARAM>(0xFFFF0000));  // select all
@@ -53,12 +55,12 @@ static LRESULT DefaultButton(Window* dialog) {
   return 0;
 }
 
-bool IsPushButton(const Window* window) {
+bool wm::IsPushButton(const Window* window) {
   return window && window->windowClass->kind == WmKind::PushButton &&
          (window->style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
 }
 
-void ShowDefaultLook(HWND hwnd) {
+void wm::ShowDefaultLook(HWND hwnd) {
   Window* dialog = FindWindowRecord(hwnd);
   Window* focus = FindWindowRecord(GetFocus());
   if (!dialog || !dialog->isDialog || !focus || focus->parent != hwnd) return;
@@ -117,7 +119,7 @@ static BOOL CallDialogProc(const Window* dialog, DLGPROC proc, HWND hwnd, UINT m
   return static_cast<BOOL>(CallThroughBoundary(nullptr, proc, hwnd, message, wParam, lParam));
 }
 
-LRESULT DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT wm::DialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* dialog = FindWindowRecord(hwnd);
   if (dialog && dialog->dialogProc &&
       CallDialogProc(dialog, dialog->dialogProc, hwnd, message, wParam, lParam))
@@ -195,7 +197,7 @@ static void NobodyThere(HWND dialog, int* refusals) {
   EndDialog(dialog, result);
 }
 
-int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param,
+int wm::RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param,
                    bool isMessageBox, UINT boxStyle) {
   HWND ownerTop = TopLevelOf(owner);
   HWND savedFocus = GetFocus();

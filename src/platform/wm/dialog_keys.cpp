@@ -9,6 +9,8 @@
 
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 namespace {
 
 void PressDefault(HWND dialog, HWND focus) {

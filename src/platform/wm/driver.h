@@ -87,6 +87,8 @@ struct WmWindowView {
   bool pressed = false;   // a button held down by the mouse or the space bar
   bool isMessageBox = false;
   UINT boxStyle = 0;      // a message box: its MB_ style (the icon to show)
+  RECT icon{};            // a message box: where its icon goes (screen pixels), as iconSize
+                          // asked; empty where the front end draws none inside the box
   int caret = 0;          // edit: caret position in text
   int selStart = 0, selEnd = 0;  // edit: the selection, [selStart, selEnd)
   int scroll = 0;         // edit: first character shown (ES_AUTOHSCROLL), see WM_EDIT_INSET
@@ -94,36 +96,41 @@ struct WmWindowView {
 };
 
 struct WmDriver {
-  const char* name;  // "x11", "tty", "batch": the value of FERROX_UI that selects it
+  const char* name = nullptr;  // "x11", "tty", "batch": the value of FERROX_UI that selects it
   // Whether this front end can be chosen automatically here: x11 when DISPLAY is set and
   // the X libraries load; tty when standard input and output are terminals and TERM is
   // not "dumb"; batch always. A front end named by FERROX_UI is started without asking.
-  bool (*usable)();
+  bool (*usable)() = nullptr;
   // Starts the front end; false when it cannot, and the next one is tried.
-  bool (*start)();
-  void (*stop)();
+  bool (*start)() = nullptr;
+  void (*stop)() = nullptr;
   // The screen in pixels.
-  void (*screenSize)(int* width, int* height);
+  void (*screenSize)(int* width, int* height) = nullptr;
   // A window was created, destroyed, moved, shown or hidden, enabled, changed text or
   // state, or has been painted. The handle may already be gone (WmDescribe false); null
   // means a change of no one window (the cursor).
-  void (*windowChanged)(HWND hwnd);
+  void (*windowChanged)(HWND hwnd) = nullptr;
   // Bring the screen up to date; called before every poll and wait.
-  void (*present)();
+  void (*present)() = nullptr;
   // Gather input that is already there, without waiting (the message queue was empty).
-  void (*poll)();
+  void (*poll)() = nullptr;
   // The program waits for the user in a modal loop: block for up to timeoutMs (or
   // WM_WAIT_FOREVER) until there is input, and deliver it. active is the window that
   // takes the keys (the last active popup). Return false when the user has gone for good
   // (end of input): the loop then acts as if the system Close was chosen.
-  bool (*wait)(DWORD timeoutMs, HWND active);
+  bool (*wait)(DWORD timeoutMs, HWND active) = nullptr;
   // How wide (pixels) a top-level window must be for this front end to show its whole
   // caption row: the caption and all that the front end draws in that row beside it (the
   // frame, a message box's icon mark, the busy mark, the close box). style is the window's
   // WS_ style, boxStyle a message box's MB_ style (0 for any other window). The window
   // manager sizes message boxes by it, never wider than the screen. Null: the caption's
   // characters at WM_CHAR_WIDTH each, with the frame and a close box.
-  int (*captionWidth)(const char* caption, DWORD style, UINT boxStyle);
+  int (*captionWidth)(const char* caption, DWORD style, UINT boxStyle) = nullptr;
+  // The size in pixels of the icon that this front end draws inside a message box of MB_
+  // style boxStyle (one with an MB_ICON* bit). The window manager keeps that room for it at
+  // the box's margin, lays the text and buttons out around it, and says where it is in
+  // WmWindowView::icon. Null, or 0 x 0: the front end draws no icon inside the box.
+  void (*iconSize)(UINT boxStyle, int* width, int* height) = nullptr;
 };
 
 // --- the tree, for the front end -------------------------------------------------------
@@ -149,6 +156,10 @@ void WmClickInput(int x, int y, bool shift);
 void WmCloseInput(HWND topLevel);
 // The screen changed size (pixels).
 void WmResizeInput(int width, int height);
+
+// --- time, for the front ends' delays and deadlines -------------------------------------
+// Milliseconds of the system's clock, which only goes forward (a test's clock is not it).
+long long WmClockMs();
 
 // --- helpers for drawing ---------------------------------------------------------------
 // Breaks text into lines of at most columns characters the way a static control wraps:

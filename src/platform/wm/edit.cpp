@@ -18,9 +18,11 @@
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 constexpr WORD EN_CHANGE = 0x0300;
 
-int CharacterIndex(const std::vector<size_t>& starts, int offset) {
+int wm::CharacterIndex(const std::vector<size_t>& starts, int offset) {
   return static_cast<int>(std::lower_bound(starts.begin(), starts.end(),
                                            static_cast<size_t>(std::max(0, offset))) -
                           starts.begin());
@@ -129,7 +131,7 @@ void TypeByte(Window* window, unsigned char byte) {
 
 }  // namespace
 
-LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT wm::EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) return 0;
   int size = static_cast<int>(window->text.size());

@@ -1,7 +1,9 @@
 // Keyboard focus, the last active popup and the cursor.
 #include "platform/wm/wm_internal.h"
 
-HWND focusWindow = nullptr;
+using namespace wm;
+
+HWND wm::focusWindow = nullptr;
 
 namespace {
 uintptr_t currentCursor = IDC_ARROW;
@@ -30,7 +32,7 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return FindWindowRecord(focusWindow) ? focusWindow : nullptr; }
 
-void LoseFocusInside(HWND hwnd) {
+void wm::LoseFocusInside(HWND hwnd) {
   if (focusWindow && IsAncestor(hwnd, focusWindow)) SetFocus(nullptr);
 }
 

@@ -1,18 +1,16 @@
 // The front-end registry: which front ends are linked in, which one runs.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "platform/wm/driver.h"
+#include "platform/wm/wm_internal.h"
+
+using namespace wm;
 
 namespace {
 
-// The registered front ends in the order they came: a list that only grows, by a handful
-// of entries that last as long as the program (its append is a fraction of a vector's).
-struct Registration {
-  const WmDriver* driver;
-  Registration* next;
-};
-Registration* registered = nullptr;
+// The registered front ends in the order they came.
+constinit std::vector<const WmDriver*> registered;
 
 const WmDriver* current = nullptr;
 
@@ -20,8 +18,8 @@ const WmDriver* current = nullptr;
 constexpr const char* kOrder[] = {"x11", "tty", "batch"};
 
 const WmDriver* Find(const char* name) {
-  for (const Registration* entry = registered; entry; entry = entry->next)
-    if (std::strcmp(entry->driver->name, name) == 0) return entry->driver;
+  for (const WmDriver* driver : registered)
+    if (std::strcmp(driver->name, name) == 0) return driver;
   return nullptr;
 }
 
@@ -29,17 +27,14 @@ bool TryStart(const WmDriver* driver, bool checkUsable) {
   if (!driver) return false;
   if (checkUsable && driver->usable && !driver->usable()) return false;
   if (driver->start && !driver->start()) return false;
-  current = driver;
+  SetFrontEnd(driver);
   return true;
 }
 
 }  // namespace
 
 void RegisterFrontEnd(const WmDriver* driver) {
-  if (!driver || Find(driver->name)) return;
-  Registration** end = &registered;
-  while (*end) end = &(*end)->next;
-  *end = new Registration{driver, nullptr};
+  if (driver && !Find(driver->name)) registered.push_back(driver);
 }
 
 const WmDriver* SelectFrontEnd() {
@@ -58,11 +53,14 @@ const WmDriver* SelectFrontEnd() {
   return nullptr;
 }
 
-void SetFrontEnd(const WmDriver* driver) { current = driver; }
+void SetFrontEnd(const WmDriver* driver) {
+  current = driver;
+  LookForInputAtOnce();
+}
 
 const WmDriver* CurrentFrontEnd() { return current; }
 
 void StopFrontEnd() {
   if (current && current->stop) current->stop();
-  current = nullptr;
+  SetFrontEnd(nullptr);
 }

@@ -8,6 +8,8 @@
 
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 namespace {
 
 struct DeviceContext {
@@ -55,8 +57,8 @@ HDC NewContext(HWND hwnd) {
 
 }  // namespace
 
-HDC WindowDeviceContext(HWND hwnd) { return NewContext(hwnd); }
-void ReleaseDeviceContext(HDC hdc) { contexts.Remove(reinterpret_cast<uintptr_t>(hdc)); }
+HDC wm::WindowDeviceContext(HWND hwnd) { return NewContext(hwnd); }
+void wm::ReleaseDeviceContext(HDC hdc) { contexts.Remove(reinterpret_cast<uintptr_t>(hdc)); }
 
 HDC CreateDC(const char*, const char*, const char*, const void*) {
   CountObject(1);

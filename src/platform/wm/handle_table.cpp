@@ -1,6 +1,8 @@
 // The index of records by handle (see HandleTable in wm_internal.h).
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 namespace {
 
 using Entry = std::pair<uintptr_t, void*>;
@@ -12,16 +14,16 @@ auto Position(const std::vector<Entry>& entries, uintptr_t handle) {
 
 }  // namespace
 
-void* HandleIndex::Find(uintptr_t handle) const {
+void* wm::HandleIndex::Find(uintptr_t handle) const {
   auto at = Position(entries, handle);
   return at != entries.end() && at->first == handle ? at->second : nullptr;
 }
 
-void HandleIndex::Add(uintptr_t handle, void* record) {
+void wm::HandleIndex::Add(uintptr_t handle, void* record) {
   entries.push_back(Entry{handle, record});
 }
 
-void* HandleIndex::Take(uintptr_t handle) {
+void* wm::HandleIndex::Take(uintptr_t handle) {
   auto at = Position(entries, handle);
   if (at == entries.end() || at->first != handle) return nullptr;
   void* record = at->second;
@@ -29,7 +31,7 @@ void* HandleIndex::Take(uintptr_t handle) {
   return record;
 }
 
-void HandleIndex::Clear(void (*destroy)(void* record)) {
+void wm::HandleIndex::Clear(void (*destroy)(void* record)) {
   for (const Entry& entry : entries) destroy(entry.second);
   entries.clear();
 }

@@ -12,13 +12,13 @@
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 namespace {
 
-// The label is held in the record, so the constant tables below need no relocation when
-// the program is loaded.
 struct ButtonSpec {
   int id;
-  char text[8];
+  const char* text;
 };
 
 // The row of buttons of each MB_ type, in order.
@@ -58,13 +58,16 @@ int CaptionPixels(const std::string& caption, UINT style) {
   return (Characters(caption) + 4) * WM_CHAR_WIDTH + 2 * WM_FRAME_X;
 }
 
-// The box is as wide as its longest line (up to kMaxColumns), its row of buttons and its
-// caption row need, and never wider than the screen: there the text wraps to the screen's
-// width and the buttons narrow to share it.
-// Kept out of line: a control's two strings make its construction long.
-__attribute__((noinline)) void AddControl(DialogTemplate& box, int x, int y, int cx, int cy,
-                                          int id, DWORD style, const char* className,
-                                          const char* text) {
+// The room in pixels that the front end's icon for the box takes (0 x 0 for none).
+void IconPixels(UINT style, int* width, int* height) {
+  *width = *height = 0;
+  const WmDriver* driver = CurrentFrontEnd();
+  if ((style & MB_ICONMASK) && driver && driver->iconSize) driver->iconSize(style, width, height);
+  if (*width <= 0 || *height <= 0) *width = *height = 0;
+}
+
+void AddControl(DialogTemplate& box, int x, int y, int cx, int cy, int id, DWORD style,
+                const char* className, const char* text) {
   ControlTemplate control;
   control.x = x;
   control.y = y;
@@ -77,6 +80,11 @@ __attribute__((noinline)) void AddControl(DialogTemplate& box, int x, int y, int
   box.controls.push_back(std::move(control));
 }
 
+// The box is as wide as its longest line (up to kMaxColumns), its row of buttons and its
+// caption row need, and never wider than the screen: there the text wraps to the screen's
+// width and the buttons narrow to share it. An icon that the front end draws in the box
+// takes a column of its own at the left, at the margin: the text goes right of it,
+// centred on it when it is shorter, and the buttons below both, in the middle of the box.
 DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   DialogTemplate box;
   box.style = kBoxStyle;
@@ -95,8 +103,16 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
       longest = std::max(longest, Characters({body.data() + lineStart, i - lineStart}));
       lineStart = i + 1;
     }
-  int columns = std::min({longest, kMaxColumns, std::max(1, (widest - 2 * kMargin) / 4)});
+  // The icon's room in dialog units, rounded up; its column is the icon and a margin.
+  int iconWidth, iconHeight;
+  IconPixels(style, &iconWidth, &iconHeight);
+  iconWidth = (iconWidth * 4 + WM_CHAR_WIDTH - 1) / WM_CHAR_WIDTH;
+  iconHeight = (iconHeight * 8 + WM_CHAR_HEIGHT - 1) / WM_CHAR_HEIGHT;
+  int iconColumn = iconWidth ? iconWidth + kMargin : 0;
+  int columns = std::min(
+      {longest, kMaxColumns, std::max(1, (widest - iconColumn - 2 * kMargin) / 4)});
   int lines = static_cast<int>(WmWrapText(body, columns).size());
+  int bodyHeight = std::max(lines * 8, iconHeight);
   std::span<const ButtonSpec> buttons = ButtonsOf(style);
   int count = static_cast<int>(buttons.size());
   int buttonWidth = kButtonWidth;
@@ -109,18 +125,21 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   int captionWidth =
       ((CaptionPixels(box.caption, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
       WM_CHAR_WIDTH;
-  int width = std::min(widest, std::max({columns * 4 + 2 * kMargin, rowWidth + 2 * kMargin,
-                                          captionWidth}));
+  int width = std::min(widest, iconColumn + std::max({columns * 4 + 2 * kMargin,
+                                                       rowWidth + 2 * kMargin, captionWidth}));
 
   box.cx = width;
-  box.cy = kMargin + lines * 8 + kMargin + kButtonHeight + kMargin;
-  box.controls.front().cx = width - 2 * kMargin;
-  box.controls.front().cy = lines * 8;
+  box.cy = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
+  ControlTemplate& textControl = box.controls.front();
+  textControl.x = kMargin + iconColumn;
+  textControl.y = kMargin + (bodyHeight - lines * 8) / 2;
+  textControl.cx = width - iconColumn - 2 * kMargin;
+  textControl.cy = lines * 8;
   size_t defaultIndex = DefaultIndex(style, buttons.size());
   int x = (width - rowWidth) / 2;
   for (size_t i = 0; i < buttons.size(); ++i)
     AddControl(box, x + static_cast<int>(i) * (buttonWidth + kButtonGap),
-               kMargin + lines * 8 + kMargin, buttonWidth, kButtonHeight, buttons[i].id,
+               kMargin + bodyHeight + kMargin, buttonWidth, kButtonHeight, buttons[i].id,
                WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), "BUTTON",
                buttons[i].text);
   return box;
@@ -138,6 +157,13 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
     SetWindowPos(hwnd, nullptr, std::max(0, x), std::max(0, y), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    // The icon's place, as the box was laid out for it.
+    int iconWidth, iconHeight;
+    IconPixels(style, &iconWidth, &iconHeight);
+    if (iconWidth) {
+      int left = DialogUnitsToPixelsX(kMargin), top = DialogUnitsToPixelsY(kMargin);
+      window->icon = {left, top, left + iconWidth, top + iconHeight};
+    }
     int id = buttons[DefaultIndex(style, buttons.size())].id;
     SendMessage(hwnd, DM_SETDEFID, static_cast<WPARAM>(id), 0);
     FocusControl(GetDlgItem(hwnd, id));

@@ -1,19 +1,22 @@
 // The message queue: posted and sent messages, timers, painting order, input from front ends.
 //
 // PeekMessage answers, in this order: a posted message; then input from the front end
-// (keys and clicks, in the order made); then, when there is neither, WM_PAINT for a visible window that needs painting; then WM_TIMER for
-// a timer that is due. WM_PAINT stays until the window is painted (BeginPaint validates
-// it); a timer is due again one interval after its WM_TIMER was taken.
+// (keys and clicks, in the order made; the front end is asked at most every INPUT_LOOK_MS);
+// then, when there is neither, WM_PAINT for a visible window that needs painting; then
+// WM_TIMER for a timer that is due. WM_PAINT stays until the window is painted (BeginPaint
+// validates it); a timer is due again one interval after its WM_TIMER was taken.
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
 
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 namespace {
 
 // Both queues hold a handful of messages at most, so taking one from the front of a vector
-// moves next to nothing; a deque's code would be several times the size of this file's.
+// moves next to nothing.
 constinit std::vector<MSG> messageQueue;
 
 // Input waits here until a loop takes it. A key's window is the one with the focus at that
@@ -88,6 +91,23 @@ HWND FindInvalid(HWND hwnd) {
   return nullptr;
 }
 
+// How often a peek that finds nothing queued asks the front end for input: a pass peeks
+// once per piece it writes, thousands of times a second, and a look at the terminal or the
+// display each time (a system call) would cost it more than keys that come a few
+// milliseconds sooner are worth. Measured by the system's clock, not WmNow: a test's clock
+// may stand still while its front end is still to be asked.
+constexpr long long INPUT_LOOK_MS = 10;
+bool lookedBefore = false;  // since the front end started
+long long lastLook = 0;
+
+bool TimeToLook() {
+  long long now = WmClockMs();
+  if (lookedBefore && now - lastLook < INPUT_LOOK_MS) return false;
+  lookedBefore = true;
+  lastLook = now;
+  return true;
+}
+
 MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg{};
   msg.hwnd = hwnd;
@@ -105,23 +125,36 @@ void Append(std::vector<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-void MarkInvalid(Window* window) {
+void wm::MarkInvalid(Window* window) {
   window->invalid = true;
   maybeInvalid = true;
 }
 
-DWORD WmNow() {
+DWORD wm::WmNow() {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->clock) return *seam->clock;
   return GetTickCount();
 }
 
-void ForgetAllMessages() {
+long long WmClockMs() {
+  // The system's count has 32 bits; each wrap seen since the first call adds the 33rd and up.
+  static DWORD last = 0;
+  static long long wrapped = 0;
+  DWORD now = GetTickCount();
+  if (now < last) wrapped += 1LL << 32;
+  last = now;
+  return wrapped + now;
+}
+
+void wm::ForgetAllMessages() {
   messageQueue.clear();
   inputQueue.clear();
   timers.clear();
   keyShift = false;
+  LookForInputAtOnce();
 }
+
+void wm::LookForInputAtOnce() { lookedBefore = false; }
 
 // Drops the records (messages or timers) of one window, keeping the order of the rest.
 template <typename Record>
@@ -132,7 +165,7 @@ static void DropWindow(std::vector<Record>& records, HWND hwnd) {
   records.erase(records.begin() + static_cast<ptrdiff_t>(kept), records.end());
 }
 
-void ForgetWindowMessages(HWND hwnd) {
+void wm::ForgetWindowMessages(HWND hwnd) {
   DropWindow(messageQueue, hwnd);
   DropWindow(inputQueue, hwnd);
   DropWindow(timers, hwnd);
@@ -187,7 +220,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   // Nothing waiting: the front end shows the state so far and hands over its input.
   const WmDriver* driver = CurrentFrontEnd();
   if (driver && driver->present) driver->present();
-  if (driver && driver->poll) driver->poll();
+  if (driver && driver->poll && TimeToLook()) driver->poll();
   if (TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
 
   if (!first || (first <= WM_PAINT && last >= WM_PAINT)) {
@@ -264,7 +297,7 @@ BOOL KillTimer(HWND hwnd, UINT id) {
   return TRUE;
 }
 
-DWORD TimeToNextTimer() {
+DWORD wm::TimeToNextTimer() {
   DWORD now = WmNow();
   DWORD best = WM_WAIT_FOREVER;
   for (const Timer& timer : timers) {
@@ -275,7 +308,7 @@ DWORD TimeToNextTimer() {
   return best;
 }
 
-bool WaitForUser(HWND active) {
+bool wm::WaitForUser(HWND active) {
   PlatformSeam* seam = CurrentSeam();
   if (seam && seam->idle) return seam->idle(active);
   const WmDriver* driver = CurrentFrontEnd();

@@ -5,8 +5,7 @@
 // draws; EndPaint hands the finished picture to the front end.
 #include "platform/wm/wm_internal.h"
 
-HDC WindowDeviceContext(HWND hwnd);    // gdi.cpp
-void ReleaseDeviceContext(HDC hdc);    // gdi.cpp
+using namespace wm;
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
   if (!hwnd) {

@@ -1,7 +1,9 @@
 // The STATIC class: labels (SS_LEFT, SS_CENTER), with or without '&' prefixes.
 #include "platform/wm/wm_internal.h"
 
-void StripPrefix(const std::string& text, std::string* shown, int* underline, char* mnemonic) {
+using namespace wm;
+
+void wm::StripPrefix(const std::string& text, std::string* shown, int* underline, char* mnemonic) {
   // The shown text is never longer: it is made over a copy of the text.
   if (shown) *shown = text;
   if (underline) *underline = -1;
@@ -21,7 +23,7 @@ void StripPrefix(const std::string& text, std::string* shown, int* underline, ch
   if (shown) shown->erase(length);
 }
 
-LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT wm::StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_GETDLGCODE) return DLGC_STATIC;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

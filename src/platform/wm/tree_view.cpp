@@ -4,6 +4,8 @@
 #include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 const std::vector<HWND>& WmTopLevelWindows() { return TopLevelOrder(); }
 
 namespace {
@@ -39,6 +41,12 @@ bool WmDescribe(HWND hwnd, WmWindowView* view) {
   out.pressed = window->pressed;
   out.isMessageBox = window->isMessageBox;
   out.boxStyle = window->boxStyle;
+  out.icon = {};
+  if (window->icon.right > window->icon.left) {
+    POINT origin = ClientOrigin(window);
+    out.icon = {origin.x + window->icon.left, origin.y + window->icon.top,
+                origin.x + window->icon.right, origin.y + window->icon.bottom};
+  }
   out.caret = window->caret;
   out.selStart = window->selStart;
   out.selEnd = window->selEnd;

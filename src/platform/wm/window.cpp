@@ -4,6 +4,8 @@
 
 #include "platform/wm/wm_internal.h"
 
+using namespace wm;
+
 namespace {
 
 constinit HandleTable<Window> windows;
@@ -31,14 +33,14 @@ WindowClass* ClassNamed(const char* name) {
 
 }  // namespace
 
-Window* FindWindowRecord(HWND hwnd) {
+Window* wm::FindWindowRecord(HWND hwnd) {
   Window* found = windows.Find(reinterpret_cast<uintptr_t>(hwnd));
   return found && !found->destroying ? found : nullptr;
 }
 
-std::vector<HWND>& TopLevelOrder() { return topLevelOrder; }
+std::vector<HWND>& wm::TopLevelOrder() { return topLevelOrder; }
 
-const WindowClass* FindClass(const char* name) {
+const WindowClass* wm::FindClass(const char* name) {
   RegisterBuiltInClasses();
   return ClassNamed(name);
 }
@@ -57,7 +59,7 @@ static ATOM AddClass(const WNDCLASS& description, WmKind kind) {
   return lastAtom;
 }
 
-void RegisterBuiltInClasses() {
+void wm::RegisterBuiltInClasses() {
   static bool done = false;
   if (done) return;
   done = true;
@@ -83,14 +85,14 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
 // that called them, so an unwind from the program's procedures beyond them is held for
 // that entry point and never passes over their frames. The program's own classes are
 // called through the boundary.
-LRESULT CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT wm::CallProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = window->windowClass->proc;
   HWND hwnd = window->hwnd;
   if (window->windowClass->kind != WmKind::Custom) return proc(hwnd, message, wParam, lParam);
   return CallThroughBoundary(proc, nullptr, hwnd, message, wParam, lParam);
 }
 
-LRESULT CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, UINT message,
+LRESULT wm::CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, UINT message,
                             WPARAM wParam, LPARAM lParam) {
   return unwind_guard::Invoke([&]() -> LRESULT {
     if (windowProc) return windowProc(hwnd, message, wParam, lParam);
@@ -98,7 +100,7 @@ LRESULT CallThroughBoundary(WNDPROC windowProc, DLGPROC dialogProc, HWND hwnd, U
   });
 }
 
-void NotifyDriver(HWND hwnd) {
+void wm::NotifyDriver(HWND hwnd) {
   const WmDriver* driver = CurrentFrontEnd();
   if (driver && driver->windowChanged) driver->windowChanged(hwnd);
 }
@@ -251,13 +253,13 @@ HWND GetParent(HWND hwnd) {
   return window->parent ? window->parent : window->owner;
 }
 
-HWND TopLevelOf(HWND hwnd) {
+HWND wm::TopLevelOf(HWND hwnd) {
   Window* window = FindWindowRecord(hwnd);
   while (window && window->parent) window = FindWindowRecord(window->parent);
   return window ? window->hwnd : nullptr;
 }
 
-bool IsAncestor(HWND ancestor, HWND hwnd) {
+bool wm::IsAncestor(HWND ancestor, HWND hwnd) {
   for (Window* window = FindWindowRecord(hwnd); window; window = FindWindowRecord(window->parent))
     if (window->hwnd == ancestor) return true;
   return false;
@@ -278,7 +280,7 @@ int GetDlgCtrlID(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) { return FindWindowRecord(hwnd) != nullptr; }
 
-bool EffectivelyVisible(const Window* window) {
+bool wm::EffectivelyVisible(const Window* window) {
   for (; window; window = FindWindowRecord(window->parent))
     if (!(window->style & WS_VISIBLE)) return false;
   return true;
@@ -375,7 +377,7 @@ static RECT ClientInset(const Window* window) {
   return {0, 0, 0, 0};
 }
 
-POINT ClientOrigin(const Window* window) {
+POINT wm::ClientOrigin(const Window* window) {
   POINT origin{window->rect.left, window->rect.top};
   if (Window* parent = FindWindowRecord(window->parent)) {
     POINT base = ClientOrigin(parent);
@@ -386,14 +388,14 @@ POINT ClientOrigin(const Window* window) {
   return {origin.x + inset.left, origin.y + inset.top};
 }
 
-RECT ScreenRect(const Window* window) {
+RECT wm::ScreenRect(const Window* window) {
   POINT base{0, 0};
   if (Window* parent = FindWindowRecord(window->parent)) base = ClientOrigin(parent);
   return {base.x + window->rect.left, base.y + window->rect.top, base.x + window->rect.right,
           base.y + window->rect.bottom};
 }
 
-RECT ClientRect(const Window* window) {
+RECT wm::ClientRect(const Window* window) {
   RECT inset = ClientInset(window);
   int width = window->rect.right - window->rect.left - inset.left - inset.right;
   int height = window->rect.bottom - window->rect.top - inset.top - inset.bottom;

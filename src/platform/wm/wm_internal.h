@@ -14,10 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/seam.h"
 #include "platform/wm/driver.h"
 #include "platform/common/dialog_template.h"
 #include "platform/common/unwind_guard.h"
+
+// Everything below is the window manager's own: its records and the calls among its files.
+namespace wm {
 
 // Names and mnemonics match letters of either case. The program runs in the C locale: its
 // letters are the ASCII ones.
@@ -27,8 +31,8 @@ inline char AsciiUpper(char c) {
 
 // Records by handle (windows, device contexts, fonts): a vector sorted by handle, looked up
 // by binary search. Handles are handed out in increasing order, so a new one goes at the
-// end. Its code is a fraction of a std::map's, and there once for every kind of record
-// (handle_table.cpp): the index holds pointers, HandleTable<T> owns the records.
+// end. One index serves every kind of record (handle_table.cpp): it holds pointers, and
+// HandleTable<T> owns the records.
 class HandleIndex {
  public:
   void* Find(uintptr_t handle) const;
@@ -101,6 +105,7 @@ struct Window {
   bool isDialog = false;
   bool isMessageBox = false;
   UINT boxStyle = 0;
+  RECT icon{};           // a message box: its icon's place in the client area; empty for none
   int defId = 0;         // set by DM_SETDEFID; 0 = the BS_DEFPUSHBUTTON control
   bool ended = false;    // EndDialog was called
   int result = 0;
@@ -168,13 +173,20 @@ int CharacterIndex(const std::vector<size_t>& starts, int offset);
 // --- focus and keyboard state (focus.cpp) -----------------------------------------------
 extern HWND focusWindow;
 void LoseFocusInside(HWND hwnd);  // the focus leaves hwnd and its descendants
-void SetKeyModifiers(bool alt, bool shift);
+
+// --- device contexts (gdi.cpp) ---------------------------------------------------------
+// A window's device context for a paint, and its release when the paint ends.
+HDC WindowDeviceContext(HWND hwnd);
+void ReleaseDeviceContext(HDC hdc);
 
 // --- the queue (message_queue.cpp) -----------------------------------------------------
 DWORD WmNow();
 // Removes every queued message for hwnd and its timers (the window is going away).
 void ForgetWindowMessages(HWND hwnd);
 void ForgetAllMessages();
+// The next peek that finds nothing queued asks the front end for input, however soon (a
+// front end started or stopped).
+void LookForInputAtOnce();
 // The time until the next timer is due, or WM_WAIT_FOREVER.
 DWORD TimeToNextTimer();
 // The program waits for the user: the test script's idle hook, else the front end, else
@@ -192,3 +204,5 @@ void FocusControl(HWND control);  // focus given by the dialog manager (edits: s
 bool IsPushButton(const Window* window);  // BS_PUSHBUTTON or BS_DEFPUSHBUTTON
 // The focus has moved to a control of this dialog: the default look follows it.
 void ShowDefaultLook(HWND dialog);
+
+}  // namespace wm

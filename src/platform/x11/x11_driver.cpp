@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <X11/Xatom.h>
@@ -40,8 +39,6 @@ namespace {
 using namespace x11;
 
 constexpr int PAINT_MS = 40;
-constexpr int INPUT_LOOK_MS = 10;
-constexpr Rgb FACE = 0xC0C0C0;
 // The dialog font: 8 points, at the resolution the desktop sets (Xft.dpi) or 96 dpi.
 constexpr double FONT_POINTS = 8.0;
 constexpr double DEFAULT_DPI = 96.0;
@@ -84,18 +81,11 @@ struct XState {
   HWND focusGiven = nullptr;  // the active window that last got the X input focus
   bool stale = true;
   long long lastPaint = -PAINT_MS;
-  long long lastLook = -INPUT_LOOK_MS;
   int screenWidth = 0, screenHeight = 0;  // X pixels
 };
 
 XState state;
 Layout layout;
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // The display went away (the server ended, the connection broke, a client killed ours):
 // nothing can be shown or asked any more, so the program ends here. Xlib would end it
@@ -259,7 +249,7 @@ void Paint(Shown& shown, const WmWindowView& frame, bool active) {
 // Brings the display up to date with the tree.
 void Update() {
   state.stale = false;
-  state.lastPaint = NowMs();
+  state.lastPaint = WmClockMs();
   Display* d = state.display;
   HWND active = WmActiveWindow();
   WmWindowView frame;
@@ -580,27 +570,23 @@ void WindowChanged(HWND hwnd) {
 
 void Present() {
   if (!state.display || !state.stale) return;
-  if (WmCursor() == IDC_WAIT && NowMs() - state.lastPaint < PAINT_MS) return;
+  if (WmCursor() == IDC_WAIT && WmClockMs() - state.lastPaint < PAINT_MS) return;
   Update();
 }
 
 void Poll() {
-  if (!state.display) return;
-  long long now = NowMs();
-  if (now - state.lastLook < INPUT_LOOK_MS) return;
-  state.lastLook = now;
-  HandleEvents();
+  if (state.display) HandleEvents();
 }
 
 bool Wait(DWORD timeoutMs, HWND) {
   if (!state.display) return false;
-  long long deadline = timeoutMs == WM_WAIT_FOREVER ? -1 : NowMs() + timeoutMs;
+  long long deadline = timeoutMs == WM_WAIT_FOREVER ? -1 : WmClockMs() + timeoutMs;
   int fd = X().XConnectionNumber(state.display);
   for (;;) {
     if (state.stale) Update();
     if (HandleEvents()) return true;
     if (state.stale) continue;
-    long long now = NowMs();
+    long long now = WmClockMs();
     if (deadline >= 0 && now >= deadline) return true;
     pollfd ready{fd, POLLIN, 0};
     int wait = deadline < 0 ? -1 : static_cast<int>(deadline - now);
@@ -608,10 +594,21 @@ bool Wait(DWORD timeoutMs, HWND) {
   }
 }
 
+void IconSize(UINT, int* width, int* height) { IconRoom(layout.scale, width, height); }
+
 // The caption is drawn by the desktop's window manager, outside the window: the window
-// manager's own estimate of its width (captionWidth null) stands.
+// manager's own estimate of its width (no captionWidth) stands.
 const WmDriver DRIVER = {
-    "x11", Usable, Start, Stop, ScreenSize, WindowChanged, Present, Poll, Wait, nullptr,
+    .name = "x11",
+    .usable = Usable,
+    .start = Start,
+    .stop = Stop,
+    .screenSize = ScreenSize,
+    .windowChanged = WindowChanged,
+    .present = Present,
+    .poll = Poll,
+    .wait = Wait,
+    .iconSize = IconSize,
 };
 
 }  // namespace

@@ -2,14 +2,13 @@
 #include "platform/x11/x_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace x11 {
 namespace {
 
-constexpr UINT ICON_MASK = 0x00F0;
-// The icon of a message box, and the space around it, in virtual pixels.
+// The side of a message box's icon in virtual pixels, before the font's scale.
 constexpr int ICON_SIZE = 32;
-constexpr int MARGIN_X = 12, MARGIN_Y = 13;
 
 }  // namespace
 
@@ -50,7 +49,16 @@ int CountLines(const ShownText& text, int width, const DialogFont& font) {
   return lines;
 }
 
-Placement PlaceWindow(const WmWindowView& frame, Layout& layout) {
+int IconSide(const Scale& scale) { return std::max(scale.X(ICON_SIZE), scale.Y(ICON_SIZE)); }
+
+void IconRoom(const Scale& scale, int* width, int* height) {
+  // Rounded up, so that the room scaled back holds the whole square.
+  int side = IconSide(scale);
+  *width = static_cast<int>(std::ceil(side / scale.x));
+  *height = static_cast<int>(std::ceil(side / scale.y));
+}
+
+Placement PlaceWindow(const WmWindowView& frame, const Layout& layout) {
   const Scale& scale = layout.scale;
   Placement placed;
   const RECT& r = frame.rect;
@@ -59,50 +67,21 @@ Placement PlaceWindow(const WmWindowView& frame, Layout& layout) {
   int clientHeight = std::max(1, r.bottom - r.top - 2 * WM_FRAME_Y);
   placed.box = {scale.X(placed.client.x), scale.Y(placed.client.y), scale.X(clientWidth),
                 scale.Y(clientHeight)};
-  if (!frame.isMessageBox || !(frame.boxStyle & ICON_MASK)) return placed;
-
-  int size = std::max(scale.X(ICON_SIZE), scale.Y(ICON_SIZE));
-  placed.icon = {scale.X(MARGIN_X), scale.Y(MARGIN_Y), size, size};
-  int room = size + scale.X(MARGIN_X);
-  placed.textRight = room;
-  placed.buttonsRight = room / 2;
-  // The text in its place; the buttons go below it and the icon.
-  int textBottom = 0, buttonsTop = placed.box.height;
-  WmWindowView& view = layout.control;
-  for (HWND child : WmChildWindows(frame.hwnd)) {
-    if (!WmDescribe(child, &view) || !view.visible) continue;
-    Box box = PlaceControl(placed, view, layout);
-    if (view.kind == WmKind::Static) textBottom = std::max(textBottom, box.y + box.height);
-    else buttonsTop = std::min(buttonsTop, box.y);
+  const RECT& icon = frame.icon;
+  if (frame.isMessageBox && icon.right > icon.left) {
+    int side = IconSide(scale);
+    placed.icon = {scale.X(icon.left - placed.client.x), scale.Y(icon.top - placed.client.y),
+                   side, side};
   }
-  int below = std::max(textBottom, placed.icon.y + size) + scale.Y(MARGIN_Y);
-  int down = std::max(0, below - buttonsTop);
-  placed.buttonsDown = down;
-  placed.box.width += room;
-  placed.box.x -= room / 2;
-  placed.box.height += down;
-  placed.box.y -= down / 2;
   return placed;
 }
 
 Box PlaceControl(const Placement& window, const WmWindowView& control, const Layout& layout) {
   const Scale& scale = layout.scale;
-  const DialogFont& font = layout.fonts.text;
   const RECT& c = control.rect;
   int left = c.left - window.client.x, top = c.top - window.client.y;
-  Box box{scale.X(left), scale.Y(top), scale.X(c.right - window.client.x) - scale.X(left),
+  return {scale.X(left), scale.Y(top), scale.X(c.right - window.client.x) - scale.X(left),
           scale.Y(c.bottom - window.client.y) - scale.Y(top)};
-  if (window.icon.width <= 0) return box;
-  if (control.kind != WmKind::Static) {
-    box.x += window.buttonsRight;
-    box.y += window.buttonsDown;
-    return box;
-  }
-  box.x += window.textRight;
-  int needed = CountLines(ShowText(control.label, true), box.width, font) * font.height();
-  if (needed < window.icon.height) box.y += (window.icon.height - needed) / 2;
-  box.height = std::max(box.height, needed);
-  return box;
 }
 
 POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, Layout& layout) {

@@ -5,7 +5,8 @@
 // of its average character width and height to those: the layout grows with the font and
 // with the screen's resolution, as dialog units do. The X window is the dialog's client
 // area only (the desktop's window manager draws the frame and the caption). A message box
-// gets room for its icon: its text moves right of the icon and its buttons below both.
+// is laid out by the window manager with room for its icon (IconRoom, the driver's
+// iconSize); here it is only scaled like every other window.
 //
 // A window is placed once (PlaceWindow); each control is placed from it whenever it is
 // drawn or clicked, from the window manager's own view of it (PlaceControl), so that no
@@ -55,16 +56,17 @@ struct Layout {
 };
 
 struct Placement {
-  Box box;       // on the X screen: the client area, icon room included
-  Box icon;      // a message box's icon, in the X window; empty for none
+  Box box;       // on the X screen: the client area
+  Box icon;      // a message box's icon, in the X window: a square; empty for none
   POINT client{};  // the corner of the client area on the virtual screen
-  // A message box with an icon moves its text right by textRight, and its buttons right
-  // by buttonsRight and down by buttonsDown.
-  int textRight = 0, buttonsRight = 0, buttonsDown = 0;
 };
 
+// The room in virtual pixels that a message box keeps for its icon: a square of X pixels
+// at this scale, however unlike its two axes are.
+void IconRoom(const Scale& scale, int* width, int* height);
+
 // The top-level window whose view frame is.
-Placement PlaceWindow(const WmWindowView& frame, Layout& layout);
+Placement PlaceWindow(const WmWindowView& frame, const Layout& layout);
 // One of its visible controls, in the X window.
 Box PlaceControl(const Placement& window, const WmWindowView& control, const Layout& layout);
 

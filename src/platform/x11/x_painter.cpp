@@ -8,7 +8,6 @@
 namespace x11 {
 namespace {
 
-constexpr Rgb FACE = 0xC0C0C0;
 constexpr Rgb LIGHT = 0xDFDFDF;
 constexpr Rgb HIGHLIGHT = 0xFFFFFF;
 constexpr Rgb SHADOW = 0x808080;
@@ -18,9 +17,6 @@ constexpr Rgb WINDOW = 0xFFFFFF;
 constexpr Rgb SELECTION = 0x000080;
 constexpr Rgb SELECTED_TEXT = 0xFFFFFF;
 
-constexpr UINT ICON_MASK = 0x00F0;
-constexpr DWORD SS_ALIGN_MASK = 0x0003;
-constexpr DWORD SS_RIGHT = 0x0002;
 // The box of a check box, in virtual pixels.
 constexpr int CHECK_SIZE = 13;
 
@@ -195,11 +191,11 @@ void PaintCustom(Canvas& c, const WmWindowView& view, Box area, const DialogFont
 // white disc with a blue '?' (question), a yellow triangle with a black '!' (warning), a
 // white disc with a blue 'i' (information).
 void PaintIcon(Canvas& c, const Box& b, UINT boxStyle, const DialogFont& mark) {
-  UINT icon = boxStyle & ICON_MASK;
-  const char* sign = icon == 0x30 ? "!" : icon == 0x20 ? "?" : "i";
+  UINT icon = boxStyle & MB_ICONMASK;
+  const char* sign = icon == MB_ICONEXCLAMATION ? "!" : icon == MB_ICONQUESTION ? "?" : "i";
   Rgb ink = 0x0000FF;
   int dy = -1;
-  if (icon == 0x30) {
+  if (icon == MB_ICONEXCLAMATION) {
     XPoint triangle[3] = {
         {static_cast<short>(b.x + b.width / 2), static_cast<short>(b.y + 1)},
         {static_cast<short>(b.x + b.width - 1), static_cast<short>(b.y + b.height - 2)},
@@ -218,7 +214,7 @@ void PaintIcon(Canvas& c, const Box& b, UINT boxStyle, const DialogFont& mark) {
   } else {
     int width = b.width - 2, height = b.height - 2;
     c.Ellipse(b.x + 2, b.y + 2, width, height, SHADOW, true);
-    bool stop = icon == 0x10;
+    bool stop = icon == MB_ICONSTOP;
     c.Ellipse(b.x, b.y, width, height, stop ? 0xFF0000 : WINDOW, true);
     c.Ellipse(b.x, b.y, width, height, stop ? 0x800000 : DARK, false);
     if (stop) {

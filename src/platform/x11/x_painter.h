@@ -11,6 +11,9 @@
 
 namespace x11 {
 
+// The dialog face, grey: the background of every window and of the controls drawn on it.
+constexpr Rgb FACE = 0xC0C0C0;
+
 // Draws the window whose view frame is, placed as window (its origin at the canvas's
 // 0, 0); active: it takes the keys.
 void PaintWindow(Canvas& canvas, const WmWindowView& frame, const Placement& window,

@@ -1,0 +1,55 @@
+# How the Linux stub's code is optimised: one table for all of it.
+#
+# The stub is shipped inside every self-extracting file, so its libraries are built for size
+# (-Os), except what a pass goes through for every byte or every file. Those are named
+# below, a whole library by its folder ("inflate/") or one file by its path under src/; a
+# file's row wins over its library's. The levels hold for the release builds (Release,
+# MinSizeRel); the others keep their build type's. Each row was measured side by side with
+# bench_inflate and bench_extract (and callgrind on whole passes): what is not here gains
+# nothing measurable from a higher level.
+set(SFX_OPTIMISATION
+  # The decoder: every byte of every stream passes the byte source and the window.
+  inflate/byte_source.cpp       -O3
+  inflate/output_window.cpp     -O3
+  # The symbol loop: -O3 makes it six times larger (26 KB against 4 KB) and no faster.
+  inflate/decode_codes.cpp      -O2
+  # The table builder: as fast as at -O3 in 40 percent of the bytes, where -Os costs small
+  # streams 5 percent.
+  inflate/decode_table.cpp      -O2
+  # The code lengths of a dynamic block and the bytes of a stored block are loops over a
+  # whole block.
+  inflate/inflate_blocks.cpp    -O2
+  inflate/stored_block.cpp      -O2
+  # The CRC of every byte written.
+  crypt/crc32.cpp               -O3
+  # The output path that every piece of data goes through: the handle services, the
+  # read-ahead, the file calls, FlushOutput and the copy of a stored entry. The names and
+  # folders, met once a file, are written to be quick at -Os.
+  platform/posix/dos_handles.cpp  -O2
+  platform/posix/read_ahead.cpp   -O2
+  fileio/file_io.cpp            -O2
+  extract/output_file.cpp       -O2
+)
+
+# sfx_stub_optimisation(LIBRARIES...): the stub's libraries at -Os, then the table's rows.
+# Called from src/, so that the paths are those of its files. Each function and object gets
+# its own section as well, so that the linker drops what no stub calls.
+function(sfx_stub_optimisation)
+  set(release $<CONFIG:Release,MinSizeRel>)
+  foreach(lib IN LISTS ARGN)
+    target_compile_options(${lib} PRIVATE -ffunction-sections -fdata-sections $<${release}:-Os>)
+  endforeach()
+  list(LENGTH SFX_OPTIMISATION length)
+  math(EXPR last "${length} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET SFX_OPTIMISATION ${i} what)
+    list(GET SFX_OPTIMISATION ${j} level)
+    if(what MATCHES "/$")
+      string(REGEX REPLACE "/$" "" lib ${what})
+      target_compile_options(${lib} PRIVATE $<${release}:${level}>)
+    else()
+      set_source_files_properties(${what} PROPERTIES COMPILE_OPTIONS $<${release}:${level}>)
+    endif()
+  endforeach()
+endfunction()
