@@ -1,7 +1,7 @@
-// What the DOS services are on every system: DOS3Call's dispatch by function number, the
-// answers, the disk transfer area, the search handles and the byte layout of what a find
-// hands back. Each system answers the services that touch its files and names through a
-// table of its own (DosServiceTable); what is here is the same on all of them.
+// The DOS services on every system: DOS3Call's dispatch by function number, the decoding
+// of every function's registers and its answer, the disk transfer area, the search handles
+// and the byte layout of what a find hands back. What touches files, names and folders each
+// system supplies in a typed table (SystemFiles); the rest is the same on all of them.
 #pragma once
 
 #include <cstdint>
@@ -85,36 +85,5 @@ void Answer(const SystemFiles& files, DosRegs& regs);
 
 // Whether a packed DOS date and time name a moment that exists (31 February does not).
 bool ValidDateTime(WORD date, WORD time);
-
-// The services a system answers itself (the table the Windows layer still answers through).
-struct DosServiceTable {
-  void (*selectDrive)(DosRegs&);    // 0Eh
-  void (*makeDir)(DosRegs&);        // 39h, 7139h
-  void (*changeDir)(DosRegs&);      // 3Bh, 713Bh
-  void (*create)(DosRegs&);         // 3Ch
-  void (*open)(DosRegs&);           // 3Dh
-  void (*close)(DosRegs&);          // 3Eh
-  void (*read)(DosRegs&);           // 3Fh
-  void (*write)(DosRegs&);          // 40h
-  void (*seek)(DosRegs&);           // 42h
-  void (*findFirst)(DosRegs&);      // 4Eh
-  void (*fileTime)(DosRegs&);       // 5700h get, 5701h set
-  void (*longFindFirst)(DosRegs&);  // 714Eh
-  void (*pathForm)(DosRegs&);       // 7160h
-  void (*longOpen)(DosRegs&);       // 716Ch
-  void (*volumeInfo)(DosRegs&);     // 71A0h
-};
-void Dispatch(const DosServiceTable& services, DosRegs& regs);
-struct LongOpenRequest {
-  int access;   // 0 read, 1 write, 2 both
-  int exists;   // 0, 1 or 2 as above
-  bool create;
-};
-bool ReadLongOpen(DosRegs& regs, LongOpenRequest* request);
-inline WORD LongOpenAction(const LongOpenRequest& request, bool existed) {
-  return !existed ? 2 : request.exists == 2 ? 3 : 1;
-}
-char* AnswerLongFind(DosRegs& regs, const Found& found);
-char* AnswerFind(DosRegs& regs, const Found& found);
 
 }  // namespace dos_services
