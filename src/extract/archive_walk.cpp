@@ -119,9 +119,9 @@ int RunExtraction() {
     WalkArchive();
   });
   if (code != 0 && sfx.outputFile != 0) {
-    // The partly written file stays on disk as far as it got, undated.
-    FileClose(sfx.outputFile);
-    sfx.outputFile = 0;
+    // The partly written file stays on disk as far as it got, undated. Its close may still
+    // fail as a write does; that is reported here, and the pass has stopped already.
+    Catch(sfx.unwindPoint, [] { CloseOutputFile(); });
   }
   SetPathAnchor(nullptr, TRUE);
   SetCursorShape(IDC_ARROW);

@@ -40,9 +40,19 @@ void CountWritten(uint16_t count) {
   ShowFatal(sfx.messageBuffer);
 }
 
+// Whether the write error of the current output file has been shown: its close, which may
+// hand the system the rest of what it was given, then fails quietly.
+bool writeErrorShown;
+
+[[noreturn]] void ShowWriteError() {
+  writeErrorShown = true;
+  ShowWithEntryName(MSG_WRITE_ERROR);
+}
+
 }  // namespace
 
 void CreateOutputFile() {
+  writeErrorShown = false;
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
   int16_t handle = FileOpen(sfx.entryNameAnsi, OPEN_CREATE_RW);
   if (handle == -1) {
@@ -53,8 +63,14 @@ void CreateOutputFile() {
 }
 
 void CheckedWrite(int16_t result) {
-  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWithEntryName(MSG_WRITE_ERROR);
+  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWriteError();
   if (PollAbort()) Throw(sfx.unwindPoint, 2);
+}
+
+void CloseOutputFile() {
+  int16_t handle = sfx.outputFile;
+  sfx.outputFile = 0;
+  if (FileClose(handle) != 0 && !writeErrorShown) ShowWriteError();
 }
 
 void FlushOutput() {
@@ -124,8 +140,7 @@ void ExtractFile() {
     CheckedWrite(FileWrite(sfx.outputFile, sfx.outputBuffer, sfx.outputCount));
   }
   SetFileDateTime(sfx.outputFile, sfx.localHeader.modDate, sfx.localHeader.modTime);
-  FileClose(sfx.outputFile);
-  sfx.outputFile = 0;
+  CloseOutputFile();
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
   if (sfx.runningCrc != sfx.localHeader.crc32) {
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_BAD_CRC), sfx.entryNameAnsi,

@@ -12,9 +12,9 @@ void MakeLongPassArchive(const TempDir& folder) {
             "chunk = bytes(1 << 20)\n"
             "with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:\n"
             "    z.writestr('small.txt', 'small\\n')\n"
-            "    for n in range(2):\n"
+            "    for n, mib in enumerate((2047, 1024)):\n"
             "        with z.open(f'big{n}.bin', 'w', force_zip64=False) as f:\n"
-            "            for _ in range(1024):\n"
+            "            for _ in range(mib):\n"
             "                f.write(chunk)\n");
   RunCommand("cd " + ShellQuote(folder.path()) + " && python3 make.py");
 }

@@ -6,8 +6,9 @@
 
 #include "support/temp_dir.h"
 
-// Makes folder/big.zip with Python's zipfile: a small file, then two entries of 1 GiB of
-// zeros deflated at level 1, so that a pass lasts long enough to be seen and stopped.
+// Makes folder/big.zip with Python's zipfile: a small file, then entries of 2047 MiB and 1 GiB
+// of zeros deflated at level 1, so that a pass lasts long enough to be seen and stopped
+// while it writes the first of them.
 void MakeLongPassArchive(const TempDir& folder);
 
 // A new folder in memory (/dev/shm) where the machine has a tmpfs, so that the gigabytes

@@ -16,14 +16,18 @@ namespace posix {
 
 bool OwnsHandle(WORD handle) { return IsOurHandle(handle); }
 
+// The gathered bytes go to the system first; a refusal of them fails the close, though the
+// handle is closed all the same.
 WORD CloseFile(WORD handle) {
+  WORD refused = FinishWrites(handle);
   ForgetHandle(handle);
   HandleClosed(handle);
-  if (close(handle) != 0 && errno != EINTR) return DOS_INVALID_HANDLE;
-  return 0;
+  if (close(handle) != 0 && errno != EINTR) return refused ? refused : DOS_INVALID_HANDLE;
+  return refused;
 }
 
 WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
+  BeforeOtherService(handle);
   auto* out = static_cast<unsigned char*>(data);
   if (ssize_t got; ReadAhead(handle, out, count, got)) {
     if (got < 0) return DOS_ACCESS_DENIED;
@@ -42,24 +46,18 @@ WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
   return 0;
 }
 
-// A full disk (or a file larger than the process may make) ends the write early.
+// Through the gather buffer. A full disk (or a file larger than the process may make)
+// ends the write early.
 WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done) {
   BeforeWrite(handle);
-  const auto* in = static_cast<const unsigned char*>(data);
-  size_t total = 0;
-  while (total < count) {
-    ssize_t n = write(handle, in + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
-    if (n < 0) return DOS_ACCESS_DENIED;
-    if (n == 0) break;
-    total += static_cast<size_t>(n);
-  }
-  done = static_cast<WORD>(total);
-  return 0;
+  size_t taken = 0;
+  WORD code = GatheredWrite(handle, static_cast<const unsigned char*>(data), count, taken);
+  done = static_cast<WORD>(taken);
+  return code;
 }
 
 WORD SetFileLength(WORD handle) {
+  BeforeOtherService(handle);
   BeforeWrite(handle);
   off_t here = lseek(handle, 0, SEEK_CUR);
   if (here < 0 || ftruncate(handle, here) != 0) return DOS_ACCESS_DENIED;
@@ -67,6 +65,7 @@ WORD SetFileLength(WORD handle) {
 }
 
 WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position) {
+  BeforeOtherService(handle);
   int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   off_t at;
   if (!SeekAhead(handle, static_cast<off_t>(offset), how, at)) at = lseek(handle, static_cast<off_t>(offset), how);
@@ -124,6 +123,7 @@ void PackedTime(time_t when, WORD& date, WORD& time) {
 }
 
 WORD GetFileTime(WORD handle, WORD& date, WORD& time) {
+  BeforeOtherService(handle);
   struct stat info {};
   if (fstat(handle, &info) != 0) return DOS_INVALID_HANDLE;
   PackedTime(info.st_mtime, date, time);
@@ -131,6 +131,7 @@ WORD GetFileTime(WORD handle, WORD& date, WORD& time) {
 }
 
 WORD SetFileTime(WORD handle, WORD date, WORD time) {
+  BeforeOtherService(handle);
   time_t when = LocalToUtc(80 + (date >> 9), ((date >> 5) & 0x0F) - 1, date & 0x1F, time >> 11,
                            (time >> 5) & 0x3F, (time & 0x1F) * 2);
   timespec times[2];

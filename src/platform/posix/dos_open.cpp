@@ -4,7 +4,7 @@
 // An open that may write (create, truncate, write access) goes through the path anchor
 // (path_anchor.cpp), never follows a link as its final component, and accepts only a
 // regular file: a FIFO or device planted under the name is refused rather than written
-// to or waited on. A file opened for reading only is read ahead (read_ahead.cpp).
+// to or waited on. A file opened for reading only is read ahead (file_buffers.cpp).
 //
 // Create-or-truncate never writes into a file that is there: its name is removed and a
 // new file is made in its place, exclusively. So every file written belongs to the user

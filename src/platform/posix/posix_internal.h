@@ -73,7 +73,7 @@ bool IsOurHandle(int fd);
 // 1980 to 2107 (dos_handles.cpp).
 void PackedTime(time_t when, WORD& date, WORD& time);
 
-// Read-ahead (read_ahead.cpp). StartReadAhead gives a handle opened for reading only a
+// Read-ahead (file_buffers.cpp). StartReadAhead gives a handle opened for reading only a
 // buffer when it is a regular file; NoteWriter records a handle that may write (info null:
 // a file this layer has just created). ReadAhead and SeekAhead answer false for a handle
 // without a buffer, which the plain calls then serve; ReadAhead's result is the count or
@@ -84,6 +84,16 @@ void HandleClosed(int fd);
 void BeforeWrite(int fd);
 bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
 bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
+
+// Gathered writes (file_buffers.cpp). GatheredWrite takes count bytes for a handle: 0 with
+// done == count, 0 with done short (the disk is full) or the DOS code of another refusal;
+// a handle not opened for writing is written to directly. BeforeOtherService comes before
+// every other service on a handle; FinishWrites before its close, answering 0 or the DOS
+// code of what the system refused of its writes and has not been reported yet.
+constexpr size_t WRITE_GATHER_SIZE = 128 * 1024;
+WORD GatheredWrite(int fd, const unsigned char* data, size_t count, size_t& done);
+void BeforeOtherService(int fd);
+WORD FinishWrites(int fd);
 
 // Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
 // the characters copied; with size 0 or less nothing is written.
