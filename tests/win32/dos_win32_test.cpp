@@ -152,7 +152,9 @@ TEST_F(DosWin32Test, DaysTheMonthLacksAreRefused) {
     const WORD date = static_cast<WORD>(((d.year - 1980) << 9) | (d.month << 5) | d.day);
     DosRegs set = OnHandle(0x5701, handle, time, date);
     EXPECT_EQ(set.carry, !d.exists);
-    if (!d.exists) EXPECT_EQ(set.ax, 0x0D);
+    if (!d.exists) {
+      EXPECT_EQ(set.ax, 0x0D);
+    }
     EXPECT_EQ(OnHandle(0x5700, handle).dx, d.exists ? date : kept);
   }
   OnHandle(0x3E00, handle);
