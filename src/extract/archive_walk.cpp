@@ -122,9 +122,9 @@ int RunExtraction() {
   });
   ForgetAesEntry();  // the keys of an entry the pass stopped in
   if (code != 0 && sfx.outputFile != 0) {
-    // The partly written file stays on disk as far as it got, undated.
-    FileClose(sfx.outputFile);
-    sfx.outputFile = 0;
+    // The partly written file stays on disk as far as it got, undated. Its close may still
+    // fail as a write does; that is reported here, and the pass has stopped already.
+    Catch(sfx.unwindPoint, [] { CloseOutputFile(); });
   }
   SetPathAnchor(nullptr, TRUE);
   SetCursorShape(IDC_ARROW);

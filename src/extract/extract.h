@@ -57,6 +57,10 @@ void ExtractFile();
 void CopyStored();
 void CreateOutputFile();
 void CheckedWrite(int16_t result);
+// Closes the output file (sfx.outputFile 0 after). The system may refuse at the close what
+// it took from earlier writes: a close that fails is a failed write, reported as one (the
+// write error naming the file, the pass stops), unless a write of the file failed already.
+void CloseOutputFile();
 // Whether the size of the entry ExtractFile wrote last is the data descriptor's (the local
 // header gives none); CheckWrittenSize stops the pass as damaged when the bytes written
 // differ from size. ExtractFile checks the local header's size itself.

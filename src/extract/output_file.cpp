@@ -41,6 +41,15 @@ void CountWritten(uint16_t count) {
   ShowFatal(sfx.messageBuffer);
 }
 
+// Whether the write error of the current output file has been shown: its close, which may
+// hand the system the rest of what it was given, then fails quietly.
+bool writeErrorShown;
+
+[[noreturn]] void ShowWriteError() {
+  writeErrorShown = true;
+  ShowWithEntryName(MSG_WRITE_ERROR);
+}
+
 // Writes the output buffer's piece; a test only counts it as written.
 int16_t WritePiece() {
   if (sfx.passKind == PASS_TESTS) return static_cast<int16_t>(sfx.outputCount);
@@ -50,6 +59,7 @@ int16_t WritePiece() {
 }  // namespace
 
 void CreateOutputFile() {
+  writeErrorShown = false;
   OemToAnsi(sfx.entryName, sfx.entryNameAnsi);
   if (sfx.passKind == PASS_TESTS) return;  // a test writes nothing
   int16_t handle = FileOpen(sfx.entryNameAnsi, OPEN_CREATE_RW);
@@ -61,8 +71,14 @@ void CreateOutputFile() {
 }
 
 void CheckedWrite(int16_t result) {
-  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWithEntryName(MSG_WRITE_ERROR);
+  if (result == -1 || result != static_cast<int16_t>(sfx.outputCount)) ShowWriteError();
   if (PollAbort()) Throw(sfx.unwindPoint, 2);
+}
+
+void CloseOutputFile() {
+  int16_t handle = sfx.outputFile;
+  sfx.outputFile = 0;
+  if (FileClose(handle) != 0 && !writeErrorShown) ShowWriteError();
 }
 
 void FlushOutput() {
@@ -131,10 +147,9 @@ void ExtractFile() {
     UpdateCrc(sfx.outputBuffer, sfx.outputCount);
     CheckedWrite(WritePiece());
   }
-  if (sfx.outputFile) {
+  if (sfx.outputFile) {  // a test has none
     SetFileDateTime(sfx.outputFile, sfx.localHeader.modDate, sfx.localHeader.modTime);
-    FileClose(sfx.outputFile);
-    sfx.outputFile = 0;
+    CloseOutputFile();
   }
   sfx.runningCrc = 0xFFFFFFFF - sfx.runningCrc;
   // An AES entry's code is checked first: a wrong one means that the data is not what was

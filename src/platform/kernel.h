@@ -185,6 +185,7 @@ constexpr WORD DOS_ACCESS_DENIED = 0x05;
 constexpr WORD DOS_INVALID_HANDLE = 0x06;
 constexpr WORD DOS_INVALID_ACCESS = 0x0C;
 constexpr WORD DOS_INVALID_DATA = 0x0D;
+constexpr WORD DOS_WRITE_FAULT = 0x1D;  // a write the disk refused after it was taken
 constexpr WORD DOS_NO_MORE_FILES = 0x12;
 constexpr WORD DOS_UNSUPPORTED = 0x7100;
 

@@ -9,6 +9,7 @@
 #include "inflate/inflate.h"
 #include "spine/fatal.h"
 #include "spine/sfx_state.h"
+#include "support/scoped_seam.h"
 
 namespace {
 
@@ -182,6 +183,36 @@ TEST_F(Output, FullDiskEndsThePassAndKeepsWhatWasWritten) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_WRITE_ERROR, Shown("big.bin"))});
   EXPECT_EQ(ReadFile(Out("big.bin")), Pattern(4096));
   EXPECT_EQ(sfx.outputFile, 0);
+}
+
+// The system may refuse at the close what it took from earlier writes (gathered writes, a
+// network file system, a quota): a close that fails is a failed write. The write error
+// names the file and the pass stops; when a write of the file failed already, its close
+// failing as well adds no second box.
+TEST_F(Output, FailedCloseIsAFailedWrite) {
+  for (bool writeFails : {false, true}) {
+    SCOPED_TRACE(writeFails ? "write and close fail" : "close fails");
+    int writes = 0;
+    seam.dos = [&](DosRegs& regs) {
+      if ((regs.ax >> 8) == 0x40 && regs.cx != 0 && writeFails && ++writes > 1) {
+        regs.ax = 0;  // the disk is full
+        regs.carry = false;
+        return true;
+      }
+      if ((regs.ax >> 8) != 0x3E || regs.bx == static_cast<WORD>(sfx.archiveFile)) return false;
+      ScopedSeam::RealDos(regs);
+      regs.ax = DOS_WRITE_FAULT;
+      regs.carry = true;
+      return true;
+    };
+    seam.messageBoxes.clear();
+    std::filesystem::remove(Out("first.bin"));
+    UseArchiveBytes(BuildZip({{"first.bin", Pattern(5000), 8}, {"after.txt", "x"}}).bytes);
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(MSG_WRITE_ERROR, Shown("first.bin"))});
+    EXPECT_FALSE(std::filesystem::exists(Out("after.txt")));
+    EXPECT_EQ(sfx.outputFile, 0);
+  }
 }
 
 TEST_F(Output, FailedReadOfTheDataIsAReadError) {

@@ -171,6 +171,9 @@ TEST_F(FileIoTest, ReadWriteSeekOnARealFile) {
   // Past the end is no failure; a write there extends the file.
   EXPECT_EQ(FileSeek(handle, 20, 0), 20);
   EXPECT_EQ(FileWrite(handle, "!", 1), 1);
+  // The length as DOS sees it, and as the system does once a call on the handle has handed
+  // it what the layer below gathered.
+  EXPECT_EQ(FileSeek(handle, 0, 2), 21);
   EXPECT_EQ(SizeOf(name), 21);
 
   // A zero-length write cuts the file at the current position; the buffer is not read.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -486,6 +487,8 @@ TEST_F(TtyLongPass, MeterShowsAndAKeyOrCtrlCAsksToAbort) {
     RunCommand("rm -rf " + ShellQuote(out_));
     MakeSfx(ShellQuote(archiveDir_->file("big.zip")));
     Run();
+    std::optional<PassThrottle> throttle;
+    throttle.emplace(std::atoi(ReadFile(dir_.file("stub.pid")).c_str()));
     term_->Keys({"Enter"});
     // The meter: its text between the edges of its bar; the caption marks the busy pass.
     ASSERT_TRUE(term_->WaitUntil(
@@ -506,6 +509,7 @@ TEST_F(TtyLongPass, MeterShowsAndAKeyOrCtrlCAsksToAbort) {
     EXPECT_NE(screen_.find("(busy)"), std::string::npos) << screen_;
     term_->Keys({key});
     ASSERT_TRUE(term_->WaitFor("Abort unzip operation?", &screen_)) << screen_;
+    throttle.reset();
     term_->Type("y");
     ExpectEndedAndTerminalRestored(1);
     EXPECT_EQ(ReadFile(out_ + "/small.txt"), "small\n");

@@ -131,6 +131,35 @@ TEST_F(DosWin32Test, DateAndTimeRoundTrip) {
   OnHandle(0x3E00, handle);
 }
 
+// Days that the month lacks are refused with invalid data and leave the date as it was,
+// as on every system; the last day of each month, 29 February of a leap year, is taken.
+TEST_F(DosWin32Test, DaysTheMonthLacksAreRefused) {
+  ASSERT_EQ(MakeFile(In("days.txt"), "x"), 0);
+  DosRegs opened = Call(0x3D02, In("days.txt"));
+  ASSERT_FALSE(opened.carry);
+  WORD handle = opened.ax;
+  struct Day {
+    int year, month, day;
+    bool exists;
+  };
+  const Day days[] = {{2021, 2, 29, false}, {2021, 2, 31, false}, {2021, 4, 31, false}, {2100, 2, 29, false},
+                      {2020, 2, 29, true},  {2000, 2, 29, true},  {2021, 4, 30, true},  {2021, 12, 31, true}};
+  const WORD time = static_cast<WORD>(12 << 11);
+  const WORD kept = static_cast<WORD>(((2019 - 1980) << 9) | (1 << 5) | 2);
+  for (const Day& d : days) {
+    SCOPED_TRACE(testing::Message() << d.year << "-" << d.month << "-" << d.day);
+    ASSERT_FALSE(OnHandle(0x5701, handle, time, kept).carry);
+    const WORD date = static_cast<WORD>(((d.year - 1980) << 9) | (d.month << 5) | d.day);
+    DosRegs set = OnHandle(0x5701, handle, time, date);
+    EXPECT_EQ(set.carry, !d.exists);
+    if (!d.exists) {
+      EXPECT_EQ(set.ax, 0x0D);
+    }
+    EXPECT_EQ(OnHandle(0x5700, handle).dx, d.exists ? date : kept);
+  }
+  OnHandle(0x3E00, handle);
+}
+
 // Long names with blanks, several dots and characters outside ASCII are kept.
 TEST_F(DosWin32Test, LongNamesAreKept) {
   const std::string name = "A long name, with blanks.and.dots caf\xC3\xA9 \xE2\x82\xAC.text";

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -611,6 +612,8 @@ TEST_F(X11LongPass, MeterShowsAndAClickAsksToAbort) {
   int navyBefore = display_->CountPixels(main, "#000080");
   std::string arrow = display_->CursorOver(main, 5, 5);
   ASSERT_FALSE(arrow.empty());
+  std::optional<PassThrottle> throttle;
+  throttle.emplace(pid_);
   display_->Keys("Return");
   int navyDuring = 0;
   EXPECT_TRUE(WaitUntil([&] { return (navyDuring = display_->CountPixels(main, "#000080")) > navyBefore + 100; }))
@@ -625,6 +628,7 @@ TEST_F(X11LongPass, MeterShowsAndAClickAsksToAbort) {
   ASSERT_FALSE(question.empty());
   EXPECT_TRUE(display_->Screenshot(question, Shot("abort-question")));
   ASSERT_TRUE(display_->WaitForFocus(question));
+  throttle.reset();
   display_->Type("y");
   EXPECT_GE(ExitCode(60), 0) << Output();
   EXPECT_EQ(ReadFile(out_ + "/small.txt"), "small\n");

@@ -1,10 +1,11 @@
-// What the DOS services are on every system: DOS3Call's dispatch by function number, the
-// answers, the disk transfer area, the search handles and the byte layout of what a find
-// hands back. Each system answers the services that touch its files and names through a
-// table of its own (DosServiceTable); what is here is the same on all of them.
+// The DOS services on every system: DOS3Call's dispatch by function number, the decoding
+// of every function's registers and its answer, the disk transfer area, the search handles
+// and the byte layout of what a find hands back. What touches files, names and folders each
+// system supplies in a typed table (SystemFiles); the rest is the same on all of them.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/kernel.h"
 
@@ -16,55 +17,73 @@ inline void Fail(DosRegs& regs, WORD code) {
 }
 inline void Succeed(DosRegs& regs) { regs.carry = false; }
 
-// The services a system answers itself.
-struct DosServiceTable {
-  void (*selectDrive)(DosRegs&);    // 0Eh
-  void (*makeDir)(DosRegs&);        // 39h, 7139h
-  void (*changeDir)(DosRegs&);      // 3Bh, 713Bh
-  void (*create)(DosRegs&);         // 3Ch
-  void (*open)(DosRegs&);           // 3Dh
-  void (*close)(DosRegs&);          // 3Eh
-  void (*read)(DosRegs&);           // 3Fh
-  void (*write)(DosRegs&);          // 40h
-  void (*seek)(DosRegs&);           // 42h
-  void (*findFirst)(DosRegs&);      // 4Eh
-  void (*fileTime)(DosRegs&);       // 5700h get, 5701h set
-  void (*longFindFirst)(DosRegs&);  // 714Eh
-  void (*pathForm)(DosRegs&);       // 7160h
-  void (*longOpen)(DosRegs&);       // 716Ch
-  void (*volumeInfo)(DosRegs&);     // 71A0h
-};
-
-// DOS3Call: the test seam first, then the function in AH (and AL for 57h and 71h).
-void Dispatch(const DosServiceTable& services, DosRegs& regs);
-
-// 716Ch's request: BX open mode (access in bits 0-2), DX action (low nibble: 0 fail if the
-// file exists, 1 open it, 2 truncate it; 0x10 create it when missing).
-struct LongOpenRequest {
-  int access;   // 0 read, 1 write, 2 both
-  int exists;   // 0, 1 or 2 as above
-  bool create;
-};
-// Reads the request; false, with the error answered, when it asks for nothing possible.
-bool ReadLongOpen(DosRegs& regs, LongOpenRequest* request);
-// The action taken, answered in CX: 1 opened, 2 created, 3 replaced.
-inline WORD LongOpenAction(const LongOpenRequest& request, bool existed) {
-  return !existed ? 2 : request.exists == 2 ? 3 : 1;
-}
-
 // A file that a find found, in DOS terms.
 struct Found {
   BYTE attributes;                      // read-only, hidden, system, folder, archive
   uint64_t created, accessed, written;  // 100 ns steps since 1601
   uint64_t size;
   WORD date, time;                      // written, in the DOS form
+  std::string name;                     // as the DOS caller sees it, without its folder
 };
 
-// 714Eh's answer: the 318-byte find-data record at ES:DI (when there is one) but its name,
-// and a new search handle in AX. Returns where the name goes (260 bytes), or null.
-char* AnswerLongFind(DosRegs& regs, const Found& found);
-// 4Eh's answer: the 43-byte result in the disk transfer area but its name (attribute at
-// 21, time at 22, date at 24, size at 26). Returns where the name goes (13 bytes).
-char* AnswerFind(DosRegs& regs, const Found& found);
+// What an open asks for: the name (a DOS name, either separator), the access (0 read,
+// 1 write, 2 both), what to do when the file exists (fail, open it as it is, or make it
+// empty) and whether to make it when it is missing; readOnly is the attribute a file made
+// here gets.
+enum class WhenExists { Fail, Open, Truncate };
+struct OpenRequest {
+  const char* name;
+  int access;
+  WhenExists exists;
+  bool create;
+  bool readOnly;
+};
+// What an open did: the new handle, or the DOS code; whether the name was there before.
+struct Opened {
+  WORD handle = 0;
+  WORD error = 0;
+  bool existed = false;
+};
+
+// The volume of a root: its file system's name, the DOS flags (0x4000 long names, 0x0002
+// case kept, 0x0001 case matters) and the longest name.
+struct Volume {
+  std::string fileSystem;
+  WORD flags = 0;
+  WORD longestName = 0;
+};
+
+// What each system supplies to the DOS services: its files, names and folders, in plain
+// types. DOS3Call decodes the registers, checks what can be checked without the system
+// and answers; these do the rest. Every entry returns 0 or the DOS code of its failure.
+// The handle entries are called only for a handle that ownsHandle accepts; the path
+// entries never with an empty path.
+struct SystemFiles {
+  bool (*ownsHandle)(WORD handle);  // one that open gave and close has not taken back
+  Opened (*open)(const OpenRequest& request);
+  WORD (*close)(WORD handle);
+  // Fewer than count bytes only at the end of the file.
+  WORD (*read)(WORD handle, void* data, WORD count, WORD& done);
+  // Fewer than count bytes, with 0 returned: the disk is full (DOS reports no error then).
+  WORD (*write)(WORD handle, const void* data, WORD count, WORD& done);
+  WORD (*setLength)(WORD handle);  // the end of the file at the current position
+  // whence 0 from the start, 1 from the current position, 2 from the end.
+  WORD (*seek)(WORD handle, int64_t offset, int whence, uint64_t& position);
+  WORD (*getTime)(WORD handle, WORD& date, WORD& time);  // last written, local DOS form
+  WORD (*setTime)(WORD handle, WORD date, WORD time);    // a date and time that exist
+  WORD (*makeFolder)(const char* path);
+  WORD (*changeFolder)(const char* path);
+  WORD (*find)(const char* path, Found& found);  // the first entry the path names
+  // The short (shortForm) or long form of path, or empty when the system has no other.
+  std::string (*otherForm)(const char* path, bool shortForm);
+  void (*selectDrive)(WORD drive);  // 0 is A:, up to 25
+  WORD (*volumeInfo)(const char* root, Volume& volume);
+};
+
+// DOS3Call: the test seam first, then the function in AH (and AL for 57h and 71h).
+void Answer(const SystemFiles& files, DosRegs& regs);
+
+// Whether a packed DOS date and time name a moment that exists (31 February does not).
+bool ValidDateTime(WORD date, WORD time);
 
 }  // namespace dos_services

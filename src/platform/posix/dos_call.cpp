@@ -1,4 +1,4 @@
-// DOS3Call: the DOS services over POSIX, and the pieces every function shares.
+// DOS3Call over POSIX: the system's table of services, and the pieces they share.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,15 +78,15 @@ bool IsOurHandle(int fd) {
 
 }  // namespace posix
 
-using namespace posix;
-
 namespace {
 
-const dos_services::DosServiceTable services = {
-    DosSelectDrive, DosMakeDir, DosChangeDir, DosCreate, DosOpen, DosClose, DosRead, DosWrite,
-    DosSeek, DosFindFirst, DosFileTime, DosLongFindFirst, DosPathForm, DosLongOpen, DosVolumeInfo,
+const dos_services::SystemFiles files = {
+    posix::OwnsHandle,   posix::OpenFile,     posix::CloseFile,    posix::ReadFile,
+    posix::WriteFile,    posix::SetFileLength, posix::SeekFile,    posix::GetFileTime,
+    posix::SetFileTime,  posix::MakeFolder,   posix::ChangeFolder, posix::FindFirst,
+    posix::OtherPathForm, posix::SelectDrive, posix::VolumeInfo,
 };
 
 }  // namespace
 
-void DOS3Call(DosRegs& regs) { dos_services::Dispatch(services, regs); }
+void DOS3Call(DosRegs& regs) { dos_services::Answer(files, regs); }

@@ -1,6 +1,6 @@
-// The DOS handle functions over POSIX: close, read, write and seek, which every piece of
-// data goes through, and the date and time of an open file (the packed local date and time
-// as the file's modification time). Opening is in dos_open.cpp.
+// The file handle services over POSIX: close, read, write, length and seek, which every
+// piece of data goes through, and the date and time of an open file (the packed local date
+// and time as the file's modification time). Opening is in dos_open.cpp.
 //
 // A DOS handle is the file descriptor itself; only descriptors opened here are accepted,
 // so a stray handle can never reach standard input or output.
@@ -14,99 +14,67 @@
 
 namespace posix {
 
-bool CheckHandle(DosRegs& regs) {
-  if (IsOurHandle(regs.bx)) return true;
-  Fail(regs, DOS_INVALID_HANDLE);
-  return false;
+bool OwnsHandle(WORD handle) { return IsOurHandle(handle); }
+
+// The gathered bytes go to the system first; a refusal of them fails the close, though the
+// handle is closed all the same.
+WORD CloseFile(WORD handle) {
+  WORD refused = FinishWrites(handle);
+  ForgetHandle(handle);
+  HandleClosed(handle);
+  if (close(handle) != 0 && errno != EINTR) return refused ? refused : DOS_INVALID_HANDLE;
+  return refused;
 }
 
-void DosClose(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  ForgetHandle(regs.bx);
-  HandleClosed(regs.bx);
-  if (close(regs.bx) != 0 && errno != EINTR) return Fail(regs, DOS_INVALID_HANDLE);
-  Succeed(regs);
-}
-
-void DosRead(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  auto* data = static_cast<unsigned char*>(regs.ds);
-  if (ssize_t got; ReadAhead(regs.bx, data, regs.cx, got)) {
-    if (got < 0) return Fail(regs, DOS_ACCESS_DENIED);
-    regs.ax = static_cast<WORD>(got);
-    return Succeed(regs);
+WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
+  BeforeOtherService(handle);
+  auto* out = static_cast<unsigned char*>(data);
+  if (ssize_t got; ReadAhead(handle, out, count, got)) {
+    if (got < 0) return DOS_ACCESS_DENIED;
+    done = static_cast<WORD>(got);
+    return 0;
   }
-  size_t done = 0;
-  while (done < regs.cx) {
-    ssize_t n = read(regs.bx, data + done, regs.cx - done);
+  size_t total = 0;
+  while (total < count) {
+    ssize_t n = read(handle, out + total, count - total);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(regs, DOS_ACCESS_DENIED);
+    if (n < 0) return DOS_ACCESS_DENIED;
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    total += static_cast<size_t>(n);
   }
-  regs.ax = static_cast<WORD>(done);
-  Succeed(regs);
+  done = static_cast<WORD>(total);
+  return 0;
 }
 
-// A count of 0 sets the file's length to the current position. A full disk is no error
-// to DOS: the count written comes back smaller.
-void DosWrite(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  BeforeWrite(regs.bx);
-  if (regs.cx == 0) {
-    off_t here = lseek(regs.bx, 0, SEEK_CUR);
-    if (here < 0 || ftruncate(regs.bx, here) != 0) return Fail(regs, DOS_ACCESS_DENIED);
-    regs.ax = 0;
-    return Succeed(regs);
-  }
-  const auto* data = static_cast<const unsigned char*>(regs.ds);
-  size_t done = 0;
-  while (done < regs.cx) {
-    ssize_t n = write(regs.bx, data + done, regs.cx - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
-    if (n < 0) return Fail(regs, DOS_ACCESS_DENIED);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  regs.ax = static_cast<WORD>(done);
-  Succeed(regs);
+// Through the gather buffer. A full disk (or a file larger than the process may make)
+// ends the write early.
+WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done) {
+  BeforeWrite(handle);
+  size_t taken = 0;
+  WORD code = GatheredWrite(handle, static_cast<const unsigned char*>(data), count, taken);
+  done = static_cast<WORD>(taken);
+  return code;
 }
 
-// 42h: AL whence, CX:DX offset (high:low); the new position in DX:AX. Counted from the
-// start the offset is unsigned, so the whole 4 GiB of a DOS file pointer can be reached;
-// from the current position or the end it is signed. A file here may be larger than a
-// DOS file: a position beyond 4 GiB - 1, which DX:AX cannot hold, is answered with carry
-// set, though the pointer stands there as a read past that point would leave it.
-void DosSeek(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  int whence = regs.ax & 0xFF;
-  if (whence > 2) return Fail(regs, DOS_INVALID_FUNCTION);
-  uint32_t bits = (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
-  off_t offset = whence == 0 ? static_cast<off_t>(bits)
-                             : static_cast<off_t>(static_cast<int32_t>(bits));
+WORD SetFileLength(WORD handle) {
+  BeforeOtherService(handle);
+  BeforeWrite(handle);
+  off_t here = lseek(handle, 0, SEEK_CUR);
+  if (here < 0 || ftruncate(handle, here) != 0) return DOS_ACCESS_DENIED;
+  return 0;
+}
+
+WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position) {
+  BeforeOtherService(handle);
   int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
-  off_t position;
-  if (!SeekAhead(regs.bx, offset, how, position)) position = lseek(regs.bx, offset, how);
-  if (position < 0 || position > static_cast<off_t>(UINT32_MAX)) return Fail(regs, DOS_INVALID_FUNCTION);
-  regs.ax = static_cast<WORD>(position & 0xFFFF);
-  regs.dx = static_cast<WORD>((position >> 16) & 0xFFFF);
-  Succeed(regs);
+  off_t at;
+  if (!SeekAhead(handle, static_cast<off_t>(offset), how, at)) at = lseek(handle, static_cast<off_t>(offset), how);
+  if (at < 0) return DOS_INVALID_FUNCTION;
+  position = static_cast<uint64_t>(at);
+  return 0;
 }
-
-// --- the date and time of an open file ------------------------------------------------
 
 namespace {
-
-bool ValidDate(WORD date, WORD time) {
-  int day = date & 0x1F, month = (date >> 5) & 0x0F, year = 1980 + (date >> 9);
-  int seconds2 = time & 0x1F, minute = (time >> 5) & 0x3F, hour = time >> 11;
-  static const int daysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int last = daysIn[month - 1] + (month == 2 && leap ? 1 : 0);
-  return day <= last && hour <= 23 && minute <= 59 && seconds2 <= 29;
-}
 
 // The moment that a local date and time name (year from 1900 and month from 0, as struct
 // tm counts them), as mktime finds it. mktime looks at the time zone file again on every
@@ -154,18 +122,16 @@ void PackedTime(time_t when, WORD& date, WORD& time) {
   time = static_cast<WORD>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-// 5700h get, 5701h set: CX time, DX date, packed, as local time. An impossible date or
-// time is refused and leaves the file as it was.
-void DosFileTime(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  if ((regs.ax & 0xFF) == 0) {
-    struct stat info {};
-    if (fstat(regs.bx, &info) != 0) return Fail(regs, DOS_INVALID_HANDLE);
-    PackedTime(info.st_mtime, regs.dx, regs.cx);
-    return Succeed(regs);
-  }
-  WORD time = regs.cx, date = regs.dx;
-  if (!ValidDate(date, time)) return Fail(regs, DOS_INVALID_DATA);
+WORD GetFileTime(WORD handle, WORD& date, WORD& time) {
+  BeforeOtherService(handle);
+  struct stat info {};
+  if (fstat(handle, &info) != 0) return DOS_INVALID_HANDLE;
+  PackedTime(info.st_mtime, date, time);
+  return 0;
+}
+
+WORD SetFileTime(WORD handle, WORD date, WORD time) {
+  BeforeOtherService(handle);
   time_t when = LocalToUtc(80 + (date >> 9), ((date >> 5) & 0x0F) - 1, date & 0x1F, time >> 11,
                            (time >> 5) & 0x3F, (time & 0x1F) * 2);
   timespec times[2];
@@ -173,8 +139,8 @@ void DosFileTime(DosRegs& regs) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = when;
   times[1].tv_nsec = 0;
-  if (futimens(regs.bx, times) != 0) return Fail(regs, DOS_ACCESS_DENIED);
-  Succeed(regs);
+  if (futimens(handle, times) != 0) return DOS_ACCESS_DENIED;
+  return 0;
 }
 
 }  // namespace posix

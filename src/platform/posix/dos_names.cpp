@@ -1,5 +1,5 @@
-// The DOS name and folder functions over POSIX: folders, find first, the disk transfer
-// area, path forms, drives and the volume query.
+// The name and folder services over POSIX: folders, finds, path forms, drives and the
+// volume query.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,8 +20,6 @@ namespace posix {
 namespace {
 
 constexpr BYTE ATTR_READ_ONLY = 0x01;
-constexpr BYTE ATTR_HIDDEN = 0x02;
-constexpr BYTE ATTR_SYSTEM = 0x04;
 constexpr BYTE ATTR_DIRECTORY = 0x10;
 constexpr BYTE ATTR_ARCHIVE = 0x20;
 
@@ -48,13 +46,6 @@ void Describe(int dirFd, const char* path, const char* name, const struct stat& 
   else if (!(mode & 0222)) out.attributes |= ATTR_READ_ONLY;
 }
 
-// Whether a search with these attributes admits what was found: every hidden, system or
-// folder bit of the entry must be allowed, and every required bit present.
-bool Admits(const Found& found, BYTE allowed, BYTE required) {
-  BYTE special = found.attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
-  return (special & ~allowed) == 0 && (found.attributes & required) == required;
-}
-
 // The folder of path, whose last '/' is at slash.
 std::string FolderOf(const std::string& path, size_t slash) {
   return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -65,7 +56,7 @@ bool IsFolder(const std::string& folder) {
   return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The entry at path, when the search attributes admit it. Returns 0 or the DOS code.
+// The entry at path. Returns 0 or the DOS code.
 //
 // '*' and '?' are characters of a name here like any other, and names are not patterns:
 // a search is for the exact name (a pattern could not tell "a*" from "abc", and the
@@ -76,9 +67,8 @@ bool IsFolder(const std::string& folder) {
 // folder the path anchor holds open, the name is looked up there and the folder is known;
 // in one that this layer made, a name it has not made there needs no look at all, nor a
 // path through a folder it has not made there.
-WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
+WORD LookUp(const char* dosPath, Found& out) {
   std::string path = SystemPath(dosPath);
-  if (path.empty()) return DOS_FILE_NOT_FOUND;
   size_t slash = path.rfind('/');
   const char* leaf = path.c_str() + (slash + 1);  // the whole path when it has no '/'
   if (*leaf == '\0') return IsFolder(FolderOf(path, slash)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
@@ -96,7 +86,7 @@ WORD FindFirst(const char* dosPath, BYTE allowed, BYTE required, Found& out) {
     return IsFolder(FolderOf(path, slash)) ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
   }
   Describe(dirFd, name, leaf, info, out);
-  return Admits(out, allowed, required) ? 0 : DOS_FILE_NOT_FOUND;
+  return 0;
 }
 
 // A file time of the long-name find: 100 ns units since 1601.
@@ -104,88 +94,52 @@ uint64_t FileTime(const timespec& t) {
   return (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
 }
 
-// What a find answers of a file it found.
-dos_services::Found InDosTerms(const Found& found) {
-  dos_services::Found answer{found.attributes, FileTime(found.info.st_ctim), FileTime(found.info.st_atim),
-                             FileTime(found.info.st_mtim), static_cast<uint64_t>(found.info.st_size), 0, 0};
-  PackedTime(found.info.st_mtime, answer.date, answer.time);
-  return answer;
-}
-
 }  // namespace
 
-// 39h and 7139h: DS:DX path. Through the path anchor, so no folder is made through a link.
-void DosMakeDir(DosRegs& regs) {
+// Through the path anchor, so no folder is made through a link.
+WORD MakeFolder(const char* path) {
   for (int attempt = 0;; ++attempt) {
     SplitPath split;
-    if (WORD code = ResolveForWriting(static_cast<const char*>(regs.ds), split)) return Fail(regs, code);
-    if (split.leaf.empty()) return Fail(regs, DOS_PATH_NOT_FOUND);
+    if (WORD code = ResolveForWriting(path, split)) return code;
+    if (split.leaf.empty()) return DOS_PATH_NOT_FOUND;
     if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) == 0) {
       NoteMadeName(split.dirFd, split.leaf);
-      NoteMadeForCleanup(split.dirFd, split.leaf, static_cast<const char*>(regs.ds));
-      return Succeed(regs);
+      NoteMadeForCleanup(split.dirFd, split.leaf, path);
+      return 0;
     }
     int err = errno;
     if (err == ENOENT && split.reused && attempt == 0) {
       ForgetAnchoredFolders();  // a kept folder was removed: walk once more
       continue;
     }
-    return Fail(regs, err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf.c_str()));
+    return err == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(err, split.dirFd, split.leaf.c_str());
   }
 }
 
-// 3Bh and 713Bh: DS:DX path.
-void DosChangeDir(DosRegs& regs) {
-  std::string path = SystemPath(static_cast<const char*>(regs.ds));
-  if (path.empty() || chdir(path.c_str()) != 0) return Fail(regs, DOS_PATH_NOT_FOUND);
-  Succeed(regs);
-}
+WORD ChangeFolder(const char* path) { return chdir(SystemPath(path).c_str()) == 0 ? 0 : DOS_PATH_NOT_FOUND; }
 
-// 714Eh: CL allowed attributes, CH required ones, SI time format (0: 64-bit file times),
-// DS:DX path, ES:DI the 318-byte find-data record. The search handle comes back in AX.
-void DosLongFindFirst(DosRegs& regs) {
+WORD FindFirst(const char* path, dos_services::Found& answer) {
   Found found{};
-  WORD code = FindFirst(static_cast<const char*>(regs.ds), static_cast<BYTE>(regs.cx),
-                        static_cast<BYTE>(regs.cx >> 8), found);
-  if (code) return Fail(regs, code == DOS_NO_MORE_FILES ? DOS_FILE_NOT_FOUND : code);
-  if (char* name = dos_services::AnswerLongFind(regs, InDosTerms(found))) CopyOut(found.name, name, 260);
+  if (WORD code = LookUp(path, found)) return code;
+  answer = dos_services::Found{found.attributes, FileTime(found.info.st_ctim), FileTime(found.info.st_atim),
+                               FileTime(found.info.st_mtim), static_cast<uint64_t>(found.info.st_size), 0, 0,
+                               found.name};
+  PackedTime(found.info.st_mtime, answer.date, answer.time);
+  return 0;
 }
 
-// 4Eh: CX attributes, DS:DX path; the 43-byte result goes into the disk transfer area.
-void DosFindFirst(DosRegs& regs) {
-  Found found{};
-  BYTE allowed = static_cast<BYTE>(regs.cx);
-  if (WORD code = FindFirst(static_cast<const char*>(regs.ds), allowed, 0, found)) return Fail(regs, code);
-  CopyOut(found.name, dos_services::AnswerFind(regs, InDosTerms(found)), 13);
-}
+// A name here has one form only.
+std::string OtherPathForm(const char*, bool) { return std::string(); }
 
-// 7160h: CL 1 short form, 2 long form; DS:SI path, ES:DI result of PATH_BYTES. A name here
-// has one form only, so both answers are the path itself.
-void DosPathForm(DosRegs& regs) {
-  BYTE form = static_cast<BYTE>(regs.cx);
-  if (form != 1 && form != 2) return Fail(regs, DOS_INVALID_FUNCTION);
-  const char* path = static_cast<const char*>(regs.ds);
-  char* result = static_cast<char*>(regs.es);
-  if (!path || !result) return Fail(regs, DOS_PATH_NOT_FOUND);
-  size_t n = strnlen(path, PATH_BYTES - 1);
-  memmove(result, path, n);
-  result[n] = '\0';
-  Succeed(regs);
-}
+// This system has no drives; the current folder stays as it is.
+void SelectDrive(WORD) {}
 
-// 0Eh: this system has no drives; the current folder stays as it is.
-void DosSelectDrive(DosRegs& regs) { Succeed(regs); }
-
-// 71A0h: DS:DX root name, ES:DI file system name buffer of CX bytes. Every root supports
-// long names: BX flags 0x4000 (long names) | 0x0002 (case kept) | 0x0001 (case matters),
-// CX the longest name, DX the longest path.
-void DosVolumeInfo(DosRegs& regs) {
-  if (auto* name = static_cast<char*>(regs.es); name && regs.cx > 0)
-    CopyOut("POSIX", name, regs.cx);
-  regs.bx = 0x4003;
-  regs.cx = 255;
-  regs.dx = 260;
-  Succeed(regs);
+// Every root supports long names, keeps their case and tells it apart.
+WORD VolumeInfo(const char*, dos_services::Volume& volume) {
+  volume.fileSystem = "POSIX";
+  volume.flags = 0x4003;
+  volume.longestName = 255;
+  return 0;
 }
 
 }  // namespace posix

@@ -1,10 +1,10 @@
-// The DOS open and create functions over POSIX. A DOS handle is the file descriptor
+// The open service over POSIX. A DOS handle is the file descriptor
 // itself; files are opened close-on-exec, so a program started afterwards inherits none.
 //
 // An open that may write (create, truncate, write access) goes through the path anchor
 // (path_anchor.cpp), never follows a link as its final component, and accepts only a
 // regular file: a FIFO or device planted under the name is refused rather than written
-// to or waited on. A file opened for reading only is read ahead (read_ahead.cpp).
+// to or waited on. A file opened for reading only is read ahead (file_buffers.cpp).
 //
 // Create-or-truncate never writes into a file that is there: its name is removed and a
 // new file is made in its place, exclusively. So every file written belongs to the user
@@ -25,14 +25,14 @@ namespace {
 
 constexpr int FIRST_FILE_HANDLE = 5;
 
-// Opens name with the given access (0 read, 1 write, 2 both) and POSIX creation flags;
-// fills regs with the handle or the DOS code. Returns whether the file existed before.
+// Opens name with the given access (0 read, 1 write, 2 both) and POSIX creation flags.
 //
 // A creation first tries O_EXCL: a file made that way is a new regular file and needs no
 // further look. Only a name that exists already is opened as it is and checked with fstat.
 // O_NONBLOCK keeps an open of a planted FIFO from waiting; it has no effect on the regular
 // files that are all a writing open accepts, so it stays set.
-bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t mode) {
+dos_services::Opened Open(const char* name, int access, int creation, mode_t mode) {
+  dos_services::Opened result;
   int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
   bool writing = access != 0 || (creation & (O_CREAT | O_TRUNC));
   if (writing) flags |= O_NOFOLLOW | O_NONBLOCK;
@@ -44,15 +44,15 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     SplitPath split;
     if (writing) {
       if (WORD code = ResolveForWriting(name, split)) {
-        Fail(regs, code);
-        return false;
+        result.error = code;
+        return result;
       }
     } else {
       split.leaf = SystemPath(name);
     }
     if (split.leaf.empty()) {
-      Fail(regs, DOS_FILE_NOT_FOUND);
-      return false;
+      result.error = DOS_FILE_NOT_FOUND;
+      return result;
     }
     const char* leaf = split.leaf.c_str();
     made = false;
@@ -64,8 +64,8 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
       existed = replacedOld || (fd < 0 && errno == EEXIST);
       if (fd < 0 && errno == EEXIST && (creation & O_TRUNC)) {
         if (unlinkat(split.dirFd, leaf, 0) != 0 && errno != ENOENT) {
-          Fail(regs, DosCodeFor(errno, split.dirFd, leaf));
-          return existed;
+          result.error = DosCodeFor(errno, split.dirFd, leaf);
+          return result;
         }
         replacedOld = true;
         replacing = true;
@@ -90,8 +90,8 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     bool vanished = (err == ENOENT && (split.reused || (existed && (creation & O_CREAT)))) ||
                     (err == EEXIST && replacing);
     if (!vanished || attempt == 2) {
-      Fail(regs, DosCodeFor(err, split.dirFd, split.leaf.c_str()));
-      return existed;
+      result.error = DosCodeFor(err, split.dirFd, split.leaf.c_str());
+      return result;
     }
     if (split.reused) ForgetAnchoredFolders();
   }
@@ -102,58 +102,38 @@ bool OpenFile(DosRegs& regs, const char* name, int access, int creation, mode_t 
     int moved = fcntl(fd, F_DUPFD_CLOEXEC, FIRST_FILE_HANDLE);
     close(fd);
     if (moved < 0) {
-      Fail(regs, DOS_TOO_MANY_OPEN);
-      return existed;
+      result.error = DOS_TOO_MANY_OPEN;
+      return result;
     }
     fd = moved;
   }
   struct stat info {};
   if (!made && (fstat(fd, &info) != 0 || (writing && !S_ISREG(info.st_mode)) || S_ISDIR(info.st_mode))) {
     close(fd);
-    Fail(regs, DOS_ACCESS_DENIED);
-    return existed;
+    result.error = DOS_ACCESS_DENIED;
+    return result;
   }
   if (fd > 0x7FFF) {  // does not fit a 16-bit handle
     close(fd);
-    Fail(regs, DOS_TOO_MANY_OPEN);
-    return existed;
+    result.error = DOS_TOO_MANY_OPEN;
+    return result;
   }
   RememberHandle(fd);
   if (made) NoteCreatedFile(fd);
   if (writing) NoteWriter(fd, made ? nullptr : &info);
   else StartReadAhead(fd, info);
-  regs.ax = static_cast<WORD>(fd);
-  Succeed(regs);
-  return existed;
+  result.handle = static_cast<WORD>(fd);
+  result.existed = existed;
+  return result;
 }
-
-mode_t ModeFor(WORD attributes) { return (attributes & 0x01) ? 0444 : 0666; }
 
 }  // namespace
 
-// 716Ch: BX open mode (access in bits 0-2), CX attributes, DX action (low nibble: 0 fail
-// if it exists, 1 open, 2 truncate; 0x10 create when missing), DS:SI name. Answers the
-// handle in AX and the action taken in CX (1 opened, 2 created, 3 replaced).
-void DosLongOpen(DosRegs& regs) {
-  dos_services::LongOpenRequest asked;
-  if (!dos_services::ReadLongOpen(regs, &asked)) return;
-  int creation = (asked.create ? O_CREAT : 0) | (asked.exists == 0 ? O_EXCL : 0) |
-                 (asked.exists == 2 ? O_TRUNC : 0);
-  bool existed =
-      OpenFile(regs, static_cast<const char*>(regs.ds), asked.access, creation, ModeFor(regs.cx));
-  if (!regs.carry) regs.cx = dos_services::LongOpenAction(asked, existed);
-}
-
-// 3Ch: create or truncate for reading and writing.
-void DosCreate(DosRegs& regs) {
-  OpenFile(regs, static_cast<const char*>(regs.ds), 2, O_CREAT | O_TRUNC, ModeFor(regs.cx));
-}
-
-// 3Dh: AL access mode (bits 0-2; the sharing bits have no meaning here).
-void DosOpen(DosRegs& regs) {
-  int access = regs.ax & 0x07;
-  if (access > 2) return Fail(regs, DOS_INVALID_ACCESS);
-  OpenFile(regs, static_cast<const char*>(regs.ds), access, 0, 0);
+dos_services::Opened OpenFile(const dos_services::OpenRequest& request) {
+  using dos_services::WhenExists;
+  int creation = (request.create ? O_CREAT : 0) | (request.exists == WhenExists::Fail ? O_EXCL : 0) |
+                 (request.exists == WhenExists::Truncate ? O_TRUNC : 0);
+  return Open(request.name, request.access, creation, request.readOnly ? 0444 : 0666);
 }
 
 }  // namespace posix

@@ -69,18 +69,16 @@ void NoteMadeForCleanup(int dirFd, const std::string& leaf, const char* dosName)
 void CleanUpMade();
 void ForgetCreatedFiles();
 
-// The handles that DOS calls may use: only those this layer opened. CheckHandle answers
-// false, with the failure in regs, when BX is not one of them.
+// The handles that DOS calls may use: only those this layer opened.
 void RememberHandle(int fd);
 void ForgetHandle(int fd);
 bool IsOurHandle(int fd);
-bool CheckHandle(DosRegs& regs);
 
 // The moment when as a packed DOS date and time of the local zone, the year kept within
 // 1980 to 2107 (dos_handles.cpp).
 void PackedTime(time_t when, WORD& date, WORD& time);
 
-// Read-ahead (read_ahead.cpp). StartReadAhead gives a handle opened for reading only a
+// Read-ahead (file_buffers.cpp). StartReadAhead gives a handle opened for reading only a
 // buffer when it is a regular file; NoteWriter records a handle that may write (info null:
 // a file this layer has just created). ReadAhead and SeekAhead answer false for a handle
 // without a buffer, which the plain calls then serve; ReadAhead's result is the count or
@@ -91,6 +89,16 @@ void HandleClosed(int fd);
 void BeforeWrite(int fd);
 bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
 bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
+
+// Gathered writes (file_buffers.cpp). GatheredWrite takes count bytes for a handle: 0 with
+// done == count, 0 with done short (the disk is full) or the DOS code of another refusal;
+// a handle not opened for writing is written to directly. BeforeOtherService comes before
+// every other service on a handle; FinishWrites before its close, answering 0 or the DOS
+// code of what the system refused of its writes and has not been reported yet.
+constexpr size_t WRITE_GATHER_SIZE = 128 * 1024;
+WORD GatheredWrite(int fd, const unsigned char* data, size_t count, size_t& done);
+void BeforeOtherService(int fd);
+WORD FinishWrites(int fd);
 
 // Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
 // the characters copied; with size 0 or less nothing is written.
@@ -109,26 +117,23 @@ inline int CopyOut(const char* text, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
-// Failure and success answers.
-using dos_services::Fail;
-using dos_services::Succeed;
-
-// The DOS functions: opening in dos_open.cpp, the handle functions and the file time in
-// dos_handles.cpp, folders, finds and paths in dos_names.cpp.
-void DosLongOpen(DosRegs& regs);   // 716Ch
-void DosCreate(DosRegs& regs);     // 3Ch
-void DosOpen(DosRegs& regs);       // 3Dh
-void DosClose(DosRegs& regs);      // 3Eh
-void DosRead(DosRegs& regs);       // 3Fh
-void DosWrite(DosRegs& regs);      // 40h
-void DosSeek(DosRegs& regs);       // 42h
-void DosFileTime(DosRegs& regs);   // 5700h get, 5701h set
-void DosMakeDir(DosRegs& regs);    // 39h, 7139h
-void DosChangeDir(DosRegs& regs);  // 3Bh, 713Bh
-void DosLongFindFirst(DosRegs& regs);  // 714Eh
-void DosFindFirst(DosRegs& regs);  // 4Eh
-void DosPathForm(DosRegs& regs);   // 7160h
-void DosSelectDrive(DosRegs& regs);  // 0Eh
-void DosVolumeInfo(DosRegs& regs);   // 71A0h
+// The services behind DOS3Call (dos_services.h): opening in dos_open.cpp, the handle
+// services and the file time in dos_handles.cpp, folders, finds and paths in
+// dos_names.cpp. The Windows layer has its twins under the same names.
+bool OwnsHandle(WORD handle);
+dos_services::Opened OpenFile(const dos_services::OpenRequest& request);
+WORD CloseFile(WORD handle);
+WORD ReadFile(WORD handle, void* data, WORD count, WORD& done);
+WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done);
+WORD SetFileLength(WORD handle);
+WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position);
+WORD GetFileTime(WORD handle, WORD& date, WORD& time);
+WORD SetFileTime(WORD handle, WORD date, WORD time);
+WORD MakeFolder(const char* path);
+WORD ChangeFolder(const char* path);
+WORD FindFirst(const char* path, dos_services::Found& found);
+std::string OtherPathForm(const char* path, bool shortForm);
+void SelectDrive(WORD drive);
+WORD VolumeInfo(const char* root, dos_services::Volume& volume);
 
 }  // namespace posix

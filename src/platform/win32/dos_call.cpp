@@ -1,4 +1,4 @@
-// DOS3Call on Windows: the DOS services answered by the Windows file API.
+// DOS3Call on Windows: the system's table of services, answered by the Windows file API.
 #include "platform/common/dos_services.h"
 #include "platform/win32/dos_internal.h"
 
@@ -26,12 +26,13 @@ std::wstring SystemPath(const void* name) {
 
 namespace {
 
-const dos_services::DosServiceTable services = {
-    dos::SelectDrive, dos::MakeDir, dos::ChangeDir, dos::Create, dos::Open, dos::Close, dos::Read,
-    dos::Write, dos::Seek, dos::FindFirst, dos::FileTime, dos::LongFindFirst, dos::PathForm,
-    dos::LongOpen, dos::VolumeInfo,
+const dos_services::SystemFiles files = {
+    dos::OwnsHandle,    dos::OpenFile,      dos::CloseFile,    dos::ReadFile,
+    dos::WriteFile,     dos::SetFileLength, dos::SeekFile,     dos::GetFileTime,
+    dos::SetFileTime,   dos::MakeFolder,    dos::ChangeFolder, dos::FindFirst,
+    dos::OtherPathForm, dos::SelectDrive,   dos::VolumeInfo,
 };
 
 }  // namespace
 
-void DOS3Call(DosRegs& regs) { dos_services::Dispatch(services, regs); }
+void DOS3Call(DosRegs& regs) { dos_services::Answer(files, regs); }

@@ -1,4 +1,4 @@
-// The DOS handle functions on Windows: open, create, close, read, write, seek, date and time.
+// The file handle services on Windows: open, close, read, write, length, seek, date and time.
 //
 // A DOS handle is a small number that names a file this layer opened, so a stray number
 // never reaches another of the process's handles. An open that may write goes through the
@@ -21,12 +21,6 @@ namespace {
 
 constexpr WORD FIRST_FILE_HANDLE = 5;
 std::vector<w32::Handle> handles;  // index = DOS handle
-
-bool CheckHandle(DosRegs& regs) {
-  if (HandleFor(regs.bx)) return true;
-  Fail(regs, DOS_INVALID_HANDLE);
-  return false;
-}
 
 bool Replaces(w32::Disposition disposition) {
   return disposition == w32::Disposition::CreateAlways || disposition == w32::Disposition::TruncateExisting;
@@ -59,44 +53,44 @@ w32::OpenResult ReplaceFile(const std::wstring& path, int access, w32::Dispositi
   return opened;
 }
 
-// Opens name with access 0 read, 1 write, 2 both; fills regs with the handle or the DOS
-// code. Returns whether the file existed before.
-bool OpenFile(DosRegs& regs, const void* name, int access, w32::Disposition disposition, bool readOnly) {
+// Opens name with access 0 read, 1 write, 2 both.
+dos_services::Opened Open(const void* name, int access, w32::Disposition disposition, bool readOnly) {
+  dos_services::Opened result;
   std::wstring path = SystemPath(name);
-  if (path.empty()) {
-    Fail(regs, DOS_FILE_NOT_FOUND);
-    return false;
+  if (path.empty()) {  // no character of the name could be read
+    result.error = DOS_FILE_NOT_FOUND;
+    return result;
   }
   bool writing = access != 0 || disposition != w32::Disposition::OpenExisting;
   if (writing) {
     if (WORD code = CheckForWriting(path)) {
-      Fail(regs, code);
-      return false;
+      result.error = code;
+      return result;
     }
   }
   w32::OpenResult opened = Replaces(disposition) ? ReplaceFile(path, access, disposition, readOnly)
                                                  : w32::OpenFile(path, access, disposition, readOnly);
   if (!opened.handle) {
-    Fail(regs, CodeFor(opened.error));
-    return opened.existed || opened.error == ERROR_FILE_EXISTS;
+    result.error = CodeFor(opened.error);
+    return result;
   }
   if (!opened.regularFile || (writing && opened.reparsePoint)) {
     w32::CloseFile(opened.handle);
-    Fail(regs, DOS_ACCESS_DENIED);
-    return opened.existed;
+    result.error = DOS_ACCESS_DENIED;
+    return result;
   }
   WORD handle = AddHandle(opened.handle);
   if (!handle) {
     w32::CloseFile(opened.handle);
-    Fail(regs, DOS_TOO_MANY_OPEN);
-    return opened.existed;
+    result.error = DOS_TOO_MANY_OPEN;
+    return result;
   }
   bool made = disposition == w32::Disposition::CreateNew || Replaces(disposition) ||
               (disposition == w32::Disposition::OpenAlways && !opened.existed);
   if (w32::FileId id{}; made && AnchorLength(path) != 0 && w32::IdentityOf(opened.handle, id)) NoteMade(path, id);
-  regs.ax = handle;
-  Succeed(regs);
-  return opened.existed;
+  result.handle = handle;
+  result.existed = opened.existed;
+  return result;
 }
 
 }  // namespace
@@ -119,107 +113,67 @@ void RemoveHandle(WORD handle) {
   if (handle < handles.size()) handles[handle] = nullptr;
 }
 
-// 716Ch: BX open mode (access in bits 0-2), CX attributes, DX action (low nibble: 0 fail
-// if it exists, 1 open, 2 truncate; 0x10 create when missing), DS:SI name. Answers the
-// handle in AX and the action taken in CX (1 opened, 2 created, 3 replaced).
-void LongOpen(DosRegs& regs) {
-  dos_services::LongOpenRequest asked;
-  if (!dos_services::ReadLongOpen(regs, &asked)) return;
+bool OwnsHandle(WORD handle) { return HandleFor(handle) != nullptr; }
+
+dos_services::Opened OpenFile(const dos_services::OpenRequest& request) {
+  using dos_services::WhenExists;
   using w32::Disposition;
   Disposition disposition =
-      asked.exists == 0   ? Disposition::CreateNew
-      : asked.exists == 1 ? (asked.create ? Disposition::OpenAlways : Disposition::OpenExisting)
-                          : (asked.create ? Disposition::CreateAlways : Disposition::TruncateExisting);
-  bool existed = OpenFile(regs, regs.ds, asked.access, disposition, regs.cx & 0x01);
-  if (!regs.carry) regs.cx = dos_services::LongOpenAction(asked, existed);
+      request.exists == WhenExists::Fail ? Disposition::CreateNew
+      : request.exists == WhenExists::Open
+          ? (request.create ? Disposition::OpenAlways : Disposition::OpenExisting)
+          : (request.create ? Disposition::CreateAlways : Disposition::TruncateExisting);
+  return Open(request.name, request.access, disposition, request.readOnly);
 }
 
-// 3Ch: create or truncate for reading and writing.
-void Create(DosRegs& regs) { OpenFile(regs, regs.ds, 2, w32::Disposition::CreateAlways, regs.cx & 0x01); }
-
-// 3Dh: AL access mode (bits 0-2; the sharing bits are left to the system's defaults).
-void Open(DosRegs& regs) {
-  int access = regs.ax & 0x07;
-  if (access > 2) return Fail(regs, DOS_INVALID_ACCESS);
-  OpenFile(regs, regs.ds, access, w32::Disposition::OpenExisting, false);
+WORD CloseFile(WORD handle) {
+  w32::Handle file = HandleFor(handle);
+  RemoveHandle(handle);
+  return w32::CloseFile(file) ? 0 : DOS_INVALID_HANDLE;
 }
 
-void Close(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  w32::Handle file = HandleFor(regs.bx);
-  RemoveHandle(regs.bx);
-  if (!w32::CloseFile(file)) return Fail(regs, DOS_INVALID_HANDLE);
-  Succeed(regs);
-}
-
-void Read(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  auto* data = static_cast<unsigned char*>(regs.ds);
-  uint32_t done = 0, error = 0;
-  while (done < regs.cx) {
-    int64_t n = w32::ReadFile(HandleFor(regs.bx), data + done, regs.cx - done, error);
-    if (n < 0) return Fail(regs, DOS_ACCESS_DENIED);
+WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
+  auto* out = static_cast<unsigned char*>(data);
+  uint32_t total = 0, error = 0;
+  while (total < count) {
+    int64_t n = w32::ReadFile(HandleFor(handle), out + total, count - total, error);
+    if (n < 0) return DOS_ACCESS_DENIED;
     if (n == 0) break;
-    done += static_cast<uint32_t>(n);
+    total += static_cast<uint32_t>(n);
   }
-  regs.ax = static_cast<WORD>(done);
-  Succeed(regs);
+  done = static_cast<WORD>(total);
+  return 0;
 }
 
-// A count of 0 sets the file's length to the current position. A full disk is no error
-// to DOS: the count written comes back smaller.
-void Write(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  w32::Handle file = HandleFor(regs.bx);
-  if (regs.cx == 0) {
-    if (!w32::Truncate(file)) return Fail(regs, DOS_ACCESS_DENIED);
-    regs.ax = 0;
-    return Succeed(regs);
-  }
-  const auto* data = static_cast<const unsigned char*>(regs.ds);
-  uint32_t done = 0, error = 0;
-  while (done < regs.cx) {
-    int64_t n = w32::WriteFile(file, data + done, regs.cx - done, error);
-    if (n < 0) return Fail(regs, DOS_ACCESS_DENIED);
+// A full disk ends the write early.
+WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done) {
+  const auto* in = static_cast<const unsigned char*>(data);
+  uint32_t total = 0, error = 0;
+  while (total < count) {
+    int64_t n = w32::WriteFile(HandleFor(handle), in + total, count - total, error);
+    if (n < 0) return DOS_ACCESS_DENIED;
     if (n == 0) break;
-    done += static_cast<uint32_t>(n);
+    total += static_cast<uint32_t>(n);
   }
-  regs.ax = static_cast<WORD>(done);
-  Succeed(regs);
+  done = static_cast<WORD>(total);
+  return 0;
 }
 
-// 42h: AL whence, CX:DX the offset: from the start an unsigned 32-bit position, from the
-// current position or the end a signed distance. The new position in DX:AX; a position
-// that does not fit 32 bits is refused.
-void Seek(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  int whence = regs.ax & 0xFF;
-  if (whence > 2) return Fail(regs, DOS_INVALID_FUNCTION);
-  uint32_t raw = (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
-  int64_t offset = whence == 0 ? int64_t{raw} : int64_t{static_cast<int32_t>(raw)};
-  int64_t position = w32::Seek(HandleFor(regs.bx), offset, whence);
-  if (position < 0 || position > int64_t{UINT32_MAX}) return Fail(regs, DOS_INVALID_FUNCTION);
-  regs.ax = static_cast<WORD>(position & 0xFFFF);
-  regs.dx = static_cast<WORD>((position >> 16) & 0xFFFF);
-  Succeed(regs);
+WORD SetFileLength(WORD handle) { return w32::Truncate(HandleFor(handle)) ? 0 : DOS_ACCESS_DENIED; }
+
+WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position) {
+  int64_t at = w32::Seek(HandleFor(handle), offset, whence);
+  if (at < 0) return DOS_INVALID_FUNCTION;
+  position = static_cast<uint64_t>(at);
+  return 0;
 }
 
-// 5700h get, 5701h set: CX time, DX date, packed, as local time. An impossible date or
-// time is refused and leaves the file as it was.
-void FileTime(DosRegs& regs) {
-  if (!CheckHandle(regs)) return;
-  w32::Handle file = HandleFor(regs.bx);
-  if ((regs.ax & 0xFF) == 0) {
-    if (!w32::GetDosTime(file, regs.dx, regs.cx)) return Fail(regs, DOS_INVALID_HANDLE);
-    return Succeed(regs);
-  }
-  WORD time = regs.cx, date = regs.dx;
-  int day = date & 0x1F, month = (date >> 5) & 0x0F;
-  int seconds2 = time & 0x1F, minute = (time >> 5) & 0x3F, hour = time >> 11;
-  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || seconds2 > 29)
-    return Fail(regs, DOS_INVALID_DATA);
-  if (!w32::SetDosTime(file, date, time)) return Fail(regs, DOS_INVALID_DATA);  // e.g. 31 February
-  Succeed(regs);
+WORD GetFileTime(WORD handle, WORD& date, WORD& time) {
+  return w32::GetDosTime(HandleFor(handle), date, time) ? 0 : DOS_INVALID_HANDLE;
+}
+
+WORD SetFileTime(WORD handle, WORD date, WORD time) {
+  return w32::SetDosTime(HandleFor(handle), date, time) ? 0 : DOS_INVALID_DATA;
 }
 
 }  // namespace dos

@@ -13,9 +13,6 @@ namespace dos {
 // others are mapped to the DOS codes (kernel.h) by CodeFor.
 WORD CodeFor(uint32_t systemError);
 
-using dos_services::Fail;
-using dos_services::Succeed;
-
 // A name from a DOS caller (UTF-8, either separator) as the system takes it.
 std::wstring SystemPath(const void* name);
 
@@ -43,21 +40,23 @@ WORD AddHandle(w32::Handle file);
 w32::Handle HandleFor(WORD handle);  // null when the handle is not ours
 void RemoveHandle(WORD handle);
 
-// The DOS functions, by group (dos_handles.cpp, dos_names.cpp).
-void LongOpen(DosRegs& regs);    // 716Ch
-void Create(DosRegs& regs);      // 3Ch
-void Open(DosRegs& regs);        // 3Dh
-void Close(DosRegs& regs);       // 3Eh
-void Read(DosRegs& regs);        // 3Fh
-void Write(DosRegs& regs);       // 40h
-void Seek(DosRegs& regs);        // 42h
-void FileTime(DosRegs& regs);    // 5700h get, 5701h set
-void MakeDir(DosRegs& regs);     // 39h, 7139h
-void ChangeDir(DosRegs& regs);   // 3Bh, 713Bh
-void LongFindFirst(DosRegs& regs);  // 714Eh
-void FindFirst(DosRegs& regs);   // 4Eh
-void PathForm(DosRegs& regs);    // 7160h
-void SelectDrive(DosRegs& regs); // 0Eh
-void VolumeInfo(DosRegs& regs);  // 71A0h
+// The services behind DOS3Call (dos_services.h): opening, the handle services and the
+// file time in dos_handles.cpp, folders, finds and paths in dos_names.cpp. The POSIX layer
+// has its twins under the same names.
+bool OwnsHandle(WORD handle);
+dos_services::Opened OpenFile(const dos_services::OpenRequest& request);
+WORD CloseFile(WORD handle);
+WORD ReadFile(WORD handle, void* data, WORD count, WORD& done);
+WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done);
+WORD SetFileLength(WORD handle);
+WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position);
+WORD GetFileTime(WORD handle, WORD& date, WORD& time);
+WORD SetFileTime(WORD handle, WORD date, WORD time);
+WORD MakeFolder(const char* path);
+WORD ChangeFolder(const char* path);
+WORD FindFirst(const char* path, dos_services::Found& found);
+std::string OtherPathForm(const char* path, bool shortForm);
+void SelectDrive(WORD drive);
+WORD VolumeInfo(const char* root, dos_services::Volume& volume);
 
 }  // namespace dos

@@ -1,10 +1,20 @@
-// Read-ahead for handles that read a regular file: one 64 KiB buffer per handle, so that the
-// many small reads and short forward seeks of a walk over an archive cost no system call
-// until the buffer is used up.
+// The buffers below the handle services: read-ahead for handles that read a regular file,
+// and one buffer that gathers the writes of a file.
 //
-// What a caller sees is exactly what the plain calls give: the same bytes, the same
-// positions, a short count only at the end of the file. A write through this layer to the
-// same file (same device and inode) drops the buffers that hold its old contents first.
+// Read-ahead: one 64 KiB buffer per handle, so that the many small reads and short forward
+// seeks of a walk over an archive cost no system call until the buffer is used up. What a
+// caller sees is exactly what the plain calls give: the same bytes, the same positions, a
+// short count only at the end of the file. A write through this layer to the same file
+// (same device and inode) drops the buffers that hold its old contents first.
+//
+// Gathered writes: the pieces written to a file are gathered in one buffer of
+// WRITE_GATHER_SIZE bytes and handed to the system when it is full, in one write. The
+// buffer serves one handle at a time: a write to another handle first hands the gathered
+// bytes of the first to the system. Every other service on the gathering handle (read,
+// seek, length, date and time, close) and a read ahead of the same file first hand them
+// over too, so that nothing can tell the gathered bytes from written ones. A write the
+// system refuses is reported on that file's own calls: on the write that handed the bytes
+// over, or, when another service did, on the next write or the close of the file.
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +45,7 @@ struct Ahead {
 // may write, the file it writes (known: its device and inode have been looked at).
 struct Descriptor {
   std::unique_ptr<Ahead> ahead;
+  int lost = 0;  // the errno of gathered bytes the system refused, not yet reported
   bool writer = false;
   bool known = false;
   dev_t device = 0;
@@ -43,6 +54,14 @@ struct Descriptor {
 
 std::vector<Descriptor> descriptors;  // by descriptor number
 size_t aheadCount = 0;
+
+// The gathered bytes of one handle (owner; -1 none), allocated on the first write.
+struct Gather {
+  int owner = -1;
+  size_t len = 0;
+  unsigned char data[WRITE_GATHER_SIZE];
+};
+Gather* gather = nullptr;
 
 Descriptor* Find(int fd) {
   if (fd < 0 || static_cast<size_t>(fd) >= descriptors.size()) return nullptr;
@@ -72,6 +91,53 @@ void Drop(int fd, Ahead& a) {
     a.end = here;
     a.pos = a.len = 0;
   }
+}
+
+// Writes count bytes; 0 or the errno that stopped it, with written the bytes written.
+int WriteAll(int fd, const unsigned char* data, size_t count, size_t& written) {
+  written = 0;
+  while (written < count) {
+    ssize_t n = write(fd, data + written, count - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    written += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+bool DiskFull(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
+
+// Hands the gathered bytes to the system; 0 or the errno of a refusal, after which the
+// bytes are given up (the buffer is bounded, and the file has lost them either way).
+int HandOver() {
+  if (!gather || gather->len == 0) return 0;
+  size_t written = 0;
+  int err = WriteAll(gather->owner, gather->data, gather->len, written);
+  gather->len = 0;
+  return err;
+}
+
+// HandOver for a service other than the file's own write: a refusal is kept for the
+// file's next write or its close.
+void HandOverLater() {
+  if (!gather || gather->len == 0) return;
+  int owner = gather->owner;
+  if (int err = HandOver(); err != 0 && Find(owner)) Entry(owner).lost = err;
+}
+
+// The answer to a write that found err: a full disk is a short count (none of this
+// write's bytes are known to be on disk), any other refusal a failure.
+WORD Refused(int err, size_t& done) {
+  done = 0;
+  return DiskFull(err) ? 0 : DOS_ACCESS_DENIED;
+}
+
+// Before a read ahead from the system: the gathered bytes of the same file go first.
+void GatheredOf(const Ahead& a) {
+  if (!gather || gather->len == 0) return;
+  const Descriptor* w = Find(gather->owner);
+  if (w && w->known && w->device == a.device && w->inode == a.inode) HandOverLater();
 }
 
 }  // namespace
@@ -136,6 +202,7 @@ bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result) {
       done += n;
       continue;
     }
+    GatheredOf(*a);
     bool direct = count - done >= AHEAD_SIZE;
     ssize_t n = direct ? read(fd, out + done, count - done) : read(fd, a->data, AHEAD_SIZE);
     if (n < 0 && errno == EINTR) continue;
@@ -161,6 +228,7 @@ bool SeekAhead(int fd, off_t offset, int whence, off_t& position) {
   if (!a) return false;
   off_t target;
   if (whence == SEEK_END) {
+    GatheredOf(*a);
     target = lseek(fd, offset, SEEK_END);
     if (target >= 0) {
       a->end = target;
@@ -186,6 +254,55 @@ bool SeekAhead(int fd, off_t offset, int whence, off_t& position) {
     a->pos = a->len = 0;
   }
   return true;
+}
+
+WORD GatheredWrite(int fd, const unsigned char* data, size_t count, size_t& done) {
+  Descriptor* d = Find(fd);
+  if (!d || !d->writer) {  // not opened for writing: the system answers
+    int err = WriteAll(fd, data, count, done);
+    return err == 0 || DiskFull(err) ? 0 : DOS_ACCESS_DENIED;
+  }
+  if (d->lost) {
+    int err = d->lost;
+    d->lost = 0;
+    return Refused(err, done);
+  }
+  if (!gather) gather = new (std::nothrow) Gather;
+  if (!gather) {  // plain writes then
+    int err = WriteAll(fd, data, count, done);
+    return err == 0 || DiskFull(err) ? 0 : DOS_ACCESS_DENIED;
+  }
+  static_assert(WRITE_GATHER_SIZE > 0xFFFF, "a DOS write always fits the gather buffer");
+  if (gather->owner != fd) {
+    HandOverLater();
+    gather->owner = fd;
+  }
+  if (gather->len + count > WRITE_GATHER_SIZE)
+    if (int err = HandOver()) return Refused(err, done);
+  memcpy(gather->data + gather->len, data, count);
+  gather->len += count;
+  done = count;
+  if (gather->len == WRITE_GATHER_SIZE)
+    if (int err = HandOver()) return Refused(err, done);
+  return 0;
+}
+
+void BeforeOtherService(int fd) {
+  if (gather && gather->owner == fd) HandOverLater();
+}
+
+WORD FinishWrites(int fd) {
+  int err = 0;
+  if (gather && gather->owner == fd) {
+    err = HandOver();
+    gather->owner = -1;
+  }
+  if (Descriptor* d = Find(fd); d && d->lost) {
+    if (!err) err = d->lost;
+    d->lost = 0;
+  }
+  if (!err) return 0;
+  return DiskFull(err) ? DOS_WRITE_FAULT : DOS_ACCESS_DENIED;
 }
 
 }  // namespace posix
