@@ -21,6 +21,8 @@ class TmuxSession {
   void Resize(int columns, int rows);
   // The screen as text, one line per row.
   std::string Screen();
+  // The terminal's cursor: column and row from 0.
+  void Cursor(int* column, int* row);
   // Polls the screen until pred holds, for at most seconds; the last screen in *seen.
   template <typename Pred>
   bool WaitUntil(Pred pred, std::string* seen, int seconds = 30);

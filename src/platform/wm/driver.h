@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -162,9 +163,17 @@ void WmResizeInput(int width, int height);
 long long WmClockMs();
 
 // --- helpers for drawing ---------------------------------------------------------------
-// Breaks text into lines of at most columns characters the way a static control wraps:
-// at '\n', else at the last blank that fits, else inside a word that is too long.
-// Lengths count characters (UTF-8 sequences, see platform/common/screen_text.h).
+// The cells that one character (a UTF-8 sequence, or one byte of none, as
+// platform/common/screen_text.h splits text) takes on a character-cell display: 2 for East
+// Asian wide characters and emoji, 0 for combining marks and other characters of no width,
+// 1 for every other (a control or a stray byte shows as one '?').
+int WmCharacterCells(std::string_view character);
+// The cells of a whole text: the sum over its characters.
+int WmTextCells(std::string_view text);
+
+// Breaks text into lines of at most columns cells (WmTextCells) the way a static control
+// wraps: at '\n', else at the last blank that fits, else inside a word that is too long,
+// never inside a character.
 std::vector<std::string> WmWrapText(const std::string& text, int columns);
 
 // Destroys every window and empties the queue and the timers: a clean start for a test.
