@@ -227,7 +227,8 @@ TEST_F(TtyEndToEnd, HelpAndAboutShowTheirTextsAndClose) {
   ExpectEndedAndTerminalRestored(1);
 }
 
-TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
+// A mouse click acts when the button is released on the control, as on Windows.
+TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesItOnRelease) {
   MakeSfx("alpha.txt");
   Run();
   // Find the check box on the screen and click its box with an SGR mouse report.
@@ -240,7 +241,26 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
       break;
     }
   ASSERT_GE(column, 0) << screen_;
-  term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M");
+  // SGR mouse reports of the left button at a cell: pressed, moved with it held, released.
+  auto mouse = [&](int code, int atColumn, int atRow, char final) {
+    term_->Type("\x1b[<" + std::to_string(code) + ";" + std::to_string(atColumn + 1) + ";" +
+                std::to_string(atRow + 1) + final);
+  };
+  // Held down it shows pressed (inverse) and is not ticked yet; moved off and released
+  // there it stays as it was.
+  mouse(0, column, row, 'M');
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    return term_->ScreenWithAttributes().find("\x1b[7m[ ]") != std::string::npos;
+  }, &screen_)) << term_->ScreenWithAttributes();
+  EXPECT_NE(screen_.find("[ ] Overwrite"), std::string::npos) << screen_;
+  mouse(32, column, row + 2, 'M');
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    return term_->ScreenWithAttributes().find("\x1b[7m[ ]") == std::string::npos;
+  }, &screen_)) << term_->ScreenWithAttributes();
+  mouse(0, column, row + 2, 'm');
+  // Pressed and released on it: ticked (and ticked once: the release elsewhere did nothing).
+  mouse(0, column, row, 'M');
+  mouse(0, column, row, 'm');
   ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
   term_->Keys({"Escape"});
   ExpectEndedAndTerminalRestored(1);

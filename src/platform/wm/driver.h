@@ -21,7 +21,7 @@
 // registered class (the meter) draws itself with the GDI subset; what its last paint drew
 // is in WmWindowView::drawing, and the front end reproduces those text outputs.
 //
-// Input. From poll or wait the front end delivers events through WmKeyInput, WmClickInput,
+// Input. From poll or wait the front end delivers events through WmKeyInput, WmMouseInput,
 // WmCloseInput and WmResizeInput; they are queued like the real system's input and handled
 // by whatever message loop runs next.
 //
@@ -149,9 +149,14 @@ uintptr_t WmCursor();  // the current cursor id (IDC_ARROW, IDC_WAIT: the busy m
 // It goes to the focus window as WM_KEYDOWN (WM_SYSKEYDOWN with Alt); TranslateMessage
 // makes the WM_CHAR / WM_SYSCHAR from the character.
 void WmKeyInput(int virtualKey, char character, bool alt, bool shift);
-// A click of the left button at screen pixels: the window under the point gets
-// WM_LBUTTONDOWN and WM_LBUTTONUP (a disabled control's parent gets them instead; a click
-// on a window disabled by a modal loop is dropped).
+// The left mouse button at screen pixels: pressed, moved while held, released. The window
+// under the point of the press gets WM_LBUTTONDOWN (a disabled control's parent gets it
+// instead; a press on a window disabled by a modal loop is dropped), and then every
+// WM_MOUSEMOVE and the WM_LBUTTONUP, wherever the pointer is, in its client coordinates.
+// A front end that has no moves sends the release alone.
+enum class WmMouse { Down, Move, Up };
+void WmMouseInput(WmMouse event, int x, int y, bool shift);
+// A press and a release at one point.
 void WmClickInput(int x, int y, bool shift);
 // The system Close of a top-level window (its close box, or the window manager's close).
 void WmCloseInput(HWND topLevel);
