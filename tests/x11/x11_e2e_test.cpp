@@ -422,6 +422,30 @@ TEST_F(X11EndToEnd, BoxTakesBackTheFocusWhenTheDialogIsClicked) {
   EXPECT_EQ(ExitCode(), 1) << Output();
 }
 
+// A text longer than its control is cut at the control's edges: a --run command too long
+// for its line wraps, and its second line is not drawn below the line, over the strip
+// above the meter (no dark pixel in the rows between the two).
+TEST_F(X11EndToEnd, TextStaysInsideItsControl) {
+  std::string command = "sh ./a_rather_long_setup_script_name_that_goes_on_and_on.sh";
+  for (int i = 0; i < 2; ++i) command += " --with-option-" + std::to_string(i);  // 99 at most
+  MakeSfx("alpha.txt", "--run " + ShellQuote(command));
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  const UnitRect below{6, 91, 170, 97};  // under the command's line (82..90), over the meter
+  const UnitRect line{17, 82, 170, 90};
+  int count = 0;
+  ASSERT_TRUE(WaitForPixels(main, "#000000", line, [](int n) { return n > 0; }, &count))
+      << "the command's line is shown";
+  EXPECT_TRUE(display_->Screenshot(main, Shot("long-command-clipped")));
+  int left = below.left, top = below.top, right = below.right, bottom = below.bottom;
+  UnitsToPixels(main, &left, &top);
+  UnitsToPixels(main, &right, &bottom);
+  EXPECT_EQ(display_->CountPixels(main, "#000000", left, top, right - left, bottom - top), 0);
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 1) << Output();
+}
+
 // A click in the folder field puts the caret where it clicked: past the text's end, typed
 // text goes after the folder instead of replacing it.
 TEST_F(X11EndToEnd, ClickInTheFolderFieldPlacesTheCaret) {
