@@ -56,4 +56,39 @@ TEST(CellGrid, NeighbouringChangesShareOneCursorMove) {
   EXPECT_EQ(RenderUpdate(&before, after, 0, 0), "\x1b[1;3H\x1b[0;1mabc\x1b[0m\x1b[1;1H");
 }
 
+// A wide character takes its cell and the next; one that the limit or the grid's edge would
+// cut is a blank, and drawing over one half of a wide character blanks the other half, so
+// the row never holds half a character.
+TEST(CellGrid, WideCharactersTakeTwoCellsAndNeverHalfOfThem) {
+  const std::string kanji = "\xE6\x97\xA5";   // U+65E5, wide
+  const std::string rocket = "\xF0\x9F\x9A\x80";  // U+1F680, an emoji: wide
+  CellGrid grid(8, 4);
+  EXPECT_EQ(grid.Text(0, 0, kanji + "a" + rocket, 0, 8), 5);
+  EXPECT_EQ(grid.RowText(0), kanji + "a" + rocket + "   ");
+  EXPECT_EQ(grid.Text(0, 1, "ab" + kanji + kanji, 0, 5), 5) << "the second one would cross 5";
+  EXPECT_EQ(grid.RowText(1), "ab" + kanji + "    ");
+  grid.Text(7, 2, kanji, 0, 100);  // its right half would be past the grid
+  EXPECT_EQ(grid.RowText(2), "        ");
+  grid.Text(0, 3, kanji + kanji + kanji, 0, 8);
+  grid.Put(1, 3, "x", 0);  // the right half of the first
+  grid.Put(2, 3, "y", 0);  // the left half of the second
+  EXPECT_EQ(grid.RowText(3), " xy " + kanji + "  ");
+  // Combining marks join the character before them; a lone one is a blank.
+  CellGrid marks(4, 1);
+  EXPECT_EQ(marks.Text(0, 0, "e\xCC\x81" "a\xE2\x80\x8D" "b", 0, 4), 3);
+  EXPECT_EQ(marks.RowText(0), "e\xCC\x81" "ab ") << "a zero-width joiner is not sent";
+}
+
+// The terminal moves its cursor on by two after a wide character: the next cell is written
+// without a cursor move, and the right half is never written on its own.
+TEST(CellGrid, UpdatesStepOverTheRightHalfOfAWideCharacter) {
+  CellGrid before(6, 1);
+  before.Text(0, 0, "abcdef", 0, 6);
+  CellGrid after = before;
+  after.Text(1, 0, "\xE6\x97\xA5z", 0, 6);
+  EXPECT_EQ(RenderUpdate(&before, after, 0, 0), "\x1b[1;2H\x1b[0m\xE6\x97\xA5z\x1b[1;1H");
+  // Back to narrow characters: both halves are written again.
+  EXPECT_EQ(RenderUpdate(&after, before, 0, 0), "\x1b[1;2H\x1b[0mbcd\x1b[1;1H");
+}
+
 }  // namespace

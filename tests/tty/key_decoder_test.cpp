@@ -18,9 +18,10 @@ TtyEvent K(int vk, char ch, bool alt = false, bool shift = false) {
   return event;
 }
 
-TtyEvent Click(int column, int row, bool shift = false) {
+TtyEvent Click(int column, int row, bool shift = false,
+               TtyEvent::Type type = TtyEvent::Type::Click) {
   TtyEvent event;
-  event.type = TtyEvent::Type::Click;
+  event.type = type;
   event.column = column;
   event.row = row;
   event.shift = shift;
@@ -62,9 +63,12 @@ const DecodeCase kComplete[] = {
     {"escape then escape sequence", "\x1b\x1b[A", {K(VK_ESCAPE, 0x1b), K(VK_UP, 0)}},
     {"sgr mouse press", "\x1b[<0;12;5M", {Click(11, 4)}},
     {"sgr mouse press with shift", "\x1b[<4;1;1M", {Click(0, 0, true)}},
-    {"sgr mouse release is no click", "\x1b[<0;12;5m", {}},
-    {"sgr right button, motion and wheel are no click", "\x1b[<2;3;3M\x1b[<32;3;3M\x1b[<64;3;3M", {}},
+    {"sgr mouse release", "\x1b[<0;12;5m", {Click(11, 4, false, TtyEvent::Type::Release)}},
+    {"sgr move with the left button held", "\x1b[<32;3;4M", {Click(2, 3, false, TtyEvent::Type::Drag)}},
+    {"sgr right button, its release, a move without a button and the wheel are nothing",
+     "\x1b[<2;3;3M\x1b[<2;3;3m\x1b[<35;3;3M\x1b[<64;3;3M", {}},
     {"classic mouse press", std::string("\x1b[M") + char(32) + char(33 + 9) + char(33 + 2), {Click(9, 2)}},
+    {"classic mouse release", std::string("\x1b[M") + char(32 + 3) + char(33 + 1) + char(33), {Click(1, 0, false, TtyEvent::Type::Release)}},
     {"text around a sequence", "a\x1b[Bb", {K('A', 'a'), K(VK_DOWN, 0), K('B', 'b')}},
 };
 

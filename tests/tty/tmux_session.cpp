@@ -64,4 +64,12 @@ std::string TmuxSession::PaneTerminal() {
 
 std::string TmuxSession::Screen() { return Tmux("capture-pane -p -t t"); }
 
+std::string TmuxSession::ScreenWithAttributes() { return Tmux("capture-pane -p -e -t t"); }
+
+void TmuxSession::Cursor(int* column, int* row) {
+  *column = *row = -1;
+  std::sscanf(Tmux("display-message -p -t t '#{cursor_x} #{cursor_y}'").c_str(), "%d %d", column,
+              row);
+}
+
 void TmuxSession::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }

@@ -23,6 +23,10 @@ class TmuxSession {
   std::string PaneTerminal();
   // The screen as text, one line per row.
   std::string Screen();
+  // The same with the cells' attributes as SGR sequences (tmux's capture-pane -e).
+  std::string ScreenWithAttributes();
+  // The terminal's cursor: column and row from 0.
+  void Cursor(int* column, int* row);
   // Polls the screen until pred holds, for at most seconds; the last screen in *seen.
   template <typename Pred>
   bool WaitUntil(Pred pred, std::string* seen, int seconds = 30);

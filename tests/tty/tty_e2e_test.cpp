@@ -10,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <sstream>
 #include <optional>
@@ -56,6 +58,31 @@ size_t Count(const std::string& screen, const std::string& text) {
   for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
     ++count;
   return count;
+}
+
+// The cells that text takes in the terminal, as the C library's UTF-8 locale counts them
+// (tmux counts the same way): wide characters two, combining marks none.
+int Cells(const std::string& text) {
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) return -1;
+  std::wstring wide(text.size() + 1, L'\0');
+  size_t count = std::mbstowcs(wide.data(), text.c_str(), wide.size());
+  int cells = count == static_cast<size_t>(-1) ? -1 : wcswidth(wide.data(), count);
+  std::setlocale(LC_CTYPE, "C");
+  return cells;
+}
+
+// The lines of a screen.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+// The cell column at which needle starts on the row, -1 where it is not.
+int CellColumn(const std::string& row, const std::string& needle, size_t from = 0) {
+  size_t at = row.find(needle, from);
+  return at == std::string::npos ? -1 : Cells(row.substr(0, at));
 }
 
 class TtyEndToEnd : public ::testing::Test {
@@ -203,7 +230,8 @@ TEST_F(TtyEndToEnd, HelpAndAboutShowTheirTextsAndClose) {
   ExpectEndedAndTerminalRestored(1);
 }
 
-TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
+// A mouse click acts when the button is released on the control, as on Windows.
+TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesItOnRelease) {
   MakeSfx("alpha.txt");
   Run();
   // Find the check box on the screen and click its box with an SGR mouse report.
@@ -216,7 +244,26 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesIt) {
       break;
     }
   ASSERT_GE(column, 0) << screen_;
-  term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + "M");
+  // SGR mouse reports of the left button at a cell: pressed, moved with it held, released.
+  auto mouse = [&](int code, int atColumn, int atRow, char final) {
+    term_->Type("\x1b[<" + std::to_string(code) + ";" + std::to_string(atColumn + 1) + ";" +
+                std::to_string(atRow + 1) + final);
+  };
+  // Held down it shows pressed (inverse) and is not ticked yet; moved off and released
+  // there it stays as it was.
+  mouse(0, column, row, 'M');
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    return term_->ScreenWithAttributes().find("\x1b[7m[ ]") != std::string::npos;
+  }, &screen_)) << term_->ScreenWithAttributes();
+  EXPECT_NE(screen_.find("[ ] Overwrite"), std::string::npos) << screen_;
+  mouse(32, column, row + 2, 'M');
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    return term_->ScreenWithAttributes().find("\x1b[7m[ ]") == std::string::npos;
+  }, &screen_)) << term_->ScreenWithAttributes();
+  mouse(0, column, row + 2, 'm');
+  // Pressed and released on it: ticked (and ticked once: the release elsewhere did nothing).
+  mouse(0, column, row, 'M');
+  mouse(0, column, row, 'm');
   ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
   term_->Keys({"Escape"});
   ExpectEndedAndTerminalRestored(1);
@@ -453,6 +500,106 @@ TEST_F(TtyEndToEnd, NarrowTerminalScrollsToTheFocusAndRedrawsWhenResized) {
       << screen_;
   term_->Keys({"Escape"});
   ExpectEndedAndTerminalRestored(1);
+}
+
+// Wide characters (kanji, kana, emoji) in the intro, the folder and an entry's name: every
+// row of a box keeps its frame where the frame's corners are, nothing is dropped, the
+// folder field's caret moves two cells over each wide character, and a box that closes
+// leaves no cell of itself behind.
+TEST_F(TtyEndToEnd, WideCharactersKeepTheirCellsInBoxesFieldsAndQuestions) {
+  const std::string intro = "\u65e5\u672c\u8a9e\uff1a\u30d5\u30a1\u30a4\u30eb\u3092\u5c55\u958b"
+                            "\u3057\u307e\u3059\u3002 Emoji: \U0001F389\U0001F680\U0001F4E6.";
+  const std::string name = "\u30d5\u30a1\u30a4\u30eb\u540d\U0001F389.txt";
+  const std::string folder = "\u51fa\u529b\U0001F4C1";
+  out_ = dir_.file(folder);
+  WriteFile(dir_.file(name), "wide\n");
+  ASSERT_EQ(RunCommand("mkdir -p " + ShellQuote(out_)), 0);
+  WriteFile(out_ + "/" + name, "kept\n");
+  MakeSfx(ShellQuote(name), "--intro " + ShellQuote(intro));
+  Run(80, 24, "Emoji:");
+  ASSERT_TRUE(term_->WaitFor(intro, &screen_)) << "the whole intro on one row\n" << screen_;
+
+  // Each row of a box from its top corner to its bottom one has the frame at the same cells.
+  auto expectFramed = [&](const std::string& mark) {
+    std::vector<std::string> rows = Rows(screen_);
+    int markRow = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].find(mark) != std::string::npos) markRow = static_cast<int>(i);
+    ASSERT_GE(markRow, 0) << mark << "\n" << screen_;
+    int top = markRow;
+    while (top > 0 && rows[top].find("+ Ferrox") == std::string::npos) --top;
+    int left = CellColumn(rows[top], "+ Ferrox");
+    int right = CellColumn(rows[top], "[X]+") + 3;
+    ASSERT_GT(right, left) << screen_;
+    for (int row = top + 1; row < static_cast<int>(rows.size()); ++row) {
+      const std::string& line = rows[row];
+      if (CellColumn(line, "+-", 0) == left) {  // the bottom edge
+        EXPECT_EQ(CellColumn(line, "-+", 0) + 1, right) << line;
+        return;
+      }
+      // The box's left edge, then its right edge where the corners say.
+      size_t leftAt = line.find('|');
+      ASSERT_NE(leftAt, std::string::npos) << "row " << row << "\n" << screen_;
+      size_t rightAt = line.find('|', leftAt + 1);
+      while (rightAt != std::string::npos && Cells(line.substr(0, rightAt)) < right)
+        rightAt = line.find('|', rightAt + 1);
+      EXPECT_EQ(rightAt == std::string::npos ? -1 : Cells(line.substr(0, rightAt)), right)
+          << "row " << row << "\n" << screen_;
+    }
+    ADD_FAILURE() << "no bottom edge\n" << screen_;
+  };
+  expectFramed(intro);
+
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("Unzip To Folder:", &screen_)) << screen_;
+  const std::string dialog = screen_;
+  expectFramed("Unzip To Folder:");
+  // The field shows the folder's end and its closing edge right of it; End puts the caret
+  // after the folder, each Left two cells back over a wide character.
+  std::vector<std::string> rows = Rows(screen_);
+  int fieldRow = -1;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].find(folder + " ") != std::string::npos) fieldRow = static_cast<int>(i);
+  ASSERT_GE(fieldRow, 0) << screen_;
+  int folderEnd = CellColumn(rows[fieldRow], folder) + Cells(folder);
+  int column, row;
+  term_->Keys({"End"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    term_->Cursor(&column, &row);
+    return column == folderEnd && row == fieldRow;
+  }, &screen_)) << column << "," << row << " for " << folderEnd << "," << fieldRow;
+  term_->Keys({"Left", "Left"});  // back over the folder sign and the second kanji
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    term_->Cursor(&column, &row);
+    return column == folderEnd - 4;
+  }, &screen_)) << column << " for " << folderEnd - 4;
+
+  // The question names the file; the main dialog is as it was once the box has gone.
+  term_->Keys({"Tab", "Tab", "Enter"});
+  ASSERT_TRUE(term_->WaitFor("Overwrite file?", &screen_)) << screen_;
+  EXPECT_NE(screen_.find(name), std::string::npos) << screen_;
+  expectFramed("Overwrite file?");
+  term_->Type("n");
+  ASSERT_TRUE(term_->WaitFor("unzipped successfully", &screen_)) << screen_;
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+    return Count(s, "unzipped successfully") == 1;
+  }, &screen_)) << screen_;
+  // The default button's edges ("<>") moved from Unzip to Close, which counts as the same.
+  auto plain = [](std::string text) {
+    for (char& c : text) c = c == '<' ? '[' : c == '>' ? ']' : c;
+    return Rows(text);
+  };
+  std::vector<std::string> was = plain(dialog), now = plain(screen_);
+  ASSERT_EQ(was.size(), now.size());
+  for (size_t i = 0; i < was.size(); ++i) {
+    if (now[i].find("unzipped successfully") != std::string::npos) continue;  // the status line
+    if (static_cast<int>(i) == fieldRow) continue;  // the field, which lost the focus
+    EXPECT_EQ(now[i], was[i]) << "row " << i;
+  }
+  EXPECT_EQ(ReadFile(out_ + "/" + name), "kept\n");
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(0);
 }
 
 // An archive big enough that the pass lasts a while: a short entry, then 2 GiB of zeros.

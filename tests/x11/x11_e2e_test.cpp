@@ -24,6 +24,10 @@ const std::string kBoxTitle = "^Ferrox Self-Extractor$";
 const std::string kPasswordTitle = "^Ferrox Self-Extractor - Password$";
 // The main dialog's template size in dialog units; the window is its client area.
 constexpr int kMainWidthUnits = 230, kMainHeightUnits = 114;
+// A rectangle of the main dialog in dialog units.
+struct UnitRect {
+  int left, top, right, bottom;
+};
 
 class X11EndToEnd : public ::testing::Test {
  protected:
@@ -105,6 +109,29 @@ class X11EndToEnd : public ::testing::Test {
   void ClickUnits(const std::string& main, int x, int y) {
     XDisplay::Geometry g = display_->GeometryOf(main);
     display_->Click(main, x * g.width / kMainWidthUnits, y * g.height / kMainHeightUnits);
+  }
+
+  // A point of the main dialog given in dialog units, in its pixels.
+  void UnitsToPixels(const std::string& main, int* x, int* y) {
+    XDisplay::Geometry g = display_->GeometryOf(main);
+    *x = *x * g.width / kMainWidthUnits;
+    *y = *y * g.height / kMainHeightUnits;
+  }
+
+  // Waits until the count of pixels of colour in the main dialog's rectangle of dialog
+  // units (x, y, width, height) satisfies pred.
+  template <typename Pred>
+  bool WaitForPixels(const std::string& main, const std::string& colour, const UnitRect& units,
+                     Pred pred, int* count) {
+    int left = units.left, top = units.top, right = units.right, bottom = units.bottom;
+    UnitsToPixels(main, &left, &top);
+    UnitsToPixels(main, &right, &bottom);
+    for (int i = 0; i < 200; ++i) {
+      *count = display_->CountPixels(main, colour, left, top, right - left, bottom - top);
+      if (pred(*count)) return true;
+      Sleep(50);
+    }
+    return false;
   }
 
   TempDir dir_;
@@ -375,6 +402,109 @@ TEST_F(X11EndToEnd, ClickOnTheCheckBoxTicksIt) {
   ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
   display_->Keys("Escape");
   EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// A button acts when the mouse button is released over it, as on Windows: while it is held
+// down the button is drawn pressed (its white top and left edges turn dark) and nothing
+// happens; moved off, it is drawn raised again, and released there it does nothing. The
+// check box is a button too: pressed and released elsewhere it stays unticked, so the
+// existing file brings the question.
+TEST_F(X11EndToEnd, ButtonsActOnReleaseOverThemAndShowPressedWhileHeld) {
+  MakeSfx("alpha.txt");
+  std::filesystem::create_directories(out_);
+  WriteFile(out_ + "/alpha.txt", "old\n");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  const std::string white = "#FFFFFF";
+  const UnitRect about{174, 60, 224, 74};  // the button, in dialog units
+  int raised = 0, count = 0;
+  ASSERT_TRUE(WaitForPixels(main, white, about, [&](int n) { return (raised = n) > 0; }, &count));
+  int aboutX = 199, aboutY = 67, offX = 100, offY = 20;
+  UnitsToPixels(main, &aboutX, &aboutY);
+  UnitsToPixels(main, &offX, &offY);
+
+  display_->Press(main, aboutX, aboutY);
+  ASSERT_TRUE(WaitForPixels(main, white, about, [&](int n) { return n < raised; }, &count))
+      << "never drawn pressed: " << count << " white pixels, raised " << raised;
+  EXPECT_TRUE(display_->Screenshot(main, Shot("button-held")));
+  EXPECT_TRUE(display_->Windows(pid_, kBoxTitle).empty()) << "acted while held";
+  // It has the focus now, which its look shows too: pressed is what differs from here on.
+  int pressed = count;
+  display_->MoveTo(main, offX, offY);
+  ASSERT_TRUE(WaitForPixels(main, white, about, [&](int n) { return n > pressed; }, &count))
+      << "still drawn pressed off the button: " << count;
+  EXPECT_TRUE(display_->Screenshot(main, Shot("button-held-off")));
+  display_->MoveTo(main, aboutX, aboutY);
+  ASSERT_TRUE(WaitForPixels(main, white, about, [&](int n) { return n == pressed; }, &count))
+      << "not pressed again when back over it: " << count << " for " << pressed;
+  display_->Release(main, aboutX, aboutY);
+  std::string box = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(box.empty()) << "released over About: its box";
+  ASSERT_TRUE(display_->WaitForFocus(box));
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+  ASSERT_TRUE(display_->WaitForFocus(main));
+
+  int checkX = 10, checkY = 61;
+  UnitsToPixels(main, &checkX, &checkY);
+  display_->Press(main, checkX, checkY);
+  display_->Release(main, offX, offY);
+  display_->Keys("Return");  // Unzip
+  std::string question = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(question.empty());
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "old\n") << "the check box was ticked";
+  ASSERT_TRUE(display_->WaitForFocus(question));
+  display_->Type("n");
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// A click on the main dialog while a box is open (the window manager focuses the dialog)
+// leaves the keys with the box: the box takes the focus back and Enter closes it.
+TEST_F(X11EndToEnd, BoxTakesBackTheFocusWhenTheDialogIsClicked) {
+  MakeSfx("alpha.txt");
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  display_->Keys("alt+a");
+  std::string box = display_->WaitForWindow(pid_, kBoxTitle);
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(display_->WaitForFocus(box));
+  ClickUnits(main, 100, 20);
+  display_->Run("xdotool windowfocus --sync " + main);
+  ASSERT_TRUE(display_->WaitForFocus(box)) << "the keyboard stays with the dialog";
+  display_->Keys("Return");
+  ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+  ASSERT_TRUE(display_->WaitForFocus(main));
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 1) << Output();
+}
+
+// A text longer than its control is cut at the control's edges: a --run command too long
+// for its line wraps, and its second line is not drawn below the line, over the strip
+// above the meter (no dark pixel in the rows between the two).
+TEST_F(X11EndToEnd, TextStaysInsideItsControl) {
+  std::string command = "sh ./a_rather_long_setup_script_name_that_goes_on_and_on.sh";
+  for (int i = 0; i < 2; ++i) command += " --with-option-" + std::to_string(i);  // 99 at most
+  MakeSfx("alpha.txt", "--run " + ShellQuote(command));
+  Start();
+  std::string main = MainDialog();
+  ASSERT_FALSE(main.empty());
+  const UnitRect below{6, 91, 170, 97};  // under the command's line (82..90), over the meter
+  const UnitRect line{17, 82, 170, 90};
+  int count = 0;
+  ASSERT_TRUE(WaitForPixels(main, "#000000", line, [](int n) { return n > 0; }, &count))
+      << "the command's line is shown";
+  EXPECT_TRUE(display_->Screenshot(main, Shot("long-command-clipped")));
+  int left = below.left, top = below.top, right = below.right, bottom = below.bottom;
+  UnitsToPixels(main, &left, &top);
+  UnitsToPixels(main, &right, &bottom);
+  EXPECT_EQ(display_->CountPixels(main, "#000000", left, top, right - left, bottom - top), 0);
+  display_->Keys("Escape");
+  EXPECT_EQ(ExitCode(), 1) << Output();
 }
 
 // A click in the folder field puts the caret where it clicked: past the text's end, typed

@@ -180,6 +180,20 @@ void XDisplay::Click(const std::string& window, int x, int y) {
       " click 1");
 }
 
+void XDisplay::Press(const std::string& window, int x, int y) {
+  MoveTo(window, x, y);
+  Run("xdotool mousedown 1");
+}
+
+void XDisplay::MoveTo(const std::string& window, int x, int y) {
+  Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void XDisplay::Release(const std::string& window, int x, int y) {
+  MoveTo(window, x, y);
+  Run("xdotool mouseup 1");
+}
+
 void XDisplay::Close(const std::string& window) {
   Run(ShellQuote(std::string(SFX_BUILD_DIR) + "/tests/x_close_window") + " " + window);
 }
@@ -226,8 +240,17 @@ bool XDisplay::Screenshot(const std::string& window, const std::string& png) {
 }
 
 int XDisplay::CountPixels(const std::string& window, const std::string& colour) {
+  return CountPixels(window, colour, 0, 0, 0, 0);
+}
+
+int XDisplay::CountPixels(const std::string& window, const std::string& colour, int x, int y,
+                          int width, int height) {
+  std::string crop = width > 0 ? " -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                                     "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage"
+                               : "";
   // ImageMagick's histogram: one line per colour, "count: (r,g,b) #RRGGBB srgb(...)".
-  std::istringstream lines(Run("xwd -id " + window + " -silent | convert xwd:- -format %c histogram:info:-"));
+  std::istringstream lines(Run("xwd -id " + window + " -silent | convert xwd:-" + crop +
+                               " -format %c histogram:info:-"));
   std::string line;
   while (std::getline(lines, line))
     if (line.find(" " + colour + " ") != std::string::npos) return std::atoi(line.c_str());

@@ -42,6 +42,10 @@ class XDisplay {
   void Keys(const std::string& keys);  // xdotool key names, blank-separated ("alt+h Return")
   void Type(const std::string& text);
   void Click(const std::string& window, int x, int y);  // window-relative pixels
+  // The left button pressed, the pointer moved with it held, and released.
+  void Press(const std::string& window, int x, int y);
+  void MoveTo(const std::string& window, int x, int y);
+  void Release(const std::string& window, int x, int y);
   // What the window manager's close button does: WM_DELETE_WINDOW to the window.
   void Close(const std::string& window);
   // Starts another X client (ended with the display, or by End); its process id.
@@ -58,6 +62,9 @@ class XDisplay {
   std::string CursorOver(const std::string& window, int x, int y);
   // How many pixels of the window itself (no frame) have the colour ("#000080").
   int CountPixels(const std::string& window, const std::string& colour);
+  // The same within the rectangle of width x height pixels at (x, y) of the window.
+  int CountPixels(const std::string& window, const std::string& colour, int x, int y, int width,
+                  int height);
   // Ends the server, as a display that goes away.
   void Kill();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/common/screen_text.h"
+#include "platform/wm/driver.h"
 
 namespace {
 
@@ -62,22 +63,45 @@ Cell* CellGrid::Slot(int column, int row) {
   return &cells_[static_cast<size_t>(row) * columns_ + column];
 }
 
-void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr) {
+void CellGrid::Unpair(int column, int row) {
   Cell* cell = Slot(column, row);
   if (!cell) return;
-  Cell made;
-  made.attr = attr;
+  int other = cell->cells == 2 ? column + 1 : cell->cells == 0 ? column - 1 : column;
+  if (other == column) return;
+  if (Cell* half = Slot(other, row)) *half = Cell{.attr = half->attr};
+}
+
+void CellGrid::Put(int column, int row, std::string_view character, uint8_t attr) {
   if (character.empty()) character = " ";
   unsigned char lead = static_cast<unsigned char>(character[0]);
   size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(character, 0);
+  Cell made{.attr = attr};
+  int cells = 1;
   if (length == 0 || length > character.size() ||
       IsScreenControl(character.substr(0, length))) {
     made.bytes[0] = '?';  // controls and broken sequences never reach the terminal
-  } else {
+  } else if ((cells = WmCharacterCells(character.substr(0, length))) > 0) {
     std::copy_n(character.data(), length, made.bytes);
     made.length = static_cast<uint8_t>(length);
+  }  // a lone mark is a blank: it has no character to join
+  Cell* cell = Slot(column, row);
+  Cell* right = cells == 2 ? Slot(column + 1, row) : nullptr;
+  if (cells == 2 && (!cell || !right)) {
+    // Half of it would be outside the grid: a blank in each half that is inside.
+    made = Cell{.attr = attr};
+    if (right) {
+      Unpair(column + 1, row);
+      *right = made;
+    }
+    right = nullptr;
   }
+  if (!cell) return;
+  Unpair(column, row);
   *cell = made;
+  if (!right) return;
+  if (right->cells == 2) Unpair(column + 1, row);  // the left half of another
+  cell->cells = 2;
+  *right = Cell{.bytes = {}, .length = 0, .attr = attr, .cells = 0};
 }
 
 void CellGrid::Put(int column, int row, char character, uint8_t attr) {
@@ -86,11 +110,33 @@ void CellGrid::Put(int column, int row, char character, uint8_t attr) {
 
 int CellGrid::Text(int column, int row, std::string_view text, uint8_t attr, int limit,
                    int underline) {
-  for (size_t pos = 0; pos < text.size() && column < limit; ++column) {
+  Cell* last = nullptr;  // the cell of the character before, which a mark joins
+  for (size_t pos = 0; pos < text.size() && column < limit;) {
     size_t end = pos + std::max<size_t>(1, Utf8SequenceLength(text, pos));
+    std::string_view character = text.substr(pos, end - pos);
+    int cells = WmCharacterCells(character);
+    if (cells == 0) {
+      // Marks of no cell of their own; the general punctuation's joiners, marks and
+      // isolates are not shown.
+      bool punctuation = character.size() == 3 && character[0] == '\xE2' &&
+                         (character[1] == '\x80' || character[1] == '\x81');
+      if (last && !punctuation && last->length + character.size() <= sizeof last->bytes) {
+        std::copy(character.begin(), character.end(), last->bytes + last->length);
+        last->length = static_cast<uint8_t>(last->length + character.size());
+      }
+      pos = end;
+      continue;
+    }
+    if (column + cells > limit) {
+      Put(column++, row, ' ', attr);  // a wide character that the limit would cut
+      break;
+    }
     bool marked = underline >= 0 && static_cast<size_t>(underline) >= pos &&
                   static_cast<size_t>(underline) < end;
-    Put(column, row, text.substr(pos, end - pos), attr | (marked ? CELL_UNDERLINE : 0));
+    Put(column, row, character, attr | (marked ? CELL_UNDERLINE : 0));
+    last = Slot(column, row);
+    if (last && last->bytes[0] == '?' && last->length == 1) last = nullptr;
+    column += cells;
     pos = end;
   }
   return column;
@@ -139,6 +185,8 @@ std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int curs
   for (int row = 0; row < after.rows(); ++row) {
     for (int column = 0; column < after.columns(); ++column) {
       const Cell& cell = after.At(column, row);
+      // The right half of a wide character went with its left.
+      if (cell.cells == 0) continue;
       if (whole ? cell == Cell{} : cell == before->At(column, row)) continue;
       if (atColumn != column || atRow != row) MoveTo(&out, column, row);
       if (cell.attr != attr) {
@@ -147,7 +195,7 @@ std::string RenderUpdate(const CellGrid* before, const CellGrid& after, int curs
       }
       out.append(cell.bytes, cell.length);
       // Autowrap is off, so the cursor stays in the last column once it gets there.
-      atColumn = column + 1 < after.columns() ? column + 1 : -1;
+      atColumn = column + cell.cells < after.columns() ? column + cell.cells : -1;
       atRow = row;
     }
   }

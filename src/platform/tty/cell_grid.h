@@ -3,9 +3,13 @@
 //
 // Cells hold one character each: an ASCII byte or one UTF-8 sequence (names are bytes, and
 // Linux names are UTF-8); a byte that starts no valid sequence, and every control that a
-// terminal would obey (ScreenSafeText's), is shown as '?'. Drawing
-// happens in the coordinates of the virtual screen; the grid shows the part of it that
-// starts at its origin, and everything outside is clipped.
+// terminal would obey (ScreenSafeText's), is shown as '?'. A wide character (two cells,
+// WmCharacterCells) takes its cell and the next, which holds nothing of its own; it is only
+// drawn where both cells are inside the grid and the limit, else a blank stands in its
+// place, and drawing over either half blanks the other. A combining mark joins the
+// character before it in its cell. Drawing happens in the coordinates of the virtual
+// screen; the grid shows the part of it that starts at its origin, and everything outside
+// is clipped.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +27,10 @@ constexpr uint8_t CELL_INVERSE = 4;
 constexpr uint8_t CELL_FAINT = 8;
 
 struct Cell {
-  char bytes[4] = {' ', 0, 0, 0};
+  char bytes[8] = {' '};  // the character, and a combining mark after it where one fits
   uint8_t length = 1;
   uint8_t attr = 0;
+  uint8_t cells = 1;      // 2: a wide character; 0: the right half of the one before
 
   bool operator==(const Cell&) const = default;
 };
@@ -49,9 +54,10 @@ class CellGrid {
   // Drawing in virtual coordinates, clipped to the grid.
   void Put(int column, int row, std::string_view character, uint8_t attr);
   void Put(int column, int row, char character, uint8_t attr);
-  // Writes text from column on, one cell per character, stopping before limit (a virtual
-  // column, exclusive); the character that holds byte offset underline (-1: none) is
-  // underlined. Returns the column after the last character written.
+  // Writes text from column on, each character in its cells, stopping before limit (a
+  // virtual column, exclusive; a wide character that would cross it leaves a blank); the
+  // character that holds byte offset underline (-1: none) is underlined. Returns the
+  // column after the last character written.
   int Text(int column, int row, std::string_view text, uint8_t attr, int limit,
            int underline = -1);
   void Fill(const CellRect& rect, char character, uint8_t attr);
@@ -67,6 +73,8 @@ class CellGrid {
 
  private:
   Cell* Slot(int column, int row);  // virtual coordinates; null outside
+  // Blanks the other half of a wide character of which the cell at (column, row) is one.
+  void Unpair(int column, int row);
 
   int columns_ = 0, rows_ = 0;
   int originColumn_ = 0, originRow_ = 0;

@@ -24,14 +24,23 @@ void EmitKey(const TtyEventSink& sink, int virtualKey, char character, bool alt 
 
 // A mouse report: only a press of the first button, without the bits of ignored (motion,
 // wheel), is a click.
-void EmitClick(const TtyEventSink& sink, int button, int ignored, int column, int row) {
-  if ((button & (3 | ignored)) != 0 || column < 0 || row < 0) return;
-  TtyEvent click;
-  click.type = TtyEvent::Type::Click;
-  click.shift = (button & 4) != 0;
-  click.column = column;
-  click.row = row;
-  sink.deliver(click, sink.context);
+// A mouse report: the button's code (xterm's: 0 the left button, 3 a release in the classic
+// form, +4 Shift, +32 a move, +64 and +128 the wheel and further buttons), and whether
+// the report said it was a release (SGR's 'm'). Only the left button's events are kept.
+void EmitMouse(const TtyEventSink& sink, int button, bool release, int column, int row) {
+  if ((button & (64 | 128)) != 0 || column < 0 || row < 0) return;
+  bool motion = (button & 32) != 0;
+  int which = button & 3;
+  if (which == 3 && !motion) release = true;  // the classic release names no button
+  else if (which != 0) return;
+  TtyEvent mouse;
+  mouse.type = release ? TtyEvent::Type::Release
+               : motion ? TtyEvent::Type::Drag
+                        : TtyEvent::Type::Click;
+  mouse.shift = (button & 4) != 0;
+  mouse.column = column;
+  mouse.row = row;
+  sink.deliver(mouse, sink.context);
 }
 
 // One byte typed on its own (alt: it came after an ESC).
@@ -96,8 +105,8 @@ void CsiEvent(std::string_view params, char final, const TtyEventSink& sink) {
   if (!params.empty() && params.front() == '<') {
     // SGR mouse report: button ; column ; row, M for a press and m for a release.
     Numbers n = ParseNumbers(params.substr(1));
-    if (final == 'M' && n.count >= 3)
-      EmitClick(sink, n.value[0], 32 | 64 | 128, n.value[1] - 1, n.value[2] - 1);
+    if ((final == 'M' || final == 'm') && n.count >= 3)
+      EmitMouse(sink, n.value[0], final == 'm', n.value[1] - 1, n.value[2] - 1);
     return;
   }
   Numbers n = ParseNumbers(params);
@@ -170,7 +179,7 @@ size_t DecodeTerminalInput(std::string_view data, bool atEnd, const TtyEventSink
       auto value = [&](size_t at, int offset) {
         return static_cast<unsigned char>(data[at]) - offset;
       };
-      EmitClick(sink, value(end + 1, 32), 32 | 64, value(end + 2, 33), value(end + 3, 33));
+      EmitMouse(sink, value(end + 1, 32), false, value(end + 2, 33), value(end + 3, 33));
       end += 3;
     } else {
       CsiEvent(params, final, sink);

@@ -2,8 +2,9 @@
 //
 // Terminals send printable characters as themselves, control keys as control bytes, and
 // everything else as escape sequences: CSI (ESC [) and SS3 (ESC O) forms for the cursor
-// and editing keys, ESC followed by a key for Alt, and ESC [ < b ; x ; y M for a mouse
-// button in xterm's SGR reporting (mode 1006). A lone ESC is the Escape key only once it
+// and editing keys, ESC followed by a key for Alt, and ESC [ < b ; x ; y M (m for the
+// release) for the mouse in xterm's SGR reporting (mode 1006): the left button's press,
+// its moves while held (mode 1002) and its release. A lone ESC is the Escape key only once it
 // is clear that nothing follows it, so the decoder leaves an unfinished sequence in the
 // input until the caller says no more bytes are coming (atEnd).
 #pragma once
@@ -13,7 +14,7 @@
 #include <vector>
 
 struct TtyEvent {
-  enum class Type { Key, Click };
+  enum class Type { Key, Click, Drag, Release };  // Click: the left button's press
   Type type = Type::Key;
   // Key: the virtual key (VK_* or 'A'..'Z', '0'..'9'; 0 for other characters) and the
   // character it types (0 for none).
@@ -21,7 +22,7 @@ struct TtyEvent {
   char character = 0;
   bool alt = false;
   bool shift = false;
-  // Click: the cell, counted from 0 at the top left of the terminal.
+  // Click, Drag, Release: the cell, counted from 0 at the top left of the terminal.
   int column = 0;
   int row = 0;
 

@@ -15,11 +15,12 @@
 namespace tty {
 namespace {
 
-// Alternate screen, autowrap off, button reporting in SGR form, screen cleared.
-constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?1000h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
+// Alternate screen, autowrap off, button reporting (presses, releases and moves with a
+// button held) in SGR form, screen cleared.
+constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
 // Everything back: mouse off, attributes off, autowrap on, screen cleared, main screen.
 constexpr char LEAVE_SEQUENCE[] =
-    "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
+    "\x1b[?1006l\x1b[?1002l\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
 
 constexpr int IN_FD = 0;
 constexpr int OUT_FD = 1;

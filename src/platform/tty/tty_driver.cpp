@@ -33,6 +33,7 @@ struct TtyState {
   bool stale = true;
   std::string input;              // bytes read and not yet decoded
   long long pendingSince = 0;     // when the undecoded bytes arrived (ms)
+  HWND pressedCloseBox = nullptr; // the window whose close box the left button is down on
 };
 
 TtyState state;
@@ -82,14 +83,31 @@ void Deliver(const TtyEvent& event, void* delivered) {
     WmKeyInput(event.virtualKey, event.character, event.alt, event.shift);
     return;
   }
-  POINT pixel{};
-  HWND closeBox = nullptr;
+  // The left button: pressed, moved while held, released. A close box acts when the
+  // button is released on it; everything else goes to the window manager, whose windows
+  // decide. A cell outside every window is its own point of the virtual screen.
   const tty::PaintedScreen& shown = state.shown;
-  if (!tty::ClickTarget(shown.hits, event.column + shown.grid.originColumn(),
-                        event.row + shown.grid.originRow(), &pixel, &closeBox))
-    return;
-  if (closeBox) WmCloseInput(closeBox);
-  else WmClickInput(pixel.x, pixel.y, event.shift);
+  int column = event.column + shown.grid.originColumn(), row = event.row + shown.grid.originRow();
+  POINT pixel{column * WM_CHAR_WIDTH + WM_CHAR_WIDTH / 2, row * WM_CHAR_HEIGHT + WM_CHAR_HEIGHT / 2};
+  HWND closeBox = nullptr;
+  bool onWindow = tty::ClickTarget(shown.hits, column, row, &pixel, &closeBox);
+  switch (event.type) {
+    case TtyEvent::Type::Click:
+      state.pressedCloseBox = closeBox;
+      if (onWindow && !closeBox) WmMouseInput(WmMouse::Down, pixel.x, pixel.y, event.shift);
+      break;
+    case TtyEvent::Type::Drag:
+      if (!state.pressedCloseBox) WmMouseInput(WmMouse::Move, pixel.x, pixel.y, event.shift);
+      break;
+    default:
+      if (state.pressedCloseBox) {
+        if (closeBox == state.pressedCloseBox) WmCloseInput(closeBox);
+        state.pressedCloseBox = nullptr;
+      } else {
+        WmMouseInput(WmMouse::Up, pixel.x, pixel.y, event.shift);
+      }
+      break;
+  }
 }
 
 // Decodes what has been read; an unfinished sequence older than the escape delay is

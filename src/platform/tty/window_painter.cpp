@@ -34,26 +34,22 @@ constexpr char FRAME[2][2] = {{' ', '|'}, {'-', '+'}};
 // A push button's edges: disabled, default, any other.
 constexpr char BUTTON_EDGES[][3] = {"--", "<>", "[]"};
 
-// The byte after the character that starts at pos (see CharacterStarts).
-size_t CharacterEnd(std::string_view text, size_t pos) {
-  return pos + std::max<size_t>(1, Utf8SequenceLength(text, pos));
+// The cells of the bytes [from, to) of text.
+int Cells(std::string_view text, size_t from, size_t to) {
+  return WmTextCells(text.substr(from, to - from));
 }
 
-// The index of the character that holds byte offset in text; the count of characters for
-// an offset at or past the end (a caret after the last character, or INT_MAX).
-int CharacterAt(std::string_view text, int offset) {
-  int index = 0;
-  for (size_t pos = 0; pos < text.size(); ++index) {
-    pos = CharacterEnd(text, pos);
-    if (offset < 0 || static_cast<size_t>(offset) < pos) return index;
-  }
-  return index;
-}
-
-// The byte offset at which character index of text starts; the text's size past its end.
-size_t CharacterStart(std::string_view text, int index) {
+// The byte offset after the first characters of text that take at least cells cells; the
+// cells taken beyond that (the right half of a wide character cut) in *over.
+size_t SkipCells(std::string_view text, int cells, int* over) {
   size_t pos = 0;
-  for (; index > 0 && pos < text.size(); --index) pos = CharacterEnd(text, pos);
+  int skipped = 0;
+  while (skipped < cells && pos < text.size()) {
+    size_t next = NextCharacter(text, pos);
+    skipped += Cells(text, pos, next);
+    pos = next;
+  }
+  *over = std::max(0, skipped - cells);
   return pos;
 }
 
@@ -199,7 +195,7 @@ void Painter::DrawStatic(const CellRect& c, uint8_t attr) {
     size_t offset = label.find(line, searchFrom);
     if (offset == std::string::npos) offset = searchFrom;
     searchFrom = offset + line.size();
-    int free = c.Width() - CharacterAt(line, INT_MAX);
+    int free = c.Width() - WmTextCells(line);
     DWORD align = view.style & SS_ALIGN_MASK;
     int column = c.left;
     if (align == SS_CENTER) column += std::max(0, free / 2);
@@ -222,7 +218,7 @@ void Painter::DrawButton(const CellRect& c, bool focused, uint8_t attr) {
   grid_.Put(c.left, c.top, edges[0], attr);
   if (c.Width() > 1) grid_.Put(c.right - 1, c.top, edges[1], attr);
   int inner = std::max(0, c.Width() - 2);
-  int column = c.left + 1 + std::max(0, (inner - CharacterAt(view.label, INT_MAX)) / 2);
+  int column = c.left + 1 + std::max(0, (inner - WmTextCells(view.label)) / 2);
   DrawLabel(column, c.top, c.right - 1, focused, attr);
   if (view.pressed) grid_.AddAttribute(c, CELL_INVERSE);
   if (focused) SetCursor(column, c.top);
@@ -237,27 +233,32 @@ void Painter::DrawCheckBox(const CellRect& c, bool focused, uint8_t attr) {
 }
 
 // The field between its two edge cells; an edge shows '<' or '>' where text goes on
-// beyond it, so a long folder can be read by moving through it.
+// beyond it, so a long folder can be read by moving through it. Columns count cells: the
+// view starts where the window manager scrolled to, moved on until the caret's character
+// fits.
 void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
-  const std::string& text = view.text;
+  std::string_view text = view.text;
   attr |= view.enabled ? 0 : CELL_FAINT;
   int inner = std::max(1, c.Width() - 2);
-  int length = CharacterAt(text, INT_MAX);
-  int caret = CharacterAt(text, view.caret);
-  int first = CharacterAt(text, view.scroll);
-  if (caret < first) first = caret;
-  if (caret - first >= inner) first = caret - inner + 1;
+  size_t caret = CharacterStartAt(text, static_cast<size_t>(std::max(0, view.caret)));
+  size_t first = std::min(CharacterStartAt(text, static_cast<size_t>(std::max(0, view.scroll))), caret);
+  int caretCells = caret < text.size() ? Cells(text, caret, NextCharacter(text, caret)) : 1;
+  while (first < caret && Cells(text, first, caret) + caretCells > inner)
+    first = NextCharacter(text, first);
   grid_.Put(c.left, c.top, first > 0 ? '<' : '[', attr);
-  grid_.Put(c.right - 1, c.top, length - first > inner ? '>' : ']', attr);
-  int column = c.left + 1 - first;  // where the text's first character would stand
-  grid_.Text(c.left + 1, c.top, std::string_view(text).substr(CharacterStart(text, first)), attr,
-             c.left + 1 + inner);
+  grid_.Put(c.right - 1, c.top, Cells(text, first, text.size()) > inner ? '>' : ']', attr);
+  int column = c.left + 1;  // where the first character shown stands
+  grid_.Text(column, c.top, text.substr(first), attr, column + inner);
   if (!focused) return;
   // The selection, as far as it is shown.
-  int from = std::max(first, CharacterAt(text, std::min(view.selStart, view.selEnd)));
-  int to = std::min(CharacterAt(text, std::max(view.selStart, view.selEnd)), first + inner);
-  grid_.AddAttribute({column + from, c.top, column + to, c.top + 1}, CELL_INVERSE);
-  SetCursor(column + caret, c.top);
+  auto place = [&](int offset) {
+    size_t at = CharacterStartAt(text, static_cast<size_t>(std::max(0, offset)));
+    return column + std::min(inner, at > first ? Cells(text, first, at) : 0);
+  };
+  grid_.AddAttribute({place(std::min(view.selStart, view.selEnd)), c.top,
+                      place(std::max(view.selStart, view.selEnd)), c.top + 1},
+                     CELL_INVERSE);
+  SetCursor(column + Cells(text, first, caret), c.top);
 }
 
 // A self-drawn control: its last paint's text outputs, placed in proportion to its width.
@@ -283,11 +284,13 @@ void Painter::DrawCustom(const CellRect& c, uint8_t attr) {
     int right = std::min(inner.right, column(out.rect.right));
     if (out.options & ETO_OPAQUE) grid_.Fill({left, inner.top, right, inner.top + 1}, ' ', outAttr);
     int start = column(out.x);
-    if ((out.align & TA_CENTER) == TA_CENTER) start -= CharacterAt(out.text, INT_MAX) / 2;
-    // The characters left of the rectangle are clipped away.
-    int skip = std::max(0, left - start);
-    grid_.Text(start + skip, inner.top,
-               std::string_view(out.text).substr(CharacterStart(out.text, skip)), outAttr, right);
+    if ((out.align & TA_CENTER) == TA_CENTER) start -= WmTextCells(out.text) / 2;
+    // The characters left of the rectangle are clipped away; a wide one cut there leaves
+    // its cell as it is.
+    int skip = std::max(0, left - start), over;
+    size_t from = SkipCells(out.text, skip, &over);
+    grid_.Text(start + skip + over, inner.top, std::string_view(out.text).substr(from), outAttr,
+               right);
   }
 }
 

@@ -1,8 +1,9 @@
 // The BUTTON class: push buttons, default push buttons and automatic check boxes.
 //
-// A button is clicked by the mouse (press and release on it) or by the space bar while
-// it has the focus (press and release of the key); an automatic check box then toggles
-// its check. Either way the parent gets WM_COMMAND with BN_CLICKED.
+// A button is clicked by the mouse (pressed on it, and released over it: it shows pressed
+// while the pointer is over it, and a release elsewhere does nothing) or by the space bar
+// while it has the focus (press and release of the key); an automatic check box then
+// toggles its check. Either way the parent gets WM_COMMAND with BN_CLICKED.
 #include "platform/wm/wm_internal.h"
 
 using namespace wm;
@@ -29,6 +30,13 @@ void wm::ClickButton(HWND hwnd) {
   MarkInvalid(window);
   NotifyDriver(hwnd);
   NotifyParent(hwnd, BN_CLICKED);
+}
+
+// Whether the point of a mouse message (client coordinates) is over the button.
+static bool Over(const Window* window, LPARAM lParam) {
+  int x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+  RECT client = ClientRect(window);
+  return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
 }
 
 static void SetPressed(Window* window, bool pressed) {
@@ -68,20 +76,35 @@ LRESULT wm::ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_LBUTTONDOWN:
       SetFocus(hwnd);
-      if ((window = FindWindowRecord(hwnd))) SetPressed(window, true);
+      if ((window = FindWindowRecord(hwnd))) {
+        window->tracking = true;
+        SetPressed(window, true);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      // Held down: pressed while the pointer is over it.
+      if (window->tracking) SetPressed(window, Over(window, lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      // Released over it: the click; anywhere else: nothing.
+      if (window->tracking) {
+        window->tracking = false;
+        bool over = Over(window, lParam);
+        SetPressed(window, false);
+        if (over) ClickButton(hwnd);
+      }
       return 0;
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) SetPressed(window, true);
       return 0;
-    case WM_LBUTTONUP:
     case WM_KEYUP:
-      // Released where it was pressed: the click.
-      if ((message == WM_LBUTTONUP || wParam == VK_SPACE) && window->pressed) {
+      if (wParam == VK_SPACE && window->pressed && !window->tracking) {
         SetPressed(window, false);
         ClickButton(hwnd);
       }
       return 0;
     case WM_KILLFOCUS:
+      window->tracking = false;
       SetPressed(window, false);
       return 0;
     case WM_SETFOCUS:

@@ -21,7 +21,7 @@
 // registered class (the meter) draws itself with the GDI subset; what its last paint drew
 // is in WmWindowView::drawing, and the front end reproduces those text outputs.
 //
-// Input. From poll or wait the front end delivers events through WmKeyInput, WmClickInput,
+// Input. From poll or wait the front end delivers events through WmKeyInput, WmMouseInput,
 // WmCloseInput and WmResizeInput; they are queued like the real system's input and handled
 // by whatever message loop runs next.
 //
@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -148,9 +149,14 @@ uintptr_t WmCursor();  // the current cursor id (IDC_ARROW, IDC_WAIT: the busy m
 // It goes to the focus window as WM_KEYDOWN (WM_SYSKEYDOWN with Alt); TranslateMessage
 // makes the WM_CHAR / WM_SYSCHAR from the character.
 void WmKeyInput(int virtualKey, char character, bool alt, bool shift);
-// A click of the left button at screen pixels: the window under the point gets
-// WM_LBUTTONDOWN and WM_LBUTTONUP (a disabled control's parent gets them instead; a click
-// on a window disabled by a modal loop is dropped).
+// The left mouse button at screen pixels: pressed, moved while held, released. The window
+// under the point of the press gets WM_LBUTTONDOWN (a disabled control's parent gets it
+// instead; a press on a window disabled by a modal loop is dropped), and then every
+// WM_MOUSEMOVE and the WM_LBUTTONUP, wherever the pointer is, in its client coordinates.
+// A front end that has no moves sends the release alone.
+enum class WmMouse { Down, Move, Up };
+void WmMouseInput(WmMouse event, int x, int y, bool shift);
+// A press and a release at one point.
 void WmClickInput(int x, int y, bool shift);
 // The system Close of a top-level window (its close box, or the window manager's close).
 void WmCloseInput(HWND topLevel);
@@ -162,9 +168,17 @@ void WmResizeInput(int width, int height);
 long long WmClockMs();
 
 // --- helpers for drawing ---------------------------------------------------------------
-// Breaks text into lines of at most columns characters the way a static control wraps:
-// at '\n', else at the last blank that fits, else inside a word that is too long.
-// Lengths count characters (UTF-8 sequences, see platform/common/screen_text.h).
+// The cells that one character (a UTF-8 sequence, or one byte of none, as
+// platform/common/screen_text.h splits text) takes on a character-cell display: 2 for East
+// Asian wide characters and emoji, 0 for combining marks and other characters of no width,
+// 1 for every other (a control or a stray byte shows as one '?').
+int WmCharacterCells(std::string_view character);
+// The cells of a whole text: the sum over its characters.
+int WmTextCells(std::string_view text);
+
+// Breaks text into lines of at most columns cells (WmTextCells) the way a static control
+// wraps: at '\n', else at the last blank that fits, else inside a word that is too long,
+// never inside a character.
 std::vector<std::string> WmWrapText(const std::string& text, int columns);
 
 // Destroys every window and empties the queue and the timers: a clean start for a test.

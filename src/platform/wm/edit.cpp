@@ -39,21 +39,26 @@ int Columns(const Window* window) {
   return std::max(1, (client.right - client.left - 2 * Inset(window)) / WM_CHAR_WIDTH);
 }
 
-// The byte offset at which character index starts (the text's size from the end on).
-int OffsetOf(const std::vector<size_t>& starts, int index, const std::string& text) {
-  return index < static_cast<int>(starts.size()) ? static_cast<int>(starts[index])
-                                                 : static_cast<int>(text.size());
+// The cells of the characters in the bytes [from, to) of text.
+int Cells(const std::string& text, size_t from, size_t to) {
+  return WmTextCells(std::string_view(text).substr(from, to - from));
 }
 
 void Changed(Window* window, bool textChanged) {
   HWND hwnd = window->hwnd;
   if (window->style & ES_AUTOHSCROLL) {
+    // The first character shown moves on until the caret's character (one cell at the
+    // end) fits in the columns after it.
+    const std::string& text = window->text;
     int columns = Columns(window);
-    std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-    int caret = CharacterIndex(starts, window->caret);
-    int first = std::min(CharacterIndex(starts, window->scroll), caret);
-    if (caret >= first + columns) first = caret - columns + 1;
-    window->scroll = OffsetOf(starts, first, window->text);
+    size_t caret = static_cast<size_t>(window->caret);
+    size_t first = std::min(static_cast<size_t>(window->scroll), caret);
+    int caretCells = caret < text.size()
+                         ? WmCharacterCells({text.data() + caret, NextCharacter(text, caret) - caret})
+                         : 1;
+    while (first < caret && Cells(text, first, caret) + caretCells > columns)
+      first = NextCharacter(text, first);
+    window->scroll = static_cast<int>(first);
   }
   MarkInvalid(window);
   NotifyDriver(hwnd);
@@ -87,10 +92,9 @@ void Type(Window* window, std::string_view character) {
   if (text.size() - selected + character.size() > static_cast<size_t>(window->limit))
     return;  // full: the key is refused
   if (!(window->style & ES_AUTOHSCROLL)) {
-    std::vector<size_t> starts = Utf8CharacterStarts(text);
-    int selectedCharacters =
-        CharacterIndex(starts, window->selEnd) - CharacterIndex(starts, window->selStart);
-    if (static_cast<int>(starts.size()) - selectedCharacters + 1 > Columns(window)) return;
+    int selectedCells = Cells(text, static_cast<size_t>(window->selStart),
+                              static_cast<size_t>(window->selEnd));
+    if (WmTextCells(text) - selectedCells + WmCharacterCells(character) > Columns(window)) return;
   }
   DeleteSelection(window);
   window->text.insert(static_cast<size_t>(window->caret), character.data(), character.size());
@@ -205,12 +209,17 @@ LRESULT wm::EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       window->typingLength = 0;
       SetFocus(hwnd);
       if ((window = FindWindowRecord(hwnd))) {
-        // The column clicked counts characters from the first one shown.
+        // The column clicked counts cells from the first character shown: the caret goes
+        // before the character in that cell.
         int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
         int column = std::max(0, x) / WM_CHAR_WIDTH;
-        std::vector<size_t> starts = Utf8CharacterStarts(window->text);
-        Collapse(window,
-                 OffsetOf(starts, CharacterIndex(starts, window->scroll) + column, window->text));
+        const std::string& text = window->text;
+        size_t at = static_cast<size_t>(window->scroll);
+        for (int cells = 0; at < text.size(); at = NextCharacter(text, at)) {
+          cells += Cells(text, at, NextCharacter(text, at));
+          if (cells > column) break;
+        }
+        Collapse(window, static_cast<int>(at));
         Changed(window, false);
       }
       return 0;

@@ -9,7 +9,6 @@
 #include <span>
 #include <utility>
 
-#include "platform/common/screen_text.h"
 #include "platform/wm/wm_internal.h"
 
 using namespace wm;
@@ -40,22 +39,18 @@ size_t DefaultIndex(UINT style, size_t count) {
   return index < count ? index : 0;
 }
 
-// Layout in dialog units: a character is 4 wide and 8 high.
+// Layout in dialog units: a character cell is 4 wide and 8 high (a wide character two).
 constexpr int kMaxColumns = 56;  // the longest line of text where the screen has room
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 6;
 constexpr DWORD kBoxStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
-int Characters(std::string_view text) {
-  return static_cast<int>(Utf8CharacterStarts(text).size());
-}
 
 // The pixels that the front end needs for the box's caption row.
 int CaptionPixels(const std::string& caption, UINT style) {
   const WmDriver* driver = CurrentFrontEnd();
   if (driver && driver->captionWidth) return driver->captionWidth(caption.c_str(), kBoxStyle, style);
   // The caption, a gap and the close box, inside the frame.
-  return (Characters(caption) + 4) * WM_CHAR_WIDTH + 2 * WM_FRAME_X;
+  return (WmTextCells(caption) + 4) * WM_CHAR_WIDTH + 2 * WM_FRAME_X;
 }
 
 // The room in pixels that the front end's icon for the box takes (0 x 0 for none).
@@ -100,7 +95,7 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   size_t lineStart = 0;
   for (size_t i = 0; i <= body.size(); ++i)
     if (i == body.size() || body[i] == '\n') {
-      longest = std::max(longest, Characters({body.data() + lineStart, i - lineStart}));
+      longest = std::max(longest, WmTextCells({body.data() + lineStart, i - lineStart}));
       lineStart = i + 1;
     }
   // The icon's room in dialog units, rounded up; its column is the icon and a margin.

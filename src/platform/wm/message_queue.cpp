@@ -23,6 +23,9 @@ constinit std::vector<MSG> messageQueue;
 // moment (so keys typed ahead follow the focus as earlier keys move it); a click's window
 // is found where it was made.
 constinit std::vector<MSG> inputQueue;
+// The window that the left button went down on: it gets the moves and the release, wherever
+// they are, until the release (as if it had captured the mouse). Null while the button is up.
+constinit HWND mouseCapture = nullptr;
 
 HWND KeyTarget() {
   HWND active = WmActiveWindow();
@@ -50,6 +53,7 @@ Timer* FindTimer(HWND hwnd, WPARAM id) {
 bool keyShift = false;
 
 constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_LBUTTON = 0x0001;
 // Key messages carry their modifiers in the high byte of lParam.
 constexpr LPARAM INPUT_ALT = LPARAM{1} << 29;
 constexpr LPARAM INPUT_SHIFT = LPARAM{1} << 30;
@@ -149,6 +153,7 @@ long long WmClockMs() {
 void wm::ForgetAllMessages() {
   messageQueue.clear();
   inputQueue.clear();
+  mouseCapture = nullptr;
   timers.clear();
   keyShift = false;
   LookForInputAtOnce();
@@ -357,8 +362,11 @@ void WmKeyInput(int virtualKey, char character, bool alt, bool shift) {
   Append(inputQueue, nullptr, WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
 }
 
-void WmClickInput(int x, int y, bool shift) {
-  // The deepest visible window under the point, from the front of the z order.
+namespace {
+
+// The deepest visible window under the point, from the front of the z order; null where
+// there is none, or where a modal loop holds the window (the press is lost).
+Window* WindowAt(int x, int y) {
   auto& order = TopLevelOrder();
   auto inside = [&](Window* window) {
     RECT rect = ScreenRect(window);
@@ -367,7 +375,7 @@ void WmClickInput(int x, int y, bool shift) {
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Window* window = FindWindowRecord(*it);
     if (!window || !(window->style & WS_VISIBLE) || !inside(window)) continue;
-    if (window->style & WS_DISABLED) return;  // a modal loop holds it: the click is lost
+    if (window->style & WS_DISABLED) return nullptr;
     bool deeper = true;
     while (deeper) {
       deeper = false;
@@ -381,14 +389,34 @@ void WmClickInput(int x, int y, bool shift) {
         }
       }
     }
-    POINT origin = ClientOrigin(window);
-    LPARAM where = static_cast<LPARAM>(static_cast<WORD>(x - origin.x)) |
-                   (static_cast<LPARAM>(static_cast<WORD>(y - origin.y)) << 16);
-    WPARAM keys = shift ? MK_SHIFT : 0;
-    Append(inputQueue, window->hwnd, WM_LBUTTONDOWN, keys, where);
-    Append(inputQueue, window->hwnd, WM_LBUTTONUP, keys, where);
-    return;
+    return window;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+void WmMouseInput(WmMouse event, int x, int y, bool shift) {
+  Window* window = nullptr;
+  if (event == WmMouse::Down) {
+    window = WindowAt(x, y);
+    mouseCapture = window ? window->hwnd : nullptr;
+  } else {
+    window = FindWindowRecord(mouseCapture);
+    if (event == WmMouse::Up) mouseCapture = nullptr;
+  }
+  if (!window) return;
+  POINT origin = ClientOrigin(window);
+  LPARAM where = static_cast<LPARAM>(static_cast<WORD>(x - origin.x)) |
+                 (static_cast<LPARAM>(static_cast<WORD>(y - origin.y)) << 16);
+  WPARAM keys = (shift ? MK_SHIFT : 0) | (event == WmMouse::Up ? 0 : MK_LBUTTON);
+  static constexpr UINT MESSAGES[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
+  Append(inputQueue, window->hwnd, MESSAGES[static_cast<int>(event)], keys, where);
+}
+
+void WmClickInput(int x, int y, bool shift) {
+  WmMouseInput(WmMouse::Down, x, y, shift);
+  WmMouseInput(WmMouse::Up, x, y, shift);
 }
 
 void WmCloseInput(HWND topLevel) {

@@ -84,12 +84,18 @@ std::vector<std::string> WmWrapText(const std::string& text, int columns) {
     size_t end = rest.find('\n');
     std::string_view paragraph(rest.data(), std::min(end, rest.size()));
     do {
-      std::vector<size_t> starts = Utf8CharacterStarts(paragraph);
-      if (starts.size() <= width) {
+      // The bytes of the characters that fit in width cells: at least one.
+      size_t fits = 0, cells = 0;
+      while (fits < paragraph.size()) {
+        size_t next = NextCharacter(paragraph, fits);
+        cells += static_cast<size_t>(WmCharacterCells(paragraph.substr(fits, next - fits)));
+        if (cells > width && fits > 0) break;
+        fits = next;
+      }
+      if (fits == paragraph.size()) {
         add(paragraph.data(), paragraph.size());
         break;
       }
-      size_t fits = starts[width];  // the bytes of the first width characters
       size_t cut = paragraph.rfind(' ', fits);
       if (cut == std::string_view::npos || cut == 0) {
         add(paragraph.data(), fits);

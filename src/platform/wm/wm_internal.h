@@ -114,6 +114,7 @@ struct Window {
   // Controls.
   bool checked = false;
   bool pressed = false;
+  bool tracking = false;  // button, edit: the left button went down on it and is held
   int limit = 30000;  // edit: most bytes
   // Edit: byte offsets into text, always at the start of a character (or at its end).
   int caret = 0, selStart = 0, selEnd = 0, scroll = 0;

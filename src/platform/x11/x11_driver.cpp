@@ -193,7 +193,8 @@ void CreateXWindow(Shown& shown, const WmWindowView& frame) {
                                           static_cast<unsigned>(b.height), 0, 0, background);
   shown.window = window;
   X().XSelectInput(d, window, ExposureMask | KeyPressMask | ButtonPressMask |
-                                  StructureNotifyMask | FocusChangeMask);
+                                  ButtonReleaseMask | Button1MotionMask | StructureNotifyMask |
+                                  FocusChangeMask);
   if (state.inputMethod)
     shown.inputContext = X().XCreateIC(
         state.inputMethod, XNInputStyle, static_cast<XIMStyle>(XIMPreeditNothing | XIMStatusNothing),
@@ -382,11 +383,21 @@ bool DeliverKey(Shown& shown, XKeyEvent& event) {
   return true;
 }
 
-bool DeliverClick(Shown& shown, const XButtonEvent& event) {
-  if (event.button != Button1) return false;
-  POINT point = VirtualPoint(shown.hwnd, shown.placed, event.x, event.y, layout);
-  WmClickInput(point.x, point.y, (event.state & ShiftMask) != 0);
+// The left button, pressed, moved or released at a point of the window (the press grabs
+// the pointer, so the moves and the release come to the same window wherever they are).
+bool DeliverMouse(Shown& shown, WmMouse what, int x, int y, unsigned int state) {
+  POINT point = VirtualPoint(shown.hwnd, shown.placed, x, y, layout);
+  WmMouseInput(what, point.x, point.y, (state & ShiftMask) != 0);
   return true;
+}
+
+// The X input focus went to a window that does not take the keys (the user clicked the
+// dialog that a modal box has disabled, and the window manager focused it): the next
+// update gives the focus back to the box, as the modal loop keeps it there.
+void TakeBackFocus(const Shown& shown) {
+  if (shown.hwnd == WmActiveWindow()) return;
+  state.focusGiven = nullptr;
+  state.stale = true;
 }
 
 void ScreenSize(int* width, int* height);
@@ -450,12 +461,25 @@ bool HandleEvents() {
       }
       case FocusIn:
         if (shown->inputContext) X().XSetICFocus(shown->inputContext);
+        TakeBackFocus(*shown);
         break;
       case KeyPress:
         delivered |= DeliverKey(*shown, event.xkey);
         break;
       case ButtonPress:
-        delivered |= DeliverClick(*shown, event.xbutton);
+        TakeBackFocus(*shown);
+        if (event.xbutton.button == Button1)
+          delivered |= DeliverMouse(*shown, WmMouse::Down, event.xbutton.x, event.xbutton.y,
+                                    event.xbutton.state);
+        break;
+      case MotionNotify:
+        delivered |= DeliverMouse(*shown, WmMouse::Move, event.xmotion.x, event.xmotion.y,
+                                  event.xmotion.state);
+        break;
+      case ButtonRelease:
+        if (event.xbutton.button == Button1)
+          delivered |= DeliverMouse(*shown, WmMouse::Up, event.xbutton.x, event.xbutton.y,
+                                    event.xbutton.state);
         break;
       case ClientMessage:
         if (event.xclient.message_type == state.atoms[ATOM_PROTOCOLS] &&

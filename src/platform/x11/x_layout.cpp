@@ -114,10 +114,12 @@ POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, Layout& lay
         }
         before = after;
       }
-      // A bordered field counts its columns from WM_EDIT_INSET in.
+      // A bordered field counts its columns (cells: a wide character takes two) from
+      // WM_EDIT_INSET in.
       int scrolled = CharacterIndexAt(view.text, view.scroll);
       int inset = (view.style & WS_BORDER) ? WM_EDIT_INSET : 0;
-      across = inset + std::max(0, target - scrolled) * WM_CHAR_WIDTH + WM_CHAR_WIDTH / 2;
+      int cells = target > scrolled ? WmTextCells(shown.Characters(scrolled, target)) : 0;
+      across = inset + cells * WM_CHAR_WIDTH + WM_CHAR_WIDTH / 2;
     }
     return {v.left + std::clamp(across, 0, width - 1), v.top + std::clamp(down, 0, height - 1)};
   }

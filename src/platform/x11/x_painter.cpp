@@ -71,7 +71,8 @@ void PaintStatic(Canvas& c, const WmWindowView& view, const Box& b, const Dialog
   ShownText text = ShowText(view.label, true);
   int underline = view.underline < 0 ? -1 : CharacterIndexAt(view.label, view.underline);
   int y = b.y;
-  for (size_t first = 0, count = text.count(); first <= count; y += font.height()) {
+  for (size_t first = 0, count = text.count(); first <= count && y < b.y + b.height;
+       y += font.height()) {
     WrappedLine line = WrapLine(text, first, b.width, font);
     int width = font.Width(text.Characters(line.first, line.end));
     int x = b.x;
@@ -242,6 +243,9 @@ void PaintWindow(Canvas& canvas, const WmWindowView& frame, const Placement& win
   for (HWND child : WmChildWindows(frame.hwnd)) {
     if (!WmDescribe(child, &view) || !view.visible) continue;
     Box box = PlaceControl(window, view, layout);
+    // Whatever a control draws stays inside it: a text too long for its lines is cut at
+    // the control's edges (an edit field and a self-drawn control clip tighter still).
+    canvas.Clip(box.x, box.y, box.width, box.height);
     switch (view.kind) {
       case WmKind::Static: PaintStatic(canvas, view, box, font); break;
       case WmKind::PushButton: PaintButton(canvas, view, box, font, active); break;
@@ -250,6 +254,7 @@ void PaintWindow(Canvas& canvas, const WmWindowView& frame, const Placement& win
       case WmKind::Custom: PaintCustom(canvas, view, box, font); break;
       case WmKind::Dialog: break;
     }
+    canvas.ClearClip();
   }
 }
 
