@@ -126,12 +126,10 @@ class X11EndToEnd : public ::testing::Test {
     int left = units.left, top = units.top, right = units.right, bottom = units.bottom;
     UnitsToPixels(main, &left, &top);
     UnitsToPixels(main, &right, &bottom);
-    for (int i = 0; i < 200; ++i) {
+    return WaitUntil([&] {
       *count = display_->CountPixels(main, colour, left, top, right - left, bottom - top);
-      if (pred(*count)) return true;
-      Sleep(50);
-    }
-    return false;
+      return pred(*count);
+    });
   }
 
   TempDir dir_;
