@@ -22,12 +22,14 @@ set(SFX_OPTIMISATION
   inflate/stored_block.cpp      -O2
   # The CRC of every byte written.
   crypt/crc32.cpp               -O3
-  # An AES entry's data goes through counter mode and the authentication code: the
-  # instruction paths and the portable SHA-1 (the portable AES cipher stays small; it runs
-  # only where the processor has no AES instructions).
+  # An AES entry's data goes through counter mode and the authentication code. The counter
+  # mode with the AES instructions keeps -O3 (-O2 takes a third of its bytes and of its
+  # speed: 8.8 against 3.0 GB/s, bench_crypt); SHA-1 is as fast at -O2 with the SHA
+  # instructions and faster without them (560 against 470 MB/s). The portable AES cipher
+  # stays small: it runs only where the processor has no AES instructions.
   crypt/aes_instructions.cpp    -O3
-  crypt/sha1.cpp                -O3
-  crypt/sha1_instructions.cpp   -O3
+  crypt/sha1.cpp                -O2
+  crypt/sha1_instructions.cpp   -O2
   # The output path that every piece of data goes through: the handle services, the
   # read-ahead, the file calls, FlushOutput and the copy of a stored entry. The names and
   # folders, met once a file, are written to be quick at -Os.

@@ -48,7 +48,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 void Remove(const Made& made) {
-  int dir = open(made.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = openat(AT_FDCWD, made.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   struct stat folder {}, found {};
   if (fstat(dir, &folder) == 0 && folder.st_dev == made.folderDevice && folder.st_ino == made.folderInode &&

@@ -53,7 +53,7 @@ std::string FolderOf(const std::string& path, size_t slash) {
 
 bool IsFolder(const std::string& folder) {
   struct stat info {};
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return fstatat(AT_FDCWD, folder.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The entry at path. Returns 0 or the DOS code.

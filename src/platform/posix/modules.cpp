@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,7 +73,7 @@ int CopyOutOem(std::string_view text, char* buffer, int size) {
 
 bool IsOwnFile(const char* file) {
   struct stat info {};
-  return stat(file, &info) == 0 && posix::IsRememberedProgramFile(info);
+  return fstatat(AT_FDCWD, file, &info, 0) == 0 && posix::IsRememberedProgramFile(info);
 }
 
 bool IsMapped(const char* file) {

@@ -7,6 +7,7 @@
 // one.
 #include "platform/posix/own_program.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -85,7 +86,7 @@ void RememberProgramName(const char* argv0) {
   if (!getcwd(buffer, sizeof buffer)) buffer[0] = '\0';
   if (!ProgramFileFromName(argv0, buffer, getenv("PATH"), remembered.file)) remembered.file[0] = '\0';
   struct stat info {};
-  remembered.known = remembered.file[0] && stat(remembered.file, &info) == 0;
+  remembered.known = remembered.file[0] && fstatat(AT_FDCWD, remembered.file, &info, 0) == 0;
   remembered.device = info.st_dev;
   remembered.inode = info.st_ino;
 }

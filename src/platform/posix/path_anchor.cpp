@@ -130,7 +130,7 @@ bool OfUserOrRoot(uid_t owner) { return owner == geteuid() || owner == 0; }
 WORD OpenFolderFromTop(const std::string& path, int& out, bool& whole) {
   using namespace posix;
   bool absolute = !path.empty() && path[0] == '/';
-  int fd = open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = openat(AT_FDCWD, absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosCodeFor(errno, AT_FDCWD, ".");
   whole = true;
   for (size_t at = absolute ? 1 : 0; at < path.size();) {
@@ -255,7 +255,7 @@ WORD Resolve(std::string_view rel, posix::SplitPath& out) {
     if (!anchorChosen) {
       if (WORD code = OpenOwnFolder(anchor, fd)) return code;
     } else {
-      fd = open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      fd = openat(AT_FDCWD, anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) return errno == ENOENT ? DOS_PATH_NOT_FOUND : DosCodeFor(errno, AT_FDCWD, anchor.c_str());
     }
     struct stat info {};

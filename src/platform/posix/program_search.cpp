@@ -71,7 +71,7 @@ namespace {
 
 bool IsExecutableFile(const char* path) {
   struct stat info {};
-  return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
+  return fstatat(AT_FDCWD, path, &info, 0) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
 }
 
 }  // namespace

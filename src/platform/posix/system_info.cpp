@@ -37,12 +37,17 @@ constexpr int ENDING_SIGNALS[] = {
     SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS, SIGSTKFLT, SIGPWR,
 };
 
+// The real-time signals: every number above the classic ones that the C library lets a
+// program have (it keeps the first few for itself and refuses them to sigaction and
+// sigaddset alike, so a loop over all of them takes exactly the others).
+constexpr int FIRST_REAL_TIME = 32;
+
 // The set of ENDING_SIGNALS and the real-time signals.
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int number : ENDING_SIGNALS) sigaddset(&set, number);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&set, number);
+  for (int number = FIRST_REAL_TIME; number < NSIG; ++number) sigaddset(&set, number);
   return set;
 }
 
@@ -61,7 +66,7 @@ void RemoveOnEnding(int number) {
 // first) removes the folder in its own handler; a signal that is ignored stays ignored.
 void RemoveOnEndingSignals() {
   for (int number : ENDING_SIGNALS) RemoveOnEnding(number);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) RemoveOnEnding(number);
+  for (int number = FIRST_REAL_TIME; number < NSIG; ++number) RemoveOnEnding(number);
 }
 
 // The TEMP of a user who has none. The temporary folder (/tmp) is shared by every user of

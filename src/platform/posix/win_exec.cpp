@@ -69,7 +69,7 @@ UINT NotStarted(UINT code) {
 int WhyNotFound(const char* program) {
   if (!strchr(program, '/')) return ENOENT;
   struct stat info {};
-  if (stat(program, &info) != 0) return errno;
+  if (fstatat(AT_FDCWD, program, &info, 0) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return EACCES;
   return access(program, X_OK) != 0 ? errno : ENOEXEC;

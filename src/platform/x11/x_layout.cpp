@@ -54,8 +54,10 @@ int IconSide(const Scale& scale) { return std::max(scale.X(ICON_SIZE), scale.Y(I
 void IconRoom(const Scale& scale, int* width, int* height) {
   // Rounded up, so that the room scaled back holds the whole square.
   int side = IconSide(scale);
-  *width = static_cast<int>(std::ceil(side / scale.x));
-  *height = static_cast<int>(std::ceil(side / scale.y));
+  *width = static_cast<int>(side / scale.x);
+  if (*width * scale.x < side) ++*width;
+  *height = static_cast<int>(side / scale.y);
+  if (*height * scale.y < side) ++*height;
 }
 
 Placement PlaceWindow(const WmWindowView& frame, const Layout& layout) {
