@@ -20,6 +20,11 @@ namespace {
 constexpr size_t MAX_PATH_UNITS = PATH_UNITS - 1;
 constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;
 constexpr uint16_t DESCRIPTOR_SIZE = sizeof(DataDescriptorRecord);  // taken to have its signature
+// In a zip64 descriptor (24 bytes): the uncompressed size, behind signature, CRC and the
+// compressed size.
+constexpr size_t ZIP64_DESCRIPTOR_UNCOMPRESSED = 16;
+constexpr uint16_t EXTRA_BLOCK_HEADER = 4;  // id and data size, 16 bits each
+constexpr uint16_t ZIP64_SIZES = 16;        // the two 8-byte sizes of a local zip64 block
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -27,6 +32,62 @@ void ReadLocalHeader() {
   uint8_t raw[LOCAL_HEADER_FIXED];
   if (FileRead(sfx.archiveFile, raw, sizeof raw) != sizeof raw) ShowReadError();
   sfx.localHeader = DecodeLocalHeader(raw);
+}
+
+// The entry's data descriptor has 8-byte sizes: its local header has a zip64 block.
+bool entryHasZip64;
+
+// Reads the extra field of the local header just read (extraLength bytes, at the archive's
+// position) for the zip64 block where a size is at the mark, and puts its values in place:
+// a block of 16 bytes or more holds both sizes (uncompressed, compressed), and a size that
+// is not at the mark must agree with it; a shorter block holds the marked ones in that
+// order. Other blocks are passed over. A marked size without its value in the block, a
+// size that disagrees, or blocks that do not add up to the field are a corrupt header: a
+// size guessed would make the walk lose its step. Without a zip64 block the fields are
+// the sizes, the mark included, as in an archive without zip64.
+void ReadZip64Sizes(LocalFileHeader& h) {
+  bool uncompressedMarked = h.uncompressedSize == ZIP64_MARK;
+  bool compressedMarked = h.compressedSize == ZIP64_MARK;
+  uint16_t left = h.extraLength;
+  bool found = false;
+  while (left >= EXTRA_BLOCK_HEADER) {
+    uint8_t block[EXTRA_BLOCK_HEADER];
+    if (FileRead(sfx.archiveFile, block, EXTRA_BLOCK_HEADER) != EXTRA_BLOCK_HEADER) ShowReadError();
+    left = static_cast<uint16_t>(left - EXTRA_BLOCK_HEADER);
+    uint16_t id = Get16(block), size = Get16(block + 2);
+    if (size > left) ShowFatal(MessageText(MSG_INVALID_HEADER));
+    left = static_cast<uint16_t>(left - size);
+    if (id != ZIP64_EXTRA || found) {
+      SkipArchiveBytes(size);
+      continue;
+    }
+    found = true;
+    uint8_t values[ZIP64_SIZES];
+    uint16_t taken = size < ZIP64_SIZES ? size : ZIP64_SIZES;
+    if (taken != 0 && FileRead(sfx.archiveFile, values, taken) != static_cast<int16_t>(taken))
+      ShowReadError();
+    SkipArchiveBytes(size - taken);
+    if (taken == ZIP64_SIZES) {
+      uint64_t uncompressed = Get64(values), compressed = Get64(values + 8);
+      if ((!uncompressedMarked && uncompressed != h.uncompressedSize) ||
+          (!compressedMarked && compressed != h.compressedSize))
+        ShowFatal(MessageText(MSG_INVALID_HEADER));
+      h.uncompressedSize = uncompressed;
+      h.compressedSize = compressed;
+      continue;
+    }
+    uint16_t next = 0;
+    uint64_t* marked[2] = {uncompressedMarked ? &h.uncompressedSize : nullptr,
+                           compressedMarked ? &h.compressedSize : nullptr};
+    for (uint64_t* value : marked) {
+      if (!value) continue;
+      if (next + 8 > taken) ShowFatal(MessageText(MSG_INVALID_HEADER));
+      *value = Get64(values + next);
+      next = static_cast<uint16_t>(next + 8);
+    }
+  }
+  SkipArchiveBytes(left);
+  entryHasZip64 = found;
 }
 
 // True when name holds a component that is exactly ".." between separators or at an end.
@@ -195,10 +256,15 @@ void ExtractEntry() {
   const LocalFileHeader& h = sfx.localHeader;
   EntryEncrypted() = (h.flags & FLAG_ENCRYPTED) ? 1 : 0;
   sfx.entryHasDescriptor = (h.flags & FLAG_DESCRIPTOR) ? 1 : 0;
-  sfx.compressedLeft = h.compressedSize;
   ReadEntryName(h.nameLength, sfx.entryName);
   if (!ZipNameToOem(sfx.entryName, ENTRY_NAME_SIZE, (h.flags & FLAG_UTF8) != 0)) ShowFatal(MessageText(MSG_INVALID_HEADER));
-  SkipArchiveBytes(h.extraLength);
+  entryHasZip64 = false;
+  if (h.compressedSize == ZIP64_MARK || h.uncompressedSize == ZIP64_MARK)
+    ReadZip64Sizes(sfx.localHeader);
+  else
+    SkipArchiveBytes(h.extraLength);
+  sfx.compressedLeft = h.compressedSize;
+  uint16_t descriptorSize = entryHasZip64 ? ZIP64_DESCRIPTOR_SIZE : DESCRIPTOR_SIZE;
 
   size_t nameLength = strlen(sfx.entryName);
   bool folderEntry = nameLength != 0 && IsSeparator(sfx.entryName[nameLength - 1]);
@@ -224,12 +290,16 @@ void ExtractEntry() {
   // the walk stays in step even when a stream ends before its compressed size.
   SkipArchiveBytes(sfx.compressedLeft);
   if (write && WrittenSizeFromDescriptor()) {
-    // The size comes after the data: the descriptor's signature, CRC, sizes.
-    uint8_t descriptor[DESCRIPTOR_SIZE];
-    if (FileRead(sfx.archiveFile, descriptor, DESCRIPTOR_SIZE) != DESCRIPTOR_SIZE) ShowReadError();
+    // The size comes after the data: the descriptor's signature, CRC, sizes (8 bytes
+    // each behind a zip64 local header).
+    uint8_t descriptor[ZIP64_DESCRIPTOR_SIZE];
+    if (FileRead(sfx.archiveFile, descriptor, descriptorSize) != static_cast<int16_t>(descriptorSize))
+      ShowReadError();
     if (Get32(descriptor) == DESCRIPTOR_SIGNATURE)
-      CheckWrittenSize(Get32(descriptor + offsetof(DataDescriptorRecord, uncompressedSize)));
+      CheckWrittenSize(entryHasZip64
+                           ? Get64(descriptor + ZIP64_DESCRIPTOR_UNCOMPRESSED)
+                           : Get32(descriptor + offsetof(DataDescriptorRecord, uncompressedSize)));
   } else if (sfx.entryHasDescriptor) {
-    SkipArchiveBytes(DESCRIPTOR_SIZE);
+    SkipArchiveBytes(descriptorSize);
   }
 }

@@ -8,10 +8,14 @@ int RunExtraction();  // 0 when the end record was reached, else the unwind code
 void WalkArchive();
 void SkipCentralHeader();
 void SkipEndRecord();
+// The zip64 end record, passed over by its size (remembering where it lay), and its
+// locator, which must name that place.
+void SkipZip64EndRecord();
+void SkipZip64Locator();
 void ReadEntryName(uint16_t count, char* name);
 void SetCursorShape(uintptr_t id);
 // Passes over count bytes of the archive by relative seeks that only ever move forward.
-void SkipArchiveBytes(uint32_t count);
+void SkipArchiveBytes(uint64_t count);
 
 // --- one entry ---
 void ExtractEntry();
@@ -41,5 +45,5 @@ void CheckedWrite(int16_t result);
 // header gives none); CheckWrittenSize stops the pass as damaged when the bytes written
 // differ from size. ExtractFile checks the local header's size itself.
 bool WrittenSizeFromDescriptor();
-void CheckWrittenSize(uint32_t size);
+void CheckWrittenSize(uint64_t size);
 bool PollAbort();

@@ -97,6 +97,7 @@ void Dispatch(const DosServiceTable& services, DosRegs& regs) {
       switch (sub) {
         case 0x39: return services.makeDir(regs);
         case 0x3B: return services.changeDir(regs);
+        case 0x42: return services.seek64(regs);
         case 0x4E: return services.longFindFirst(regs);
         case 0x60: return services.pathForm(regs);
         case 0x6C: return services.longOpen(regs);

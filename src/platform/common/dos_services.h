@@ -33,6 +33,9 @@ struct DosServiceTable {
   void (*pathForm)(DosRegs&);       // 7160h
   void (*longOpen)(DosRegs&);       // 716Ch
   void (*volumeInfo)(DosRegs&);     // 71A0h
+  // 7142h, the extended seek: BX handle, CL whence, DS the signed 64-bit offset (8 bytes,
+  // little-endian), replaced there by the new position.
+  void (*seek64)(DosRegs&);
 };
 
 // DOS3Call: the test seam first, then the function in AH (and AL for 57h and 71h).

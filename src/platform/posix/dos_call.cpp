@@ -85,6 +85,7 @@ namespace {
 const dos_services::DosServiceTable services = {
     DosSelectDrive, DosMakeDir, DosChangeDir, DosCreate, DosOpen, DosClose, DosRead, DosWrite,
     DosSeek, DosFindFirst, DosFileTime, DosLongFindFirst, DosPathForm, DosLongOpen, DosVolumeInfo,
+    DosSeek64,
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "format/little_endian.h"
 #include "platform/kernel.h"
 #include "platform/posix/posix_internal.h"
 
@@ -91,6 +92,23 @@ void DosSeek(DosRegs& regs) {
   if (position < 0 || position > static_cast<off_t>(UINT32_MAX)) return Fail(regs, DOS_INVALID_FUNCTION);
   regs.ax = static_cast<WORD>(position & 0xFFFF);
   regs.dx = static_cast<WORD>((position >> 16) & 0xFFFF);
+  Succeed(regs);
+}
+
+// 7142h, the extended seek: CL whence, DS the signed 64-bit offset (little-endian), which
+// the new position replaces. A position before the start is refused and moves nothing.
+void DosSeek64(DosRegs& regs) {
+  if (!CheckHandle(regs)) return;
+  int whence = regs.cx & 0xFF;
+  if (whence > 2 || !regs.ds) return Fail(regs, DOS_INVALID_FUNCTION);
+  auto* buffer = static_cast<unsigned char*>(regs.ds);
+  off_t offset = static_cast<off_t>(Get64(buffer));
+  int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  if (whence == 0 && offset < 0) return Fail(regs, DOS_INVALID_FUNCTION);
+  off_t position;
+  if (!SeekAhead(regs.bx, offset, how, position)) position = lseek(regs.bx, offset, how);
+  if (position < 0) return Fail(regs, DOS_INVALID_FUNCTION);
+  Put64(buffer, static_cast<uint64_t>(position));
   Succeed(regs);
 }
 

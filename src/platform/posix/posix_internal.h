@@ -117,6 +117,7 @@ void DosClose(DosRegs& regs);      // 3Eh
 void DosRead(DosRegs& regs);       // 3Fh
 void DosWrite(DosRegs& regs);      // 40h
 void DosSeek(DosRegs& regs);       // 42h
+void DosSeek64(DosRegs& regs);     // 7142h
 void DosFileTime(DosRegs& regs);   // 5700h get, 5701h set
 void DosMakeDir(DosRegs& regs);    // 39h, 7139h
 void DosChangeDir(DosRegs& regs);  // 3Bh, 713Bh

@@ -29,7 +29,7 @@ namespace {
 const dos_services::DosServiceTable services = {
     dos::SelectDrive, dos::MakeDir, dos::ChangeDir, dos::Create, dos::Open, dos::Close, dos::Read,
     dos::Write, dos::Seek, dos::FindFirst, dos::FileTime, dos::LongFindFirst, dos::PathForm,
-    dos::LongOpen, dos::VolumeInfo,
+    dos::LongOpen, dos::VolumeInfo, dos::Seek64,
 };
 
 }  // namespace

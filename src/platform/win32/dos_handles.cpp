@@ -13,6 +13,7 @@
 // denied.
 #include <vector>
 
+#include "format/little_endian.h"
 #include "platform/win32/dos_internal.h"
 
 namespace dos {
@@ -201,6 +202,21 @@ void Seek(DosRegs& regs) {
   if (position < 0 || position > int64_t{UINT32_MAX}) return Fail(regs, DOS_INVALID_FUNCTION);
   regs.ax = static_cast<WORD>(position & 0xFFFF);
   regs.dx = static_cast<WORD>((position >> 16) & 0xFFFF);
+  Succeed(regs);
+}
+
+// 7142h, the extended seek: CL whence, DS the signed 64-bit offset (little-endian), which
+// the new position replaces (SetFilePointerEx). A position before the start is refused.
+void Seek64(DosRegs& regs) {
+  if (!CheckHandle(regs)) return;
+  int whence = regs.cx & 0xFF;
+  if (whence > 2 || !regs.ds) return Fail(regs, DOS_INVALID_FUNCTION);
+  auto* buffer = static_cast<unsigned char*>(regs.ds);
+  int64_t offset = static_cast<int64_t>(Get64(buffer));
+  if (whence == 0 && offset < 0) return Fail(regs, DOS_INVALID_FUNCTION);
+  int64_t position = w32::Seek(HandleFor(regs.bx), offset, whence);
+  if (position < 0) return Fail(regs, DOS_INVALID_FUNCTION);
+  Put64(buffer, static_cast<uint64_t>(position));
   Succeed(regs);
 }
 

@@ -51,6 +51,7 @@ void Close(DosRegs& regs);       // 3Eh
 void Read(DosRegs& regs);        // 3Fh
 void Write(DosRegs& regs);       // 40h
 void Seek(DosRegs& regs);        // 42h
+void Seek64(DosRegs& regs);      // 7142h
 void FileTime(DosRegs& regs);    // 5700h get, 5701h set
 void MakeDir(DosRegs& regs);     // 39h, 7139h
 void ChangeDir(DosRegs& regs);   // 3Bh, 713Bh
