@@ -149,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file of 5 GiB: the local header holds its sizes in the zip64 block, the header the
-// total in its wide fields; the file comes out byte for byte. It needs room for the file
-// twice (on tmpfs where there is room, else beside the other tests' files).
+// total in its wide fields; the file comes out byte for byte, and a full disk past 4 GiB
+// is reported at its write. It needs room for the file twice (on tmpfs where there is
+// room, else beside the other tests' files).
 TEST_F(Zip64E2e, FiveGibFileRoundTrip) {
   constexpr uint64_t SIZE = (5ull << 30) + 4321;
   constexpr uint64_t ROOM = 2 * SIZE + (1ull << 30);
@@ -178,6 +179,20 @@ TEST_F(Zip64E2e, FiveGibFileRoundTrip) {
                                base);
   EXPECT_EQ(listed.output, std::to_string(SIZE) + "\n");
   EXPECT_EQ(Shell("cmp big/five.bin out/big/five.bin", base).status, 0);
+
+  // A limit just past 4 GiB stands in for a full disk (the signal ignored, the write comes
+  // back short): the write that meets it is the one reported, the file holds what fitted.
+  constexpr uint64_t LIMIT_BLOCKS = ((4ull << 30) + (1 << 20)) / 1024;  // bash counts KiB
+  CommandResult full = Shell("rm -rf out && bash -c \"trap '' XFSZ && ulimit -f " +
+                                 std::to_string(LIMIT_BLOCKS) +
+                                 " && FERROX_UI=batch TEMP=tmp ./setup /AUTO out < /dev/null\"",
+                             base);
+  EXPECT_EQ(full.status, 1) << full.output;
+  EXPECT_NE(full.output.find("Error writing to out/big/five.bin.  Possible cause: disk full."),
+            std::string::npos)
+      << full.output;
+  std::error_code error;
+  EXPECT_EQ(fs::file_size(base + "/out/big/five.bin", error), LIMIT_BLOCKS * 1024);
 }
 
 }  // namespace
