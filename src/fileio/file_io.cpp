@@ -223,7 +223,12 @@ int64_t FileSeek64(int16_t handle, int64_t offset, uint16_t whence) {
   regs.ds = position;
   regs.carry = true;
   DOS3Call(regs);
-  if (!regs.carry) return static_cast<int64_t>(Get64(position) & INT64_MAX);
+  if (!regs.carry) {
+    uint64_t moved = Get64(position);
+    if (moved <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(moved);
+    FileError = E_BADF;  // a position this call cannot answer
+    return -1;
+  }
   if (regs.ax != DOS_UNSUPPORTED) {
     DosError = regs.ax;
     FileError = E_BADF;

@@ -44,9 +44,9 @@ inline constexpr size_t SFX_HEADER_SPARE = 24;
 
 // SfxWideFields: where an archive is too large for the 32-bit fields (its end record lies
 // 4 GiB or more into the file, or its entries add up to 4 GiB or more), mksfx puts the
-// 64-bit values into the spare bytes, marked by a tag and a version. The 32-bit fields
-// then hold WIDE_FIELD_MARK, so a stub that knows nothing of the extension fails its end
-// check instead of reading a wrong offset. A stub reads the wide values only behind the
+// 64-bit values into the spare bytes, marked by a tag and a version. A 32-bit field whose
+// value does not fit then holds WIDE_FIELD_MARK, so a stub that knows nothing of the
+// extension fails its end check instead of reading a wrong offset. A stub reads the wide values only behind the
 // tag with a version it knows; without them (an older file, spare bytes zero) the 32-bit
 // fields are the values, as they always were.
 inline constexpr uint8_t SFX_WIDE_TAG[3] = {'W', '6', '4'};
