@@ -20,6 +20,9 @@ namespace {
 constexpr size_t MAX_PATH_UNITS = PATH_UNITS - 1;
 constexpr int MAX_PATH_LENGTH = PATH_SIZE - 2;
 constexpr uint16_t DESCRIPTOR_SIZE = sizeof(DataDescriptorRecord);  // taken to have its signature
+// In a zip64 descriptor (24 bytes): the uncompressed size, behind signature, CRC and the
+// compressed size.
+constexpr size_t ZIP64_DESCRIPTOR_UNCOMPRESSED = 16;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -28,6 +31,10 @@ void ReadLocalHeader() {
   if (FileRead(sfx.archiveFile, raw, sizeof raw) != sizeof raw) ShowReadError();
   sfx.localHeader = DecodeLocalHeader(raw);
 }
+
+// The entry's data descriptor has 8-byte sizes: its local header has a zip64 block.
+bool entryHasZip64;
+
 
 // True when name holds a component that is exactly ".." between separators or at an end.
 bool HasParentComponent(const char* name) {
@@ -225,14 +232,15 @@ void ExtractEntry() {
   const LocalFileHeader& h = sfx.localHeader;
   EntryEncrypted() = (h.flags & FLAG_ENCRYPTED) ? 1 : 0;
   sfx.entryHasDescriptor = (h.flags & FLAG_DESCRIPTOR) ? 1 : 0;
-  sfx.compressedLeft = h.compressedSize;
   ReadEntryName(h.nameLength, sfx.entryName);
   if (!DecodeEntryName(h.flags, NextEntryMadeOnUnix())) {
     // Its characters take more bytes in this system's form than a name may have.
     wsprintfN(sfx.messageBuffer, MESSAGE_BUFFER_SIZE, MessageText(MSG_PATH_TOO_LONG), sfx.entryName);
     ShowFatal(sfx.messageBuffer);
   }
-  ReadExtraField(h.extraLength);
+  entryHasZip64 = ReadExtraField(h.extraLength);
+  sfx.compressedLeft = h.compressedSize;
+  uint16_t descriptorSize = entryHasZip64 ? ZIP64_DESCRIPTOR_SIZE : DESCRIPTOR_SIZE;
 
   size_t nameLength = strlen(sfx.entryName);
   bool folderEntry = nameLength != 0 && IsSeparator(sfx.entryName[nameLength - 1]);
@@ -265,12 +273,16 @@ void ExtractEntry() {
   // the walk stays in step even when a stream ends before its compressed size.
   SkipArchiveBytes(sfx.compressedLeft);
   if (write && WrittenSizeFromDescriptor()) {
-    // The size comes after the data: the descriptor's signature, CRC, sizes.
-    uint8_t descriptor[DESCRIPTOR_SIZE];
-    if (FileRead(sfx.archiveFile, descriptor, DESCRIPTOR_SIZE) != DESCRIPTOR_SIZE) ShowReadError();
+    // The size comes after the data: the descriptor's signature, CRC, sizes (8 bytes
+    // each behind a zip64 local header).
+    uint8_t descriptor[ZIP64_DESCRIPTOR_SIZE];
+    if (FileRead(sfx.archiveFile, descriptor, descriptorSize) != static_cast<int16_t>(descriptorSize))
+      ShowReadError();
     if (Get32(descriptor) == DESCRIPTOR_SIGNATURE)
-      CheckWrittenSize(Get32(descriptor + offsetof(DataDescriptorRecord, uncompressedSize)));
+      CheckWrittenSize(entryHasZip64
+                           ? Get64(descriptor + ZIP64_DESCRIPTOR_UNCOMPRESSED)
+                           : Get32(descriptor + offsetof(DataDescriptorRecord, uncompressedSize)));
   } else if (sfx.entryHasDescriptor) {
-    SkipArchiveBytes(DESCRIPTOR_SIZE);
+    SkipArchiveBytes(descriptorSize);
   }
 }

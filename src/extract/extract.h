@@ -8,10 +8,14 @@ int RunExtraction();  // 0 when the end record was reached, else the unwind code
 void WalkArchive();
 void SkipCentralHeader();
 void SkipEndRecord();
+// The zip64 end record, passed over by its size (remembering where it lay), and its
+// locator, which must name that place.
+void SkipZip64EndRecord();
+void SkipZip64Locator();
 void ReadEntryName(uint16_t count, char* name);
 void SetCursorShape(uintptr_t id);
 // Passes over count bytes of the archive by relative seeks that only ever move forward.
-void SkipArchiveBytes(uint32_t count);
+void SkipArchiveBytes(uint64_t count);
 
 // --- one entry ---
 void ExtractEntry();
@@ -26,9 +30,10 @@ bool EntryNameReplaced();
 // NextEntryMadeOnUnix answers for the next local header of the walk, in turn.
 void ReadEntryOrigins();
 bool NextEntryMadeOnUnix();
-// Passes over the extra field of the local header, taking the AES record of an AES entry
-// (whose compression method then becomes that of its data).
-void ReadExtraField(uint16_t length);
+// Passes over the extra field of the local header, taking the 64-bit sizes of its zip64
+// block where the local sizes are at the mark, and the AES record of an AES entry (whose
+// compression method then becomes that of its data). True when it had a zip64 block.
+bool ReadExtraField(uint16_t length);
 bool IsBadNameChar(uint8_t c);
 // Without long-name support: '/' becomes '\' and every bad name character '_' in entryName.
 void MakeShortNameSafe();
@@ -65,7 +70,7 @@ void CloseOutputFile();
 // header gives none); CheckWrittenSize stops the pass as damaged when the bytes written
 // differ from size. ExtractFile checks the local header's size itself.
 bool WrittenSizeFromDescriptor();
-void CheckWrittenSize(uint32_t size);
+void CheckWrittenSize(uint64_t size);
 // For an AES entry after its data: whether the authentication code fits the data.
 bool EntryAuthenticated();
 bool PollAbort();

@@ -87,7 +87,7 @@ void FlushOutput() {
     return;
   }
   sfx.bytesDone += sfx.outputCount;
-  if (sfx.bytesDone >= static_cast<uint32_t>(sfx.bytesShown + METER_STEP)) {
+  if (sfx.bytesDone >= sfx.bytesShown + METER_STEP) {
     sfx.bytesShown = sfx.bytesDone;
     ShowProgress();
   }
@@ -166,6 +166,6 @@ void ExtractFile() {
 
 bool WrittenSizeFromDescriptor() { return !sizeKnown; }
 
-void CheckWrittenSize(uint32_t size) {
+void CheckWrittenSize(uint64_t size) {
   if (entryWritten != size) ShowSizeDamaged();
 }

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "format/little_endian.h"
+
 #include "platform/platform.h"
 
 int16_t FileError;
@@ -204,6 +206,47 @@ bool FileSeekTo(int16_t handle, uint32_t offset) {
   uint32_t position = 0;
   return MovePointer(handle, offset, 0, position) && position == offset;
 }
+
+int64_t FileSeek64(int16_t handle, int64_t offset, uint16_t whence) {
+  DosError = 0;
+  if (whence > 2) {
+    FileError = E_INVAL;
+    return -1;
+  }
+  // 7142h: BX handle, CL whence, DS the 8-byte offset, which becomes the new position.
+  uint8_t position[8];
+  Put64(position, static_cast<uint64_t>(offset));
+  DosRegs regs;
+  regs.ax = 0x7142;
+  regs.bx = static_cast<uint16_t>(handle);
+  regs.cx = whence;
+  regs.ds = position;
+  regs.carry = true;
+  DOS3Call(regs);
+  if (!regs.carry) {
+    uint64_t moved = Get64(position);
+    if (moved <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(moved);
+    FileError = E_BADF;  // a position this call cannot answer
+    return -1;
+  }
+  if (regs.ax != DOS_UNSUPPORTED) {
+    DosError = regs.ax;
+    FileError = E_BADF;
+    return -1;
+  }
+  // No extended seek: what the 32-bit pointer can reach.
+  bool fits = whence == 0 ? offset >= 0 && offset <= INT64_C(0xFFFFFFFF)
+                          : offset >= INT32_MIN && offset <= INT32_MAX;
+  if (!fits) {
+    FileError = E_INVAL;
+    return -1;
+  }
+  uint32_t moved = 0;
+  if (!MovePointer(handle, static_cast<uint32_t>(offset), whence, moved)) return -1;
+  return moved;
+}
+
+int64_t FileTell64(int16_t handle) { return FileSeek64(handle, 0, 1); }
 
 int16_t FileClose(int16_t handle) {
   DosError = 0;

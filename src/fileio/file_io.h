@@ -23,6 +23,14 @@ int32_t FileSeek(int16_t handle, int32_t offset, uint16_t whence);
 // Moves to offset from the start; true only when the system moved the pointer there. A
 // caller that must know tells a failure from the position 0xFFFFFFFF this way.
 bool FileSeekTo(int16_t handle, uint32_t offset);
+// The extended seek (DOS 7142h) beside the 32-bit one: a signed 64-bit offset, whence as
+// for FileSeek, the new position counted from the start, or -1 on failure (FileError 9, or
+// 22 for a whence above 2). Where the system lacks the extended call, a move that the
+// 32-bit seek can make is made by it; any other fails with 22. A position before the start
+// is a failure; one beyond the end is not.
+int64_t FileSeek64(int16_t handle, int64_t offset, uint16_t whence);
+// The current position, 64-bit; -1 on failure.
+int64_t FileTell64(int16_t handle);
 int16_t FileClose(int16_t handle);
 uint16_t SetFileDateTime(int16_t handle, uint16_t date, uint16_t time);
 int16_t MapDosError();

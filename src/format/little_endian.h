@@ -30,3 +30,9 @@ inline void Put32(void* at, uint32_t value) {
   uint8_t* p = static_cast<uint8_t*>(at);
   for (int i = 0; i < 4; ++i) p[i] = (value >> (8 * i)) & 0xFF;
 }
+
+inline void Put64(void* at, uint64_t value) {
+  uint8_t* p = static_cast<uint8_t*>(at);
+  Put32(p, static_cast<uint32_t>(value));
+  Put32(p + 4, static_cast<uint32_t>(value >> 32));
+}

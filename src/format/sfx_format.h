@@ -38,8 +38,44 @@ static_assert(offsetof(SfxHeader, totalSize) == 24);
 static_assert(offsetof(SfxHeader, flagsA) == 28);
 static_assert(offsetof(SfxHeader, flagsB) == 29);
 
-// Behind the header the stub's data holds spare bytes that the stub never reads.
+// Behind the header the stub's data holds spare bytes. They are zero in a stub as built
+// and in every file whose values fit the header's 32-bit fields.
 inline constexpr size_t SFX_HEADER_SPARE = 24;
+
+// SfxWideFields: where an archive is too large for the 32-bit fields (its end record lies
+// 4 GiB or more into the file, or its entries add up to 4 GiB or more), mksfx puts the
+// 64-bit values into the spare bytes, marked by a tag and a version. A 32-bit field whose
+// value does not fit then holds WIDE_FIELD_MARK, so a stub that knows nothing of the
+// extension fails its end check instead of reading a wrong offset. A stub reads the wide values only behind the
+// tag with a version it knows; without them (an older file, spare bytes zero) the 32-bit
+// fields are the values, as they always were.
+inline constexpr uint8_t SFX_WIDE_TAG[3] = {'W', '6', '4'};
+inline constexpr uint8_t SFX_WIDE_VERSION = 1;
+inline constexpr uint32_t WIDE_FIELD_MARK = 0xFFFFFFFF;
+
+#pragma pack(push, 1)
+struct SfxWideFields {
+  uint8_t tag[3];            // SFX_WIDE_TAG
+  uint8_t version;           // SFX_WIDE_VERSION
+  uint32_t reserved;         // 0
+  uint64_t endRecordOffset;  // as SfxHeader's; used where that one is WIDE_FIELD_MARK
+  uint64_t totalSize;        // as SfxHeader's; used where that one is WIDE_FIELD_MARK
+};
+#pragma pack(pop)
+static_assert(sizeof(SfxWideFields) == SFX_HEADER_SPARE);
+static_assert(offsetof(SfxWideFields, version) == 3);
+static_assert(offsetof(SfxWideFields, reserved) == 4);
+static_assert(offsetof(SfxWideFields, endRecordOffset) == 8);
+static_assert(offsetof(SfxWideFields, totalSize) == 16);
+// The extension starts right behind the header.
+inline constexpr size_t SFX_WIDE_AT = sizeof(SfxHeader);
+
+// The values in force: the 32-bit field, or the wide one where the field is at its mark
+// and the spare bytes hold the extension (spare: SFX_HEADER_SPARE bytes).
+inline bool HasWideFields(const uint8_t* spare) {
+  return spare[0] == SFX_WIDE_TAG[0] && spare[1] == SFX_WIDE_TAG[1] &&
+         spare[2] == SFX_WIDE_TAG[2] && spare[offsetof(SfxWideFields, version)] == SFX_WIDE_VERSION;
+}
 
 // flagsA
 inline constexpr uint8_t FLAG_A_3D_CONTROLS = 0x01;       // use the 3D-controls library

@@ -184,6 +184,12 @@ inline constexpr uint8_t MADE_ON_MACOS = 19;
 inline constexpr uint32_t ZIP64_MARK = 0xFFFFFFFF;
 inline constexpr uint16_t COUNT_MARK = 0xFFFF;
 
+// The data descriptor of an entry whose local header has a zip64 block: its sizes are
+// 8 bytes wide (signature, CRC, compressed and uncompressed size).
+inline constexpr uint16_t ZIP64_DESCRIPTOR_SIZE = 24;
+// The version needed to extract an entry with zip64 values, and of the zip64 end record.
+inline constexpr uint16_t ZIP64_VERSION_NEEDED = 45;
+
 // Ids of extra blocks
 inline constexpr uint16_t ZIP64_EXTRA = 0x0001;
 inline constexpr uint16_t UNICODE_PATH_EXTRA = 0x7075;  // Info-ZIP: the name in UTF-8
@@ -200,8 +206,10 @@ struct LocalFileHeader {
   uint16_t modTime;
   uint16_t modDate;
   uint32_t crc32;
-  uint32_t compressedSize;
-  uint32_t uncompressedSize;
+  // The entry's sizes: the header's 32-bit fields, or, where a field is at ZIP64_MARK, the
+  // value of the zip64 extra block (ExtractEntry puts it here).
+  uint64_t compressedSize;
+  uint64_t uncompressedSize;
   uint16_t nameLength;
   uint16_t extraLength;
 };

@@ -45,7 +45,7 @@ void FlushWindow(uint16_t n) {
 int InflateToMemory(const uint8_t* input, uint16_t length, uint8_t* dest, uint32_t destSize) {
   // No entry bytes may be fetched: whatever the stream does at its end, the look-ahead
   // finds the end of the input and never reaches the archive.
-  uint32_t entryLeft = sfx.compressedLeft;
+  uint64_t entryLeft = sfx.compressedLeft;
   sfx.compressedLeft = 0;
   sfx.inputNext = const_cast<uint8_t*>(input);
   sfx.inputLeft = static_cast<int16_t>(length);

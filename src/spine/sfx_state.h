@@ -23,6 +23,13 @@ SfxHeader StubHeader();
 // The header as it lies in the stub's writable data (tests may set its fields), and a
 // copy of it read byte by byte through that volatile access.
 volatile SfxHeader& StubHeaderData();
+// The spare bytes behind the header (SFX_HEADER_SPARE of them), for tests.
+volatile uint8_t* StubHeaderSpare();
+
+// The end record's offset and the entries' total size: the header's 32-bit fields, or the
+// 64-bit values behind the header where the archive needs them (SfxWideFields).
+uint64_t StubEndRecordOffset();
+uint64_t StubTotalSize();
 
 struct SfxState {
   // --- start-up and configuration ---------------------------------------------------
@@ -53,9 +60,9 @@ struct SfxState {
 
   // --- extraction pass -------------------------------------------------------------------
   uint16_t extracting;
-  uint16_t filesExtracted;
-  uint32_t bytesDone;
-  uint32_t bytesShown;
+  uint32_t filesExtracted;  // an archive may hold more than 65535 entries (zip64)
+  uint64_t bytesDone;       // 64-bit, as the sizes of zip64 entries
+  uint64_t bytesShown;
   uint16_t meterShown;
   uint16_t meterTimer;
 
@@ -73,7 +80,7 @@ struct SfxState {
 
   // --- current entry ---------------------------------------------------------------------
   LocalFileHeader localHeader;
-  uint32_t compressedLeft;
+  uint64_t compressedLeft;  // zip64: the entry's data may pass 4 GiB
   uint16_t entryHasDescriptor;
   char entryName[ENTRY_NAME_SIZE];
   char entryNameAnsi[PATH_SIZE];

@@ -110,9 +110,17 @@ void InitStub() {
   LoadConfig();
 
   // The end record lies at the very end of the archive: finding it proves the file whole.
-  if (header.endRecordOffset != 0) {
+  // An archive that needs zip64 may have it 4 GiB or more into the file: the 64-bit seek
+  // goes there, the 32-bit one everywhere else.
+  uint64_t endRecordOffset = StubEndRecordOffset();
+  if (endRecordOffset != 0) {
     uint8_t signature[ZIP_SIGNATURE_SIZE];
-    if (!FileSeekTo(sfx.archiveFile, header.endRecordOffset) ||
+    bool there = endRecordOffset <= UINT32_MAX
+                     ? FileSeekTo(sfx.archiveFile, static_cast<uint32_t>(endRecordOffset))
+                     : endRecordOffset <= INT64_MAX &&
+                           FileSeek64(sfx.archiveFile, static_cast<int64_t>(endRecordOffset), 0) ==
+                               static_cast<int64_t>(endRecordOffset);
+    if (!there ||
         FileRead(sfx.archiveFile, signature, ZIP_SIGNATURE_SIZE) != ZIP_SIGNATURE_SIZE ||
         Get32(signature) != END_RECORD_SIGNATURE)
       ShowFatal(MessageText(MSG_ARCHIVE_DAMAGED));

@@ -5,14 +5,17 @@
 #include "spine/sfx_state.h"
 #include "ui/ui.h"
 
-uint16_t MeterPercent(uint32_t done, uint32_t total) {
+uint16_t MeterPercent(uint64_t done, uint64_t total) {
   if (total == 0) return 0;
-  return static_cast<uint16_t>(static_cast<uint64_t>(done) * 100 / total);
+  // done * 100 / total, formed in 128 bits: sizes of zip64 entries reach past what a
+  // 64-bit product can hold.
+  __extension__ typedef unsigned __int128 Wide;
+  return static_cast<uint16_t>(static_cast<Wide>(done) * 100 / total);
 }
 
 void ShowProgress() {
   if (sfx.meterShown)
     SendDlgItemMessage(sfx.mainDialog, IDC_METER, METER_SETPOS,
-                       MeterPercent(sfx.bytesDone, StubHeader().totalSize), 0);
+                       MeterPercent(sfx.bytesDone, StubTotalSize()), 0);
   InvalidateRect(GetDlgItem(sfx.mainDialog, IDC_METER), nullptr, FALSE);
 }

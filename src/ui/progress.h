@@ -14,4 +14,4 @@ void ShowUnzipping();
 void ShowProgress();
 
 // The meter position for done of total: the integer percentage, 0 when total is 0.
-uint16_t MeterPercent(uint32_t done, uint32_t total);
+uint16_t MeterPercent(uint64_t done, uint64_t total);

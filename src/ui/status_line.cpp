@@ -33,7 +33,7 @@ void MeterTimer(HWND dialog) {
 
   HWND meter = GetDlgItem(dialog, IDC_METER);
   if (!meter || !sfx.extracting) return;
-  if (sfx.bytesDone >= StubHeader().totalSize / 3) return;
+  if (sfx.bytesDone >= StubTotalSize() / 3) return;
 
   HWND status = GetDlgItem(dialog, IDC_STATUS_LINE);
   if (status) ShowWindow(status, SW_HIDE);

@@ -71,7 +71,8 @@ void EndProgress(HWND hwnd) {
 // After a successful pass: the count, then the command in the target folder.
 void ReportSuccess(HWND hwnd) {
   char text[RESULT_SIZE];
-  wsprintfN(text, sizeof text, MessageText(MSG_FILES_UNZIPPED), static_cast<int>(static_cast<int16_t>(sfx.filesExtracted)));
+  // The count as it is: a zip64 archive may hold more than a 16-bit counter can.
+  wsprintfN(text, sizeof text, MessageText(MSG_FILES_UNZIPPED), static_cast<int>(sfx.filesExtracted & INT32_MAX));
   SetDlgItemText(hwnd, IDC_STATUS_LINE, text);
   if (!sfx.autoMode) MessageBox(sfx.mainDialog, text, title, MB_OK);
   char where[RESULT_SIZE];

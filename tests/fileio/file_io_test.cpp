@@ -228,6 +228,44 @@ TEST_F(FileIoTest, SeeksFromTheStartReachEvery32BitOffset) {
   EXPECT_EQ(FileClose(handle), 0);
 }
 
+// The extended seek reaches past 4 GiB from the start, from the current position and
+// from the end; a position before the start fails and leaves the pointer where it was.
+// Without the extended call (7100h), a move the 32-bit pointer can make is made by 42h,
+// one past it fails with 22.
+TEST_F(FileIoTest, ExtendedSeekReachesPastFourGib) {
+  std::string name = dir.file("sparse");
+  constexpr int64_t FAR = 0x140000000;  // 5 GiB
+  if (!WriteSparseFile(name, FAR + 4, {{0x80000000, "mid"}, {FAR, "tail"}}))
+    GTEST_SKIP() << "the file system here stores holes as data";
+  int16_t handle = FileOpen(name.c_str(), OPEN_READ);
+  ASSERT_GE(handle, 0);
+  char buffer[4] = {};
+  EXPECT_EQ(FileSeek64(handle, FAR, 0), FAR);
+  EXPECT_EQ(FileRead(handle, buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "tail");
+  EXPECT_EQ(FileTell64(handle), FAR + 4);
+  EXPECT_EQ(FileSeek64(handle, -(FAR - 0x80000000) - 4, 1), 0x80000000);
+  EXPECT_EQ(FileSeek64(handle, -4, 2), FAR);
+  EXPECT_EQ(FileSeek64(handle, -FAR - 1, 1), -1);
+  EXPECT_EQ(FileError, 9);
+  EXPECT_EQ(FileTell64(handle), FAR);
+  EXPECT_EQ(FileSeek64(handle, INT64_MAX, 1), -1);  // past the largest position
+  EXPECT_EQ(FileTell64(handle), FAR);
+  EXPECT_EQ(FileSeek64(handle, 0, 3), -1);
+  EXPECT_EQ(FileError, 22);
+  {
+    ScopedSeam seam;
+    seam.NoLongNames();
+    EXPECT_EQ(FileSeek64(handle, 0x80000000, 0), 0x80000000);
+    EXPECT_EQ(FileRead(handle, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "mid");
+    EXPECT_EQ(FileSeek64(handle, FAR, 0), -1);
+    EXPECT_EQ(FileError, 22);
+    EXPECT_EQ(seam->dosCalls, (std::vector<WORD>{0x7142, 0x4200, 0x3F00, 0x7142}));
+  }
+  EXPECT_EQ(FileClose(handle), 0);
+}
+
 TEST_F(FileIoTest, FailedTransfersGive9WhateverTheCode) {
   struct Case {
     WORD function;

@@ -26,6 +26,8 @@
 #include "support/temp_dir.h"
 #include "tools/mksfx_fixture.h"
 #include "tools/zip_records.h"
+#include "format/sfx_format.h"
+#include "format/little_endian.h"
 
 extern char** environ;
 
@@ -106,7 +108,8 @@ const InconsistentCase inconsistent[] = {
     {"unlisted_middle",
      "in.zip: the local header of data/b.txt at offset 48 is not listed in the central directory "
      "(damaged archive)"},
-    {"zip64_entry_over_4gb", "data/b.txt: zip64 entry (over 4 GB), which the stub cannot read"},
+    // The central record's zip64 block says 5 GB, the local header a few bytes.
+    {"zip64_entry_over_4gb", "data/b.txt: its local header has another CRC or size (damaged archive)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Crafted, InconsistentZipTest, ::testing::ValuesIn(inconsistent),
@@ -604,36 +607,53 @@ TEST_F(MksfxTest, EarlierOutputInsideThePackedFolderIsLeftOut) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Sizes the stub cannot count are refused from the file sizes, before anything is packed.
-// The file-size limit makes a run that starts compressing fail: nothing is written.
+// Files of 4 GB and more, and entries that add up to more, are packed with zip64 where
+// their sizes need it; the header holds the total in its wide fields, which the 32-bit
+// field marks. (Sparse files: the data are zeros, packed in seconds.)
 
 struct SizeCase {
   const char* name;
   const char* setup;
-  const char* message;
+  std::vector<std::pair<std::string, uint64_t>> large;  // the large files, in order
 };
 
 void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 
-class TooLargeTest : public MksfxTest, public ::testing::WithParamInterface<SizeCase> {};
+class LargeInputTest : public MksfxTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(TooLargeTest, IsRefusedBeforeAnythingIsPacked) {
-  ASSERT_EQ(Shell(GetParam().setup).status, 0);
-  CommandResult result =
-      Shell("ulimit -f 64 && " + ShellQuote(MksfxPath()) + " -o out.sfx --stub stub data");
-  EXPECT_EQ(result.status, 1) << result.output;
-  EXPECT_EQ(result.output, "mksfx: " + std::string(GetParam().message) + "\n");
-  ExpectNoOutputLeft(dir.path(), "out.sfx");
+TEST_P(LargeInputTest, IsPackedWithZip64AndTheWideTotal) {
+  const SizeCase& c = GetParam();
+  ASSERT_EQ(Shell(c.setup).status, 0);
+  CommandResult result = Shell(ShellQuote(MksfxPath()) + " -o out.sfx --stub stub data");
+  ASSERT_EQ(result.status, 0) << result.output;
+  CommandResult listed = Shell(
+      "python3 -c \"import zipfile\nfor i in zipfile.ZipFile('out.sfx').infolist():\n"
+      " i.is_dir() or print(i.filename, i.file_size)\"");
+  std::string expected = "data/a.txt 6\n";
+  uint64_t total = dataSize;
+  for (const auto& [name, size] : c.large) {
+    expected += name + " " + std::to_string(size) + "\n";
+    total += size;
+  }
+  expected += "data/empty 0\ndata/sub/b.txt " + std::to_string(dataSize - 6) + "\n";
+  EXPECT_EQ(listed.output, expected);
+
+  std::string head = ReadFile(dir.file("out.sfx")).substr(0, STUB_SIZE);
+  size_t at = head.find(std::string(reinterpret_cast<const char*>(SFX_SIGNATURE), SFX_SIGNATURE_SIZE));
+  ASSERT_NE(at, std::string::npos);
+  const auto* header = reinterpret_cast<const uint8_t*>(head.data() + at);
+  EXPECT_EQ(Get32(header + offsetof(SfxHeader, totalSize)), WIDE_FIELD_MARK);
+  ASSERT_TRUE(HasWideFields(header + SFX_WIDE_AT));
+  EXPECT_EQ(Get64(header + SFX_WIDE_AT + offsetof(SfxWideFields, totalSize)), total);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SparseFiles, TooLargeTest,
+    SparseFiles, LargeInputTest,
     ::testing::Values(SizeCase{"one_file_of_5_gb", "truncate -s 5G data/big.bin",
-                               "data/big.bin: larger than 4 GB, which the stub cannot read"},
-                      SizeCase{
-                          "two_files_of_3_gb",
-                          "truncate -s 3G data/big1.bin && truncate -s 3G data/big2.bin",
-                          "the entries add up to more than 4 GB, which the stub cannot count"}),
+                               {{"data/big.bin", 5ull << 30}}},
+                      SizeCase{"two_files_of_3_gb",
+                               "truncate -s 3G data/big1.bin && truncate -s 3G data/big2.bin",
+                               {{"data/big1.bin", 3ull << 30}, {"data/big2.bin", 3ull << 30}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------

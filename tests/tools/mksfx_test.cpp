@@ -251,11 +251,6 @@ struct RefusalCase {
 const RefusalCase refusals[] = {
     {"not_a_zip", "echo hello > in.zip", "--stub stub in.zip", 1, "in.zip: not a zip archive"},
     {"missing_input", "true", "--stub stub nothing", 1, "nothing: no such file"},
-    // More entries than the end record can count: the zip64 records are needed.
-    {"zip64_entry_count",
-     "python3 -c \"import zipfile\nz=zipfile.ZipFile('in.zip','w')\n"
-     "for i in range(65536): z.writestr(str(i),'')\"",
-     "--stub stub in.zip", 1, "in.zip: zip64 archive (over 4 GB or 65535 entries)"},
     // zip 3.0 streaming with -fz puts the zip64 mark in the end record but writes no zip64
     // end record: unzip and 7-Zip cannot read it either.
     {"zip_forced_zip64_to_a_pipe", "zip -qr -fz - data | cat > in.zip", "--stub stub in.zip", 1,

@@ -82,6 +82,37 @@ TEST_F(DosWin32Test, WriteReadAndSeekOnOneFile) {
   EXPECT_EQ(OnHandle(0x3E00, handle).ax, 6) << "a closed handle is invalid";
 }
 
+// 7142h: the extended seek with its 64-bit position in the buffer at DS, past 4 GiB, where
+// the 32-bit seek (42h) cannot answer; a position before the start is refused.
+TEST_F(DosWin32Test, ExtendedSeekPastFourGib) {
+  DosRegs created = Call(0x3C00, In("large.bin"));
+  ASSERT_FALSE(created.carry);
+  WORD handle = created.ax;
+  auto seek64 = [handle](int64_t offset, WORD whence, uint64_t& position) {
+    unsigned char buffer[8];
+    for (int i = 0; i < 8; ++i) buffer[i] = static_cast<unsigned char>(static_cast<uint64_t>(offset) >> (8 * i));
+    DosRegs regs = OnHandle(0x7142, handle, whence, 0, buffer);
+    position = 0;
+    for (int i = 0; i < 8; ++i) position |= static_cast<uint64_t>(buffer[i]) << (8 * i);
+    return !regs.carry;
+  };
+  constexpr uint64_t FAR = 5ull << 30;
+  uint64_t position = 0;
+  ASSERT_TRUE(seek64(static_cast<int64_t>(FAR), 0, position));
+  EXPECT_EQ(position, FAR);
+  char tail[] = "tail";
+  DosRegs written = OnHandle(0x4000, handle, 4, 0, tail);
+  EXPECT_FALSE(written.carry);
+  EXPECT_EQ(written.ax, 4);
+  EXPECT_TRUE(seek64(-4, 2, position));
+  EXPECT_EQ(position, FAR);
+  EXPECT_TRUE(OnHandle(0x4202, handle).carry) << "the 32-bit seek cannot answer 5 GiB";
+  EXPECT_FALSE(seek64(-static_cast<int64_t>(FAR) - 5, 2, position));
+  EXPECT_TRUE(seek64(0, 1, position));
+  EXPECT_EQ(position, FAR + 4) << "a refused seek leaves the pointer";
+  EXPECT_EQ(Outcome(OnHandle(0x3E00, handle), 0x3E00), 0);
+}
+
 struct OpenCase {
   const char* name;
   WORD ax;

@@ -1415,6 +1415,64 @@ def setup_switches():
     check(not os.path.exists(os.path.join(out, "ran.txt")), "switches: --norun ran no command")
 
 
+def mixed_data(path, size):
+    """size bytes that deflate quickly and no two mebibytes alike: a counter line, a fixed
+    text and 4 KiB of pseudo-random bytes chosen by the counter in every mebibyte."""
+    import random
+    rnd = random.Random(29)
+    noise = bytes(rnd.getrandbits(8) for _ in range(1 << 16))
+    text = b"".join(b"line %06d of the repeated text\n" % i for i in range(40000))[: (1 << 20) - 4096 - 32]
+    with open(path, "wb") as f:
+        done, index = 0, 0
+        while done < size:
+            at = (index * 4099) % ((1 << 16) - 4096)
+            block = (b"block %024d\n" % index)[:32] + text + noise[at:at + 4096]
+            block = block[: size - done]
+            f.write(block)
+            done += len(block)
+            index += 1
+
+
+def zip64():
+    """zip64 under Wine: a zip -fz archive of small entries, and, where tmpfs has room for it
+    twice, a 5 GiB file packed by mksfx (its sizes in the zip64 block, the total in the
+    header's wide fields) and unzipped byte for byte."""
+    def make(d, zpath):
+        src = os.path.join(d, "src")
+        files = payload(src)
+        r = run(["zip", "-q", "-r", "-fz", zpath, "."], cwd=src)
+        check(r.returncode == 0, "zip -fz made the archive")
+        return files
+    case("zip64-small", make)
+
+    size = (5 << 30) + 4321
+    shm = "/dev/shm"
+    if not os.path.isdir(shm) or shutil.disk_usage(shm).free < 2 * size + (1 << 30):
+        print("zip64: skipped the 5 GiB round trip: no room on tmpfs for the file twice")
+        return
+    d = tempfile.mkdtemp(prefix="sfx-wine-zip64-", dir=shm)
+    try:
+        os.makedirs(os.path.join(d, "src"))
+        big = os.path.join(d, "src", "five.bin")
+        mixed_data(big, size)
+        exe, out = os.path.join(d, "setup.exe"), os.path.join(d, "out")
+        os.makedirs(out)
+        r = run([TOOLS_MKSFX, "-o", exe, "--windows", os.path.join(d, "src")])
+        check(r.returncode == 0, f"mksfx of a 5 GiB file: {r.stdout.decode(errors='replace').strip()}")
+        env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
+        try:
+            rc = subprocess.run([WINE, exe, "/AUTO", "Z:" + out.replace("/", "\\")], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1800).returncode
+        except subprocess.TimeoutExpired:
+            rc = "timeout"
+        check(rc == 0, f"5 GiB: setup.exe /AUTO ends with 0 (got {rc})")
+        got = os.path.join(out, "src", "five.bin")
+        check(os.path.isfile(got) and os.path.getsize(got) == size, "5 GiB: the file has its size")
+        check(run(["cmp", big, got]).returncode == 0, "5 GiB: the file byte for byte")
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
 def main():
     display = None
     if not os.environ.get("DISPLAY"):
@@ -1494,6 +1552,7 @@ def main():
         replaced_not_written_into()
         other_names_of_made_files()
         long_paths_in_characters()
+        zip64()
         if MKSFX_EXE:
             mksfx_exe()
         # Before the runs in Wine's desktop window: after those, the boxes of a plain run

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "format/little_endian.h"
 #include "platform/seam.h"
 
 namespace dos_services {
@@ -117,6 +118,22 @@ void Seek(const SystemFiles& files, DosRegs& regs) {
   Succeed(regs);
 }
 
+// 7142h, the extended seek: BX handle, CL whence, DS the signed 64-bit offset (8 bytes,
+// little-endian), which the new position replaces. A position before the start is refused
+// and moves nothing.
+void Seek64(const SystemFiles& files, DosRegs& regs) {
+  int whence = regs.cx & 0xFF;
+  if (whence > 2 || !regs.ds) return Fail(regs, DOS_INVALID_FUNCTION);
+  auto* buffer = static_cast<unsigned char*>(regs.ds);
+  int64_t offset = static_cast<int64_t>(Get64(buffer));
+  if (whence == 0 && offset < 0) return Fail(regs, DOS_INVALID_FUNCTION);
+  uint64_t position = 0;
+  if (files.seek(regs.bx, offset, whence, position) || position > uint64_t{INT64_MAX})
+    return Fail(regs, DOS_INVALID_FUNCTION);
+  Put64(buffer, position);
+  Succeed(regs);
+}
+
 // 5700h get, 5701h set: CX time, DX date, packed, as local time. An impossible date or
 // time is refused and leaves the file as it was.
 void FileTime(const SystemFiles& files, DosRegs& regs, BYTE sub) {
@@ -127,7 +144,8 @@ void FileTime(const SystemFiles& files, DosRegs& regs, BYTE sub) {
 
 // The functions that name a handle in BX.
 bool TakesHandle(BYTE function, BYTE sub) {
-  return function == 0x3E || function == 0x3F || function == 0x40 || function == 0x42 || (function == 0x57 && sub <= 1);
+  return function == 0x3E || function == 0x3F || function == 0x40 || function == 0x42 ||
+         (function == 0x57 && sub <= 1) || (function == 0x71 && sub == 0x42);
 }
 
 // --- names and folders -----------------------------------------------------------------
@@ -286,6 +304,7 @@ void Answer(const SystemFiles& files, DosRegs& regs) {
       switch (sub) {
         case 0x39:
         case 0x3B: return Folder(files, regs, sub);
+        case 0x42: return Seek64(files, regs);
         case 0x4E: return LongFind(files, regs);
         case 0x60: return PathForm(files, regs);
         case 0x6C: return Open(files, regs, function);

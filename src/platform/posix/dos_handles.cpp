@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "format/little_endian.h"
 #include "platform/kernel.h"
 #include "platform/posix/posix_internal.h"
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -235,6 +236,11 @@ bool SeekAhead(int fd, off_t offset, int whence, off_t& position) {
       a->pos = a->len = 0;
     }
     position = target;
+    return true;
+  }
+  // A move past the largest position is refused as lseek refuses it, without overflow.
+  if (whence == SEEK_CUR && offset > 0 && Logical(*a) > std::numeric_limits<off_t>::max() - offset) {
+    position = -1;
     return true;
   }
   target = whence == SEEK_SET ? offset : Logical(*a) + offset;

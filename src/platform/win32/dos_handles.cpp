@@ -13,6 +13,7 @@
 // denied.
 #include <vector>
 
+#include "format/little_endian.h"
 #include "platform/win32/dos_internal.h"
 
 namespace dos {

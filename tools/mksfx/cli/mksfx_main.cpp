@@ -109,8 +109,8 @@ void Build(Options options, const char* argv0) {
   uint64_t endRecord = writer.Finish(comment);
   if (stub.bytes.compare(0, 2, "MZ") == 0) WarnAboutCaseOnlyDuplicates(writer.Entries());
 
-  if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
-  fields.totalSize = static_cast<uint32_t>(writer.TotalSize());
+  if (options.endCheck) fields.endRecordOffset = endRecord;
+  fields.totalSize = writer.TotalSize();
   fields.flagsA = (options.controls3d ? FLAG_A_3D_CONTROLS : 0) |
                   (options.overwrite ? FLAG_A_OVERWRITE : 0) | (options.warnShortNames ? FLAG_A_WARN_SHORT_NAMES : 0) |
                   (options.archiverButton ? 0 : FLAG_A_NO_ARCHIVER_BUTTON) | (options.cleanup ? FLAG_A_CLEANUP : 0);

@@ -34,7 +34,7 @@ bool IsEarlierOutput(const std::string& path) {
       return false;
     DirectoryPlace place = FindDirectory(file);
     if (place.shift != 0 || place.start < fields.archiveStart) return false;
-    return fields.endRecordOffset == 0 || fields.endRecordOffset == place.start + place.size;
+    return fields.endRecordOffset == 0 || fields.endRecordOffset == place.endAt;
   } catch (const MksfxError&) {
     return false;  // not a zip archive, or not one that mksfx wrote
   }

@@ -2,8 +2,17 @@
 //
 // Every local header carries the entry's real CRC and sizes. Only an encrypted entry keeps
 // the data-descriptor flag (bit 3), because its password check byte is taken from the time
-// when that bit is set; its descriptor is written as 16 bytes with its signature. All offsets
-// in the central directory and the end record count from the start of the combined file.
+// when that bit is set; its descriptor is written as 16 bytes with its signature (24 with
+// 8-byte sizes behind a zip64 local header). All offsets in the central directory and the
+// end record count from the start of the combined file.
+//
+// zip64 only where a value needs it, classic records everywhere else: a local header
+// gets the zip64 block (both sizes, the fields at the mark) when its entry is marked
+// zip64Local, which BeginEntry sets for sizes of 4 GiB - 1 or more and the packer for a
+// file large enough that its compressed size might reach that; a central header gets a
+// block with just the values that do not fit (sizes, local header offset); the zip64 end
+// record and its locator come in front of the end record when the count passes 65535 or
+// the directory's offset or size does not fit 32 bits.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +43,9 @@ struct ZipEntry {
   uint16_t modTime = 0;
   uint16_t modDate = 0;
   uint32_t crc = 0;
-  uint32_t compressedSize = 0;  // with the 12-byte encryption header
-  uint32_t uncompressedSize = 0;
+  uint64_t compressedSize = 0;  // with the 12-byte encryption header
+  uint64_t uncompressedSize = 0;
+  bool zip64Local = false;  // the local header holds its sizes in a zip64 block
   std::string localExtra;
   std::string centralExtra;
   std::string comment;

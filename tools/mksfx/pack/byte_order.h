@@ -18,3 +18,9 @@ inline void Append32(std::string& out, uint32_t value) {
   Put32(bytes, value);
   out.append(bytes, 4);
 }
+
+inline void Append64(std::string& out, uint64_t value) {
+  char bytes[8];
+  Put64(bytes, value);
+  out.append(bytes, 8);
+}

@@ -220,6 +220,16 @@ class Encryptor {
   std::string password_;
 };
 
+// Whether a file of size bytes might come out at 4 GiB - 1 or more, compressed or not: the
+// local header must have its zip64 block from the start, as it is written before the sizes
+// are known. Raw DEFLATE of data that does not compress grows by a few bytes in every 16 KiB
+// at most (a stored block's header, the empty block that ends each piece); a thousandth
+// and 64 KiB, with the encryption header, is more than that.
+bool MayNeedZip64(uint64_t size) {
+  constexpr uint64_t LIMIT = ZIP64_MARK;
+  return size >= LIMIT || size + size / 1024 + 65536 + 12 >= LIMIT;
+}
+
 // Writes one file's entry from its compressed pieces, which come in the order of the items.
 void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encryptor,
               AesEncryptor* aes, ArchiveWriter& writer, Progress& progress,
@@ -235,11 +245,12 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
     entry.localExtra = entry.centralExtra = AesExtraBlock(record);
     framing = record.Framing();
   }
-  if (piece.last && piece.data.size() <= 0xFFFFFFFF - framing) {
+  entry.zip64Local = MayNeedZip64(item.info.size);
+  if (piece.last) {
     // All known now: the local header is written once, right. AE-2 stores no CRC.
     entry.crc = aes ? 0 : piece.crc;
-    entry.uncompressedSize = static_cast<uint32_t>(piece.inputSize);
-    entry.compressedSize = static_cast<uint32_t>(piece.data.size() + framing);
+    entry.uncompressedSize = piece.inputSize;
+    entry.compressedSize = piece.data.size() + framing;
   }
   writer.BeginEntry(entry);
   uint64_t written = 0;
@@ -267,13 +278,11 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
     written += code.size();
   }
 
-  if (size > 0xFFFFFFFF || written > 0xFFFFFFFF)
-    Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
   entry.crc = aes ? 0 : static_cast<uint32_t>(crc);
   if (encryptor && entry.crc != expectedCrc)
     Refuse(PathText(item.path) + ": changed while it was being packed");
-  entry.uncompressedSize = static_cast<uint32_t>(size);
-  entry.compressedSize = static_cast<uint32_t>(written);
+  entry.uncompressedSize = size;
+  entry.compressedSize = written;
   writer.EndEntry(entry);
 }
 
@@ -302,12 +311,8 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
     if (NameTooLong(item.name))
       Refuse(item.name + ": name longer than 260 characters, which the stub cannot read");
     if (item.folder) continue;
-    // Sizes decide before anything is compressed: the stub counts in 32 bits.
-    if (item.info.size > 0xFFFFFFFF)
-      Refuse(item.name + ": larger than 4 GB, which the stub cannot read");
     totalBytes += item.info.size;
   }
-  if (totalBytes > 0xFFFFFFFF) Refuse("the entries add up to more than 4 GB, which the stub cannot count");
 
   std::optional<Encryptor> encryptor;
   std::optional<AesEncryptor> aes;

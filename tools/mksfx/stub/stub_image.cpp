@@ -39,6 +39,12 @@ bool FindHeaderFields(const std::string& bytes, size_t& at, HeaderFields& fields
   fields.configOffset = Get32(header + CONFIG_OFFSET);
   fields.endRecordOffset = Get32(header + END_RECORD);
   fields.totalSize = Get32(header + TOTAL_SIZE);
+  const uint8_t* wide = reinterpret_cast<const uint8_t*>(header + SFX_WIDE_AT);
+  if (at + SFX_WIDE_AT + SFX_HEADER_SPARE <= bytes.size() && HasWideFields(wide)) {
+    if (fields.endRecordOffset == WIDE_FIELD_MARK)
+      fields.endRecordOffset = Get64(wide + offsetof(SfxWideFields, endRecordOffset));
+    if (fields.totalSize == WIDE_FIELD_MARK) fields.totalSize = Get64(wide + offsetof(SfxWideFields, totalSize));
+  }
   fields.flagsA = static_cast<uint8_t>(header[FLAGS_A]);
   fields.flagsB = static_cast<uint8_t>(header[FLAGS_B]);
   return true;
@@ -104,8 +110,24 @@ void PatchHeader(StubImage& stub, const std::string& configBlock, const HeaderFi
   Put32(header + STUB_CRC, 0);
   Put32(header + ARCHIVE_START, fields.archiveStart);
   Put32(header + CONFIG_OFFSET, fields.configOffset);
-  Put32(header + END_RECORD, fields.endRecordOffset);
-  Put32(header + TOTAL_SIZE, fields.totalSize);
+  // Values of 4 GiB - 1 or more go into the extension, their fields at the mark; without
+  // such a value the spare bytes stay as the stub has them (zero), as in every older file.
+  bool wide = fields.endRecordOffset >= WIDE_FIELD_MARK || fields.totalSize >= WIDE_FIELD_MARK;
+  auto narrow = [wide](uint64_t value) {
+    return wide && value >= WIDE_FIELD_MARK ? WIDE_FIELD_MARK : static_cast<uint32_t>(value);
+  };
+  Put32(header + END_RECORD, narrow(fields.endRecordOffset));
+  Put32(header + TOTAL_SIZE, narrow(fields.totalSize));
+  if (wide) {
+    if (stub.headerAt + SFX_WIDE_AT + SFX_HEADER_SPARE > stub.bytes.size())
+      Refuse("the stub has no room behind its header for the 64-bit values this archive needs");
+    char* extension = header + SFX_WIDE_AT;
+    for (size_t i = 0; i < sizeof SFX_WIDE_TAG; ++i) extension[i] = static_cast<char>(SFX_WIDE_TAG[i]);
+    extension[offsetof(SfxWideFields, version)] = static_cast<char>(SFX_WIDE_VERSION);
+    Put32(extension + offsetof(SfxWideFields, reserved), 0);
+    Put64(extension + offsetof(SfxWideFields, endRecordOffset), fields.endRecordOffset);
+    Put64(extension + offsetof(SfxWideFields, totalSize), fields.totalSize);
+  }
   header[FLAGS_A] = static_cast<char>(fields.flagsA);
   header[FLAGS_B] = static_cast<char>(fields.flagsB);
   if (!withCrc) return;

@@ -6,18 +6,21 @@
 
 #include "format/sfx_format.h"
 
-// The fields of the SfxHeader that mksfx fills (offsets count from the file's start).
+// The fields of the SfxHeader that mksfx fills (offsets count from the file's start). The
+// end record's offset and the total size are written into the 32-bit fields where they
+// fit; where one does not, the field holds its mark and the extension behind the header
+// (SfxWideFields) holds both values.
 struct HeaderFields {
   uint32_t archiveStart = 0;
   uint32_t configOffset = 0;
-  uint32_t endRecordOffset = 0;
-  uint32_t totalSize = 0;
+  uint64_t endRecordOffset = 0;
+  uint64_t totalSize = 0;
   uint8_t flagsA = 0;
   uint8_t flagsB = 0;
 };
 
-// Finds the header record (its signature's first occurrence) in bytes and reads its fields;
-// false when there is none.
+// Finds the header record (its signature's first occurrence) in bytes and reads its fields,
+// the wide ones where the header has them; false when there is none.
 bool FindHeaderFields(const std::string& bytes, size_t& at, HeaderFields& fields);
 
 struct StubImage {

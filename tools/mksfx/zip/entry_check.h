@@ -12,8 +12,8 @@
 struct EntryCheck {
   std::string name;      // for the messages
   uint64_t dataAt = 0;   // file offset of the entry's data
-  uint32_t compressedSize = 0;  // with an encryption header
-  uint32_t uncompressedSize = 0;
+  uint64_t compressedSize = 0;  // with an encryption header
+  uint64_t uncompressedSize = 0;
   uint32_t crc = 0;
   uint16_t method = 0;
   bool encrypted = false;

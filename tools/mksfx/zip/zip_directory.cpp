@@ -1,5 +1,6 @@
 // FindDirectory and ReadCentralDirectory.
 //
+// zip64 values are taken as they are (the writer puts them back where they are needed).
 // Many writers add zip64 records without need (zip reading a pipe, .NET, Java, bsdtar's
 // zip64 option): a zip64 end record with its locator beside the classic end record, or
 // header fields at the mark 0xFFFFFFFF with the true value in a zip64 extra block. Where
@@ -124,15 +125,13 @@ DirectoryPlace FindDirectory(ArchiveReader& input) {
                    Get32(&end[offsetof(EndRecord, directorySize)]),
                    Get32(&end[offsetof(EndRecord, directoryOffset)])};
   DirectoryPlace place;
+  place.endAt = endAt;
   place.comment = input.Read(endAt + END_SIZE, Get16(&end[offsetof(EndRecord, commentLength)]), path);
 
   uint64_t directoryEnd = endAt;
   if (std::optional<Zip64End> zip64 = FindZip64End(input, endAt, values)) {
     values = zip64->values;
     directoryEnd = zip64->at;
-    if (values.totalEntries > COUNT_MARK || values.directorySize >= LIMIT_32 ||
-        values.directoryOffset >= LIMIT_32)
-      Refuse(path + ": zip64 archive (over 4 GB or 65535 entries), which the stub cannot read");
   } else if (values.directorySize == LIMIT_32 || values.directoryOffset == LIMIT_32) {
     Refuse(path + ": zip64 archive whose zip64 end record is missing or damaged");
   }
@@ -189,13 +188,15 @@ std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const Direct
     Zip64Values zip64(FindExtraBlock(extra, ZIP64_EXTRA));
     if (!zip64.Fill(uncompressed) || !zip64.Fill(compressed) || !zip64.Fill(localOffset))
       Refuse(entry.name + ": zip64 entry without its zip64 values (damaged archive)");
-    if (uncompressed >= LIMIT_32 || compressed >= LIMIT_32 || localOffset >= LIMIT_32)
-      Refuse(entry.name + ": zip64 entry (over 4 GB), which the stub cannot read");
-    entry.uncompressedSize = static_cast<uint32_t>(uncompressed);
-    entry.compressedSize = static_cast<uint32_t>(compressed);
+    // An offset or size beyond any file is no archive: no sum below may wrap.
+    if (localOffset > input.Size() || compressed > input.Size())
+      Refuse(entry.name + ": its offset or size lies beyond the end of the archive (damaged archive)");
+    entry.uncompressedSize = uncompressed;
+    entry.compressedSize = compressed;
     listed.localAt = localOffset + place.shift;
     // Stored and deflated entries with the traditional encryption need version 2.0, AES
-    // entries 5.1; anything above that was asked for by the zip64 fields, which are gone now.
+    // entries 5.1; anything above that was asked for by the zip64 fields, which the writer
+    // puts back only where they are needed.
     uint16_t needed = entry.method == METHOD_AES ? AES_VERSION_NEEDED : 20;
     if (entry.versionNeeded > needed) entry.versionNeeded = needed;
 

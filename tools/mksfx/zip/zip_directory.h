@@ -16,6 +16,7 @@ struct DirectoryPlace {
   // Added to every stored offset: the bytes in front of the archive (another stub, say)
   // that its offsets do not count.
   uint64_t shift = 0;
+  uint64_t endAt = 0;  // file offset of the end record
   std::string comment;
 };
 
@@ -31,8 +32,8 @@ struct ListedEntry {
 };
 
 // Finds the end record (and the zip64 end record, when a real locator points to one);
-// refuses an archive that is not one, spans disks, or needs zip64 for its size or count.
+// refuses an archive that is not one or spans disks.
 DirectoryPlace FindDirectory(ArchiveReader& input);
 
-// The entries in the order of the directory. An entry that needs zip64 is refused by name.
+// The entries in the order of the directory, with their zip64 values where they have them.
 std::vector<ListedEntry> ReadCentralDirectory(ArchiveReader& input, const DirectoryPlace& place);

@@ -75,7 +75,7 @@ void DecodeEntries(const GivenArchive& archive, const std::optional<std::string>
     total += entry.compressedSize;
   }
   size_t count = sources.size();
-  std::vector<uint32_t> sizes;
+  std::vector<uint64_t> sizes;
   for (const CompressSource& source : sources) sizes.push_back(source.entry->compressedSize);
   ParallelCompressor workers(std::move(sources), CompressionWorkers());
   Progress progress("checking", total);
