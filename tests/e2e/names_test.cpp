@@ -38,7 +38,8 @@ TEST_P(ToolNames, ComeOutAsTheirMakersMeantThem) {
   WriteFile(temp.file("src/" + c.file), "made by " + std::string(c.label) + "\n");
   std::string command = c.command;
   command.replace(command.find("{f}"), 3, ShellQuote(c.file));
-  ASSERT_EQ(RunCommand("cd " + ShellQuote(temp.file("src")) + " && " + command + " >/dev/null"), 0);
+  // The tools take the names on the command line as the locale's: UTF-8, as they are.
+  ASSERT_EQ(RunCommand("cd " + ShellQuote(temp.file("src")) + " && LC_ALL=C.UTF-8 " + command + " >/dev/null"), 0);
   CommandResult made = RunCapture("cd " + ShellQuote(temp.path()) + " && " + ShellQuote(MksfxPath()) +
                                   " -o setup " + c.options + " in.zip");
   ASSERT_EQ(made.status, 0) << made.output;

@@ -100,13 +100,19 @@ TEST_F(SetupSwitches, ListShowsTheEntriesTheCountAndTheCommand) {
   Outcome run = Run("--list");
   EXPECT_EQ(run.status, 0);
   std::string size = std::to_string(fs::file_size(temp.file("src/app/setup.sh")));
-  std::string expected = "         8  2020-01-02 12:34  app/readme.txt\n";
-  EXPECT_EQ(run.out.substr(0, expected.size()), expected) << run.out;
-  EXPECT_NE(run.out.find(std::string(10 - size.size(), ' ') + size), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("app/setup.sh\n2 file(s), " + std::to_string(8 + std::stoi(size)) + " bytes\nUnzips into: " +
-                         out() + "\nThen runs: ./app/setup.sh --x\n"),
-            std::string::npos)
-      << run.out;
+  // The entries in the archive's order, which zip takes from the folder as the file system
+  // gives it; then the count, the total, the folder and the command.
+  std::string readme = "         8  2020-01-02 12:34  app/readme.txt\n";
+  std::string setup = std::string(10 - size.size(), ' ') + size + "  ";
+  std::string tail = "2 file(s), " + std::to_string(8 + std::stoi(size)) + " bytes\nUnzips into: " + out() +
+                     "\nThen runs: ./app/setup.sh --x\n";
+  size_t newline = run.out.find('\n');
+  ASSERT_NE(newline, std::string::npos) << run.out;
+  std::string first = run.out.substr(0, newline + 1), second = run.out.substr(newline + 1);
+  if (first != readme) std::swap(first, second);
+  EXPECT_EQ(first, readme) << run.out;
+  EXPECT_EQ(second.rfind(setup, 0), 0u) << run.out;
+  EXPECT_NE(second.find("  app/setup.sh\n" + tail), std::string::npos) << run.out;
 }
 
 // A damaged entry fails the test as it would fail the pass, and nothing is written.
