@@ -628,8 +628,8 @@ def branding():
     if MKSFX_EXE:
         check(pe_sections(MKSFX_EXE)[1] & 0x8000 != 0, "mksfx.exe is marked terminal-server aware")
     own = icon_images(program_icon(STUB, d))
-    check(sorted((w, h) for w, h, _, _ in own) == [(16, 16), (32, 32), (48, 48), (256, 256)],
-          f"the stub has an icon of its own in 16, 32, 48 and 256 pixels (found {[(w, h) for w, h, _, _ in own]})")
+    check(sorted((w, h) for w, h, _, _ in own) == [(16, 16), (32, 32), (48, 48)],
+          f"the stub has an icon of its own in 16, 32 and 48 pixels (found {[(w, h) for w, h, _, _ in own]})")
     own_strings, _ = version_info(STUB)
     check(own_strings.get("ProductName") == "Ferrox Self-Extractor", f"the stub's own product name ({own_strings})")
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the Windows stub's own icon, a carton with a green arrow rising out of it,
-and writes it as an .ico file: 16, 32, 48 and 256 pixels, each as a PNG image with alpha,
+and writes it as an .ico file: 16, 32 and 48 pixels, each as a PNG image with alpha,
 which every Windows since Vista reads at any size (a third of the bytes of bitmaps, in a
-stub that every self-extracting file carries).
+stub that every self-extracting file carries). The largest views scale the 48-pixel one:
+a 256-pixel image would cost 3.7 KB of the stub for them alone.
 
 The shapes are polygons on a 256-unit square; each size is filled with 4 x 4 samples per
 pixel, so that the edges are smooth at every size. Outlines keep at least one pixel.
@@ -125,7 +126,7 @@ def png_entry(size, image):
 
 def main():
     entries = []
-    for size in (16, 32, 48, 256):
+    for size in (16, 32, 48):
         image = draw(size)
         data = png_entry(size, image)
         entries.append((size, data))
