@@ -10,6 +10,7 @@
 // A folder's entries are named from the folder itself on ("docs/a.txt" for the input
 // "some/docs"); a file is named by its file name. Folders get entries of their own.
 // The output file itself is left out. A link inside a packed folder that leads out of it is
-// refused, unless followLinks: then what it points to is packed.
+// refused, unless followLinks: then what it points to is packed. level is the
+// compression level (piece_deflater.h).
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
-               bool followLinks, const OutputFile& output, ArchiveWriter& writer);
+               bool followLinks, int level, const OutputFile& output, ArchiveWriter& writer);

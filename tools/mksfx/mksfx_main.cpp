@@ -71,7 +71,7 @@ void Build(Options options, const char* argv0) {
   ArchiveWriter writer(out);
   std::string comment;
   if (given) comment = CopyZipArchive(*given, writer);
-  else PackFiles(options.inputs, options.password, options.followLinks, out, writer);
+  else PackFiles(options.inputs, options.password, options.followLinks, options.level, out, writer);
   uint64_t endRecord = writer.Finish(comment);
 
   if (options.endCheck) fields.endRecordOffset = static_cast<uint32_t>(endRecord);

@@ -1,6 +1,7 @@
 // Command-line parsing for mksfx: options with a value take it as the next word or after '='.
 #include "options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "mksfx_error.h"
@@ -46,6 +47,16 @@ std::string* ValueField(Options& options, const std::string& name) {
   return nullptr;
 }
 
+// The value of --level: a whole number from MIN_LEVEL to MAX_LEVEL, nothing around it.
+int Level(const std::string& value) {
+  char* end = nullptr;
+  long level = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || value[0] < '0' || value[0] > '9' || *end || level < MIN_LEVEL || level > MAX_LEVEL)
+    BadUsage("mksfx: --level takes a number from " + std::to_string(MIN_LEVEL) + " to " +
+             std::to_string(MAX_LEVEL) + ", not '" + value + "'");
+  return static_cast<int>(level);
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, char** argv) {
@@ -80,7 +91,8 @@ Options ParseOptions(int argc, char** argv) {
     }
     bool isPassword = name == "--password";
     std::string* field = ValueField(options, name);
-    if (!field && !isPassword && name != "--stub" && name != "--password-file" && name != "--zip-password-file")
+    if (!field && !isPassword && name != "--stub" && name != "--password-file" && name != "--zip-password-file" &&
+        name != "--level")
       BadUsage("mksfx: unknown option " + name);
     char* source = nullptr;
     if (!inlineValue) {
@@ -99,6 +111,8 @@ Options ParseOptions(int argc, char** argv) {
       options.passwordFile = value;
     } else if (name == "--zip-password-file") {
       options.zipPasswordFile = value;
+    } else if (name == "--level") {
+      options.level = Level(value);
     } else {
       *field = value;
       if (field == &options.output) outputGiven = true;
@@ -144,6 +158,8 @@ const char* UsageText() {
          "  --product TEXT      a Windows program's product name (and description)\n"
          "  --product-version N.N.N  its product version (one to four numbers)\n"
          "  --company TEXT      its company name\n"
+         "  --level N           compression level from 1 (fastest) to 12 (smallest);\n"
+         "                      default 9\n"
          "  --no-verify         do not decode a given .zip whole before writing\n"
          "  --zip-password-file FILE  the password of a given .zip's encrypted entries\n"
          "                      (first line of FILE, '-': standard input), so that\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "branding.h"
+#include "piece_deflater.h"
 
 struct Options {
   std::string output;
@@ -26,6 +27,7 @@ struct Options {
   Branding branding;     // a Windows stub's icon and version strings
   bool followLinks = false;  // pack what links that lead out of a packed folder point to
   bool verify = true;        // decode a given .zip whole before writing
+  int level = DEFAULT_LEVEL;  // of the compression, MIN_LEVEL to MAX_LEVEL
   std::optional<std::string> zipPasswordFile;  // a given .zip's password, for the decoding
   bool help = false;
   bool version = false;

@@ -11,9 +11,15 @@
 #include <cstdint>
 #include <string>
 
+// The compression levels an author may choose: libdeflate's, 1 the fastest and 12 the
+// smallest. zlib, which has nine, takes 10 to 12 as its 9.
+constexpr int MIN_LEVEL = 1;
+constexpr int MAX_LEVEL = 12;
+constexpr int DEFAULT_LEVEL = 9;
+
 class PieceDeflater {
  public:
-  PieceDeflater();
+  explicit PieceDeflater(int level);
   ~PieceDeflater();
   PieceDeflater(const PieceDeflater&) = delete;
   PieceDeflater& operator=(const PieceDeflater&) = delete;

@@ -12,6 +12,7 @@
 #include "host_system.h"
 #include "mksfx_error.h"
 #include "parallel_compress.h"
+#include "piece_deflater.h"
 #include "progress.h"
 #include "zip_consistency.h"
 #include "zip_directory.h"
@@ -63,7 +64,7 @@ void DecodeEntries(const GivenArchive& archive, const std::optional<std::string>
   size_t count = sources.size();
   std::vector<uint32_t> sizes;
   for (const CompressSource& source : sources) sizes.push_back(source.entry->compressedSize);
-  ParallelCompressor workers(std::move(sources), CompressionWorkers());
+  ParallelCompressor workers(std::move(sources), CompressionWorkers(), DEFAULT_LEVEL);
   Progress progress("checking", total);
   for (size_t i = 0; i < count; ++i) {
     workers.Next();
