@@ -159,7 +159,7 @@ const char* UsageText() {
          "  --product-version N.N.N  its product version (one to four numbers)\n"
          "  --company TEXT      its company name\n"
          "  --level N           compression level from 1 (fastest) to 12 (smallest);\n"
-         "                      default 9\n"
+         "                      default 8\n"
          "  --no-verify         do not decode a given .zip whole before writing\n"
          "  --zip-password-file FILE  the password of a given .zip's encrypted entries\n"
          "                      (first line of FILE, '-': standard input), so that\n"
