@@ -60,25 +60,6 @@ uint64_t TreeBytes(const std::string& root) {
   return total;
 }
 
-// Up to size bytes of the regular files below root, joined and repeated as needed.
-void WriteJoined(const std::string& path, const std::string& root, const std::string& suffix,
-                 uint64_t size) {
-  std::ofstream out(path, std::ios::binary);
-  uint64_t written = 0;
-  while (written < size) {
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (!entry.is_regular_file() || entry.path().string().find(suffix) == std::string::npos)
-        continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (bytes.size() > size - written) bytes.resize(size - written);
-      out << bytes;
-      written += bytes.size();
-      if (written >= size) break;
-    }
-  }
-}
-
 std::vector<Archive>& Archives() {
   static std::vector<Archive> archives;
   if (!archives.empty()) return archives;
@@ -92,11 +73,7 @@ std::vector<Archive>& Archives() {
   small.bytes = TreeBytes("/usr/include");
 
   std::string large = s + "/large";
-  fs::create_directories(large);
-  WriteJoined(large + "/text1.txt", "/usr/include", ".h", 60u << 20);
-  WriteJoined(large + "/text2.txt", "/usr/share", ".txt", 40u << 20);
-  WriteJoined(large + "/binary1.bin", "/usr/lib/x86_64-linux-gnu", ".so", 60u << 20);
-  WriteJoined(large + "/binary2.bin", "/usr/bin", "", 40u << 20);
+  MakeLargeFiles(large);
   Archive big{"large_files", s + "/large.zip"};
   Shell("cd " + large + " && zip -q -r " + big.path + " .");
   big.bytes = TreeBytes(large);

@@ -6,10 +6,46 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// Up to size bytes of the regular files below root whose paths hold suffix, joined and
+// repeated as needed.
+void WriteJoined(const std::string& path, const std::string& root, const std::string& suffix,
+                 uint64_t size) {
+  namespace fs = std::filesystem;
+  std::ofstream out(path, std::ios::binary);
+  uint64_t written = 0;
+  while (written < size) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file() || entry.path().string().find(suffix) == std::string::npos)
+        continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.size() > size - written) bytes.resize(size - written);
+      out << bytes;
+      written += bytes.size();
+      if (written >= size) break;
+    }
+  }
+}
+
+}  // namespace
+
+void MakeLargeFiles(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  WriteJoined(folder + "/text1.txt", "/usr/include", ".h", 60u << 20);
+  WriteJoined(folder + "/text2.txt", "/usr/share", ".txt", 40u << 20);
+  WriteJoined(folder + "/binary1.bin", "/usr/lib/x86_64-linux-gnu", ".so", 60u << 20);
+  WriteJoined(folder + "/binary2.bin", "/usr/bin", "", 40u << 20);
 }
 
 namespace {

@@ -13,6 +13,11 @@
 // The exit status of command run by the shell; -1 when it did not end normally.
 int Shell(const std::string& command);
 
+// The large files of both benchmarks, made in folder: about 200 MB in four files, text
+// (headers, documentation) and binary (libraries, programs) joined from what the machine
+// holds.
+void MakeLargeFiles(const std::string& folder);
+
 // The console report, then per label (data set) the median wall time of each benchmark,
 // that time over the yardstick's, the subject's time over it, and the median of each
 // counter named in ratioCounters over that of counterYardstick (sizes, say).

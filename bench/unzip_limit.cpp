@@ -1,6 +1,7 @@
 // unzip_limit [--pieces] ARCHIVE FOLDER: the yardstick for a whole extraction pass. It does
 // the least that unzipping must do: the archive mapped into memory, each entry inflated
-// whole by libdeflate, its CRC checked, the file written with one call and its date set. It
+// whole by libdeflate, its CRC checked, the file written with one call and its date set,
+// each folder made once (the output folder exists). It
 // asks nothing, shows nothing, and reads only stored and deflated entries of a plain
 // archive (no encryption, no zip64); it exits 1 on anything else.
 //
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,22 +32,23 @@ uint32_t Get32(const uint8_t* p) { return Get16(p) | static_cast<uint32_t>(Get16
   std::exit(1);
 }
 
-// Creates folder and any missing folder above it: one call when only the last is missing.
-void MakeFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) return;
-  size_t up = folder.rfind('/');
-  if (errno != ENOENT || up == std::string::npos || up == 0) Fail(folder + ": cannot create");
-  MakeFolder(folder.substr(0, up));
-  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) Fail(folder + ": cannot create");
+// Makes folder and any missing folder above it, each once in the run: made holds every
+// folder made or found so far. One call when only the last is missing.
+void MakeFolder(const std::string& folder, std::set<std::string>& made) {
+  if (made.count(folder)) return;
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    size_t up = folder.rfind('/');
+    if (errno != ENOENT || up == std::string::npos || up == 0) Fail(folder + ": cannot create");
+    MakeFolder(folder.substr(0, up), made);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) Fail(folder + ": cannot create");
+  }
+  made.insert(folder);
 }
 
-// The folder that holds path (path itself when it ends with '/'), made once per run of
-// entries in the same folder.
-void MakeFoldersFor(const std::string& path, std::string& lastMade) {
+// The folder that holds path (path itself when it ends with '/').
+void MakeFoldersFor(const std::string& path, std::set<std::string>& made) {
   size_t end = path.rfind('/');
-  if (end == std::string::npos || path.compare(0, end, lastMade) == 0) return;
-  lastMade = path.substr(0, end);
-  MakeFolder(lastMade);
+  if (end != std::string::npos) MakeFolder(path.substr(0, end), made);
 }
 
 // A DOS date and time in local time as a moment. mktime reads the zone file on every call,
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   std::vector<uint8_t> out;
   std::string folder = argv[2];
-  std::string lastMade;
+  std::set<std::string> made{folder};
   for (size_t i = 0; i < entries; ++i) {
     const uint8_t* c = zip + central;
     if (central + 46 > size || Get32(c) != 0x02014B50) Fail("damaged central directory");
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
     central += 46 + nameLength + Get16(c + 30) + Get16(c + 32);
     if (flags & 1) Fail(path + ": encrypted");
 
-    MakeFoldersFor(path, lastMade);
+    MakeFoldersFor(path, made);
     if (path.back() == '/') continue;
     const uint8_t* data = zip + local + 30 + Get16(zip + local + 26) + Get16(zip + local + 28);
     if (data + packed > zip + size) Fail(path + ": data beyond the end");

@@ -261,20 +261,25 @@ Step FastSymbols(DecodeState& s) {
       entry = entry->Table() + (bits & bitMasks[op - 16]);
       op = entry->op;
     }
-    DROP_BITS(entry->bits);  // of no account when the code turns out invalid
     if (op == OP_LITERAL) {
+      DROP_BITS(entry->bits);
       window[pos++] = static_cast<uint8_t>(entry->value);
       REFILL_WHOLE_BYTES();
       entry = literalTable + (bits & literalMask);
       continue;
     }
     if (op >= OP_END_OF_BLOCK) [[unlikely]] {
+      DROP_BITS(entry->bits);  // of no account when the code turns out invalid
       step = op == OP_END_OF_BLOCK ? STEP_END_OF_BLOCK : STEP_BAD_DATA;
       break;
     }
 
-    uint32_t length = entry->value + static_cast<uint32_t>(bits & bitMasks[op]);
-    DROP_BITS(op);
+    // A length and a distance each leave with their code and extra bits in one shift, so
+    // that the next lookup waits for that shift alone; the extra bits come from the bits
+    // as they were before it.
+    uint64_t before = bits;
+    DROP_BITS(entry->TotalBits());
+    uint32_t length = entry->value + (static_cast<uint32_t>(before >> entry->bits) & entry->ExtraMask());
     entry = distanceTable + (bits & distanceMask);
     op = entry->op;
     while (op - OP_FIRST_LINK <= OP_LAST_LINK - OP_FIRST_LINK) {
@@ -286,9 +291,9 @@ Step FastSymbols(DecodeState& s) {
       step = STEP_BAD_DATA;
       break;
     }
-    DROP_BITS(entry->bits);
-    uint32_t distance = entry->value + static_cast<uint32_t>(bits & bitMasks[op]);
-    DROP_BITS(op);
+    before = bits;
+    DROP_BITS(entry->TotalBits());
+    uint32_t distance = entry->value + (static_cast<uint32_t>(before >> entry->bits) & entry->ExtraMask());
     REFILL_WHOLE_BYTES();
     entry = literalTable + (bits & literalMask);
 

@@ -141,8 +141,10 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
         if (v < s) {
           entry.op = v < 256 ? OP_LITERAL : OP_END_OF_BLOCK;
           entry.value = v;
+        } else if (uint8_t op = static_cast<uint8_t>(extra[v - s] & 0xFF); op < OP_END_OF_BLOCK) {
+          entry.SetLengthOrDistance(op, base[v - s]);
         } else {
-          entry.op = static_cast<uint8_t>(extra[v - s] & 0xFF);
+          entry.op = op;  // a symbol that may not occur
           entry.value = base[v - s];
         }
       }

@@ -11,7 +11,8 @@
 #include <cstring>
 
 // op of an entry:
-//   0-13   a length or distance: value is the base, op the number of extra bits
+//   0-13   a length or distance: value is the base, op the number of extra bits (and
+//          valueHigh as below)
 //   15     end of block (literal/length symbol 256)
 //   16     a literal byte, or a symbol of the code-length code: value is the symbol
 //   17-32  a link: table is a sub-table indexed by op - 16 further bits
@@ -23,12 +24,23 @@ constexpr uint8_t OP_INVALID = 99;
 // Eight bytes, so that a lookup scales its index in the addressing itself. A link's
 // reference (and, in a piece's header, the next piece's) needs more than the 16 bits of
 // value: value holds its low 16 bits and valueHigh the 32 above them, 48 bits in all,
-// which every user-space address of the systems we build for fits in.
+// which every user-space address of the systems we build for fits in. A length or a
+// distance has no use for valueHigh otherwise and keeps there what lets a decoder take
+// its code and extra bits with one shift: the two counts added (TotalBits) and the mask
+// of the extra bits (ExtraMask). Every other entry has valueHigh 0.
 struct DecodeEntry {
   uint8_t op;
   uint8_t bits;     // input bits this entry consumes at its level
   uint16_t value;
   uint32_t valueHigh;
+
+  uint32_t TotalBits() const { return valueHigh & 0xFF; }
+  uint32_t ExtraMask() const { return valueHigh >> 16; }
+  void SetLengthOrDistance(uint8_t extraBits, uint16_t base) {
+    op = extraBits;
+    value = base;
+    valueHigh = static_cast<uint32_t>(bits + extraBits) | ((uint32_t{1} << extraBits) - 1) << 16;
+  }
 
   DecodeEntry* Table() const {
     if constexpr (std::endian::native == std::endian::little) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -289,6 +290,11 @@ const RefusalCase refusals[] = {
     {"no_output", "true", "--stub stub", 2, "no output"},
     {"unknown_option", "true", "--stub stub --frobnicate data", 2, "unknown option --frobnicate"},
     {"missing_value", "true", "--stub stub data --folder", 2, "--folder needs a value"},
+    {"level_0", "true", "--stub stub --level 0 data", 2, "--level takes a number from 1 to 12, not '0'"},
+    {"level_13", "true", "--stub stub --level=13 data", 2, "--level takes a number from 1 to 12, not '13'"},
+    {"level_negative", "true", "--stub stub --level -1 data", 2, "--level takes a number from 1 to 12"},
+    {"level_not_a_number", "true", "--stub stub --level 5x data", 2, "--level takes a number from 1 to 12, not '5x'"},
+    {"level_empty", "true", "--stub stub --level= data", 2, "--level takes a number from 1 to 12, not ''"},
     {"no_input", "true", "--stub stub", 2, "no input"},
     {"password_for_a_zip", "zip -qr in.zip data", "--stub stub --password pw in.zip", 2,
      "--password"},
@@ -337,6 +343,42 @@ TEST_F(MksfxTest, DefaultStubIsTheOneBesideMksfx) {
   EXPECT_EQ(header->archiveStart, stub.size());
   EXPECT_EQ(combined.compare(0, header->at, stub, 0, header->at), 0);
   EXPECT_EQ(Shell("unzip -t out.sfx").status, 0);
+}
+
+std::string LevelOutput(int level) {
+  std::string name = "l";
+  name += std::to_string(level);
+  return name + ".sfx";
+}
+
+// Every level writes an archive that unzip tests and that inflates to the files packed;
+// the levels are the compressor's own (the fastest writes more than the smallest), and the
+// default is the level it names.
+TEST_F(MksfxTest, EveryLevelPacksASoundArchive) {
+  std::string text;
+  for (int i = 0; text.size() < (300 << 10); ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + " of a file that repeats itself\n";
+  WriteFile(dir.file("data/text.txt"), text);
+  std::map<int, uintmax_t> sizes;
+  for (int level = 1; level <= 12; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    std::string out = LevelOutput(level);
+    CommandResult made = Mksfx("-o " + out + " --stub stub --level " + std::to_string(level) + " data");
+    ASSERT_EQ(made.status, 0) << made.output;
+    CommandResult tested = Shell("unzip -tqq " + out);
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    CommandResult same = Shell("rm -rf x && unzip -qq " + out + " -d x && diff -r data x/data");
+    EXPECT_EQ(same.status, 0) << same.output;
+    sizes[level] = fs::file_size(dir.file(out));
+  }
+  EXPECT_GT(sizes[1], sizes[12]);
+  std::string help = Mksfx("--help").output;
+  size_t named = help.find("default ", help.find("--level N"));
+  ASSERT_NE(named, std::string::npos) << help;
+  std::string level = std::to_string(std::atoi(help.c_str() + named + 8));
+  ASSERT_EQ(Mksfx("-o default.sfx --stub stub data").status, 0);
+  EXPECT_EQ(ReadFile(dir.file("default.sfx")), ReadFile(dir.file(LevelOutput(std::stoi(level)))))
+      << "the default is not level " << level << ", which --help names";
 }
 
 TEST_F(MksfxTest, ShowsProgressOnATerminalOnly) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "host/mksfx_error.h"
+#include "pack/piece_deflater.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,29 +99,33 @@ TEST_F(ParallelCompressTest, PiecesInflateToTheSourcesWhateverTheWorkers) {
         File("one-byte-past-a-piece", bytes[7]),
     };
   };
-  std::vector<Packed> byOne;
-  for (unsigned workers : {1u, 5u}) {
-    ParallelCompressor compressor(sources(), workers);
-    std::vector<Packed> packed = Drain(compressor, bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      SCOPED_TRACE("source " + std::to_string(i) + " on " + std::to_string(workers) + " workers");
-      uint32_t expectedCrc = static_cast<uint32_t>(
-          crc32(0, reinterpret_cast<const Bytef*>(bytes[i].data()), static_cast<uInt>(bytes[i].size())));
-      EXPECT_TRUE(InflateRaw(packed[i].deflated, bytes[i].size()) == bytes[i]);
-      EXPECT_EQ(packed[i].crc, expectedCrc);
-      if (i == 1 || i == 3 || i == 4 || i == 5) {
-        EXPECT_EQ(packed[i].wholeCrc, expectedCrc);
+  // The fastest level and the default, each on one worker and on several.
+  for (int level : {MIN_LEVEL, DEFAULT_LEVEL}) {
+    std::vector<Packed> byOne;
+    for (unsigned workers : {1u, 3u, 5u}) {
+      ParallelCompressor compressor(sources(), workers, level);
+      std::vector<Packed> packed = Drain(compressor, bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE("source " + std::to_string(i) + " on " + std::to_string(workers) +
+                     " workers at level " + std::to_string(level));
+        uint32_t expectedCrc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(bytes[i].data()), static_cast<uInt>(bytes[i].size())));
+        EXPECT_TRUE(InflateRaw(packed[i].deflated, bytes[i].size()) == bytes[i]);
+        EXPECT_EQ(packed[i].crc, expectedCrc);
+        if (i == 1 || i == 3 || i == 4 || i == 5) {
+          EXPECT_EQ(packed[i].wholeCrc, expectedCrc);
+        }
+        if (!byOne.empty()) {
+          EXPECT_TRUE(packed[i].deflated == byOne[i].deflated) << "other bytes than one worker's";
+        }
       }
-      if (!byOne.empty()) {
-        EXPECT_TRUE(packed[i].deflated == byOne[i].deflated) << "other bytes than one worker's";
-      }
+      // Pieces of 4 MB.
+      EXPECT_EQ(packed[4].pieces, 5u);
+      EXPECT_EQ(packed[5].pieces, 5u);
+      EXPECT_EQ(packed[6].pieces, 1u);
+      EXPECT_EQ(packed[7].pieces, 2u);
+      if (byOne.empty()) byOne = packed;
     }
-    // Pieces of 4 MB.
-    EXPECT_EQ(packed[4].pieces, 5u);
-    EXPECT_EQ(packed[5].pieces, 5u);
-    EXPECT_EQ(packed[6].pieces, 1u);
-    EXPECT_EQ(packed[7].pieces, 2u);
-    byOne = packed;
   }
 }
 
@@ -155,7 +160,7 @@ TEST_P(BadSourceTest, RefusedAtItsTurnAfterEverythingBefore) {
                      std::string(c.name) == "missing" ? std::nullopt : std::optional(seen.identity),
                      std::nullopt});
   sources.push_back(File("after", Data(70000, 10)));
-  ParallelCompressor compressor(std::move(sources), 4);
+  ParallelCompressor compressor(std::move(sources), 4, DEFAULT_LEVEL);
   std::vector<Packed> packed = Drain(compressor, 2);
   EXPECT_TRUE(InflateRaw(packed[0].deflated, before.size()) == before);
   try {

@@ -100,7 +100,7 @@ void Build(Options options, const char* argv0) {
   std::string comment;
   if (given) comment = CopyZipArchive(*given, writer);
   else PackFiles(options.inputs, options.password, options.followLinks, options.nameEncoding,
-            options.zipCrypto, out, writer);
+            options.zipCrypto, options.level, out, writer);
   if (writer.Entries().empty()) Refuse("nothing to pack: the input gives no entries");
   if (options.runCheck) {
     for (const std::string& warning : CheckRunCommand(options.command, writer.Entries(), IsWindowsProgram(stub.bytes)))

@@ -1,6 +1,7 @@
 // Command-line parsing for mksfx: options with a value take it as the next word or after '='.
 #include "cli/options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/mksfx_error.h"
@@ -51,6 +52,16 @@ std::string* ValueField(Options& options, const std::string& name) {
   return nullptr;
 }
 
+// The value of --level: a whole number from MIN_LEVEL to MAX_LEVEL, nothing around it.
+int Level(const std::string& value) {
+  char* end = nullptr;
+  long level = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || value[0] < '0' || value[0] > '9' || *end || level < MIN_LEVEL || level > MAX_LEVEL)
+    BadUsage("mksfx: --level takes a number from " + std::to_string(MIN_LEVEL) + " to " +
+             std::to_string(MAX_LEVEL) + ", not '" + value + "'");
+  return static_cast<int>(level);
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, char** argv) {
@@ -86,7 +97,8 @@ Options ParseOptions(int argc, char** argv) {
     bool isPassword = name == "--password";
     std::string* field = ValueField(options, name);
     if (!field && !isPassword && name != "--stub" && name != "--password-file" &&
-        name != "--zip-password-file" && name != "--name-encoding")
+        name != "--zip-password-file" && name != "--name-encoding" &&
+        name != "--level")
       BadUsage("mksfx: unknown option " + name);
     char* source = nullptr;
     if (!inlineValue) {
@@ -107,6 +119,8 @@ Options ParseOptions(int argc, char** argv) {
       options.zipPasswordFile = value;
     } else if (name == "--name-encoding") {
       options.nameEncoding = value;
+    } else if (name == "--level") {
+      options.level = Level(value);
     } else {
       *field = value;
       if (field == &options.output) outputGiven = true;
@@ -168,6 +182,8 @@ const char* UsageText() {
          "  --product TEXT      a Windows program's product name (and description)\n"
          "  --product-version N.N.N  its product version (one to four numbers)\n"
          "  --company TEXT      its company name\n"
+         "  --level N           compression level from 1 (fastest) to 12 (smallest);\n"
+         "                      default 8\n"
          "  --name-encoding CP  the code page of names stored without the UTF-8 flag\n"
          "                      (cp437, cp850, cp866, cp932, cp936, koi8-r, ...): for\n"
          "                      a .zip made on a Russian, Japanese, Chinese... Windows,\n"

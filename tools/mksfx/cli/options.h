@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stub/branding.h"
+#include "pack/piece_deflater.h"
 
 struct Options {
   std::string output;
@@ -30,6 +31,7 @@ struct Options {
   bool runCheck = true;      // --run's program must be an entry when it names one by path
   bool archiverButton = true;  // the main dialog shows its archiver button
   bool cleanup = false;      // once the command has ended, the stub removes what it wrote
+  int level = DEFAULT_LEVEL;  // of the compression, MIN_LEVEL to MAX_LEVEL
   std::optional<std::string> zipPasswordFile;  // a given .zip's password, for the decoding
   // The code page of names that are neither flagged nor UTF-8 from Unix (--name-encoding).
   std::optional<std::string> nameEncoding;

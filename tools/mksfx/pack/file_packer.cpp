@@ -290,7 +290,7 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
 
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
                bool followLinks, const std::optional<std::string>& nameEncoding,
-               bool zipCrypto, const OutputFile& output, ArchiveWriter& writer) {
+               bool zipCrypto, int level, const OutputFile& output, ArchiveWriter& writer) {
   Skip skip = output.OwnFiles();
   std::vector<Item> items;
   for (const std::string& input : inputs) {
@@ -333,7 +333,7 @@ void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::
                          item.link ? std::optional<std::string>(item.target) : std::nullopt,
                          item.link ? std::nullopt : std::optional<FileIdentity>(item.info.identity),
                          std::nullopt});
-  ParallelCompressor compressor(std::move(sources), CompressionWorkers());
+  ParallelCompressor compressor(std::move(sources), CompressionWorkers(), level);
   Progress progress("packing", totalBytes);
   for (const Item& item : items) {
     ZipEntry entry;

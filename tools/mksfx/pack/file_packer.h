@@ -12,7 +12,8 @@
 // The output file itself is left out. A link inside a packed folder that leads out of it is
 // refused, unless followLinks: then what it points to is packed. A name that is not UTF-8
 // is taken from the code page nameEncoding, or refused without it. With a password the
-// files are encrypted with AES-256 (AE-2 entries), or with the traditional cipher when zipCrypto.
+// files are encrypted with AES-256 (AE-2 entries), or with the traditional cipher when zipCrypto. level is the
+// compression level (piece_deflater.h).
 void PackFiles(const std::vector<std::string>& inputs, const std::optional<std::string>& password,
                bool followLinks, const std::optional<std::string>& nameEncoding,
-               bool zipCrypto, const OutputFile& output, ArchiveWriter& writer);
+               bool zipCrypto, int level, const OutputFile& output, ArchiveWriter& writer);

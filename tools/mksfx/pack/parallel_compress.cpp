@@ -79,7 +79,8 @@ unsigned CompressionWorkers() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-ParallelCompressor::ParallelCompressor(std::vector<CompressSource> sources, unsigned workers)
+ParallelCompressor::ParallelCompressor(std::vector<CompressSource> sources, unsigned workers,
+                                       int level)
     : sources_(std::move(sources)) {
   for (size_t i = 0; i < sources_.size(); ++i) {
     uint64_t size = sources_[i].size;
@@ -93,7 +94,7 @@ ParallelCompressor::ParallelCompressor(std::vector<CompressSource> sources, unsi
   workers = std::max(1u, workers);
   slots_.resize(static_cast<size_t>(workers) * PIECES_AHEAD_PER_WORKER);
   bytesAheadLimit_ = workers * BYTES_AHEAD_PER_WORKER;
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this, level] { Work(level); });
 }
 
 ParallelCompressor::~ParallelCompressor() {
@@ -187,8 +188,8 @@ bool ParallelCompressor::RoomForNext() const {
          bytesAhead_ + Charge(tasks_[nextTask_].length) <= bytesAheadLimit_;
 }
 
-void ParallelCompressor::Work() {
-  PieceDeflater deflater;
+void ParallelCompressor::Work(int level) {
+  PieceDeflater deflater(level);
   std::string buffer;
   std::optional<EntryDecoder> decoder;  // made for the first entry to check
   for (;;) {

@@ -44,7 +44,8 @@ struct CompressedPiece {
 
 class ParallelCompressor {
  public:
-  ParallelCompressor(std::vector<CompressSource> sources, unsigned workers);
+  // level is the PieceDeflater's (piece_deflater.h).
+  ParallelCompressor(std::vector<CompressSource> sources, unsigned workers, int level);
   ~ParallelCompressor();
   ParallelCompressor(const ParallelCompressor&) = delete;
   ParallelCompressor& operator=(const ParallelCompressor&) = delete;
@@ -66,7 +67,7 @@ class ParallelCompressor {
     std::string error;
   };
 
-  void Work();
+  void Work(int level);
   bool RoomForNext() const;  // with the lock held
 
   std::vector<CompressSource> sources_;

@@ -11,9 +11,17 @@
 #include <cstdint>
 #include <string>
 
+// The compression levels an author may choose: libdeflate's, 1 the fastest and 12 the
+// smallest. zlib, which has nine, takes 10 to 12 as its 9. The default writes within a
+// few hundredths of a percent of 9 in four fifths of its time; 10 to 12 save a few
+// percent more at four to ten times the cost (measured with bench_pack).
+constexpr int MIN_LEVEL = 1;
+constexpr int MAX_LEVEL = 12;
+constexpr int DEFAULT_LEVEL = 8;
+
 class PieceDeflater {
  public:
-  PieceDeflater();
+  explicit PieceDeflater(int level);
   ~PieceDeflater();
   PieceDeflater(const PieceDeflater&) = delete;
   PieceDeflater& operator=(const PieceDeflater&) = delete;

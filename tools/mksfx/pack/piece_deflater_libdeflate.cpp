@@ -4,12 +4,10 @@
 #include <libdeflate.h>
 
 namespace {
-constexpr int LEVEL = 7;
-
 libdeflate_compressor* Compressor(void* state) { return static_cast<libdeflate_compressor*>(state); }
 }  // namespace
 
-PieceDeflater::PieceDeflater() : state_(libdeflate_alloc_compressor(LEVEL)) {}
+PieceDeflater::PieceDeflater(int level) : state_(libdeflate_alloc_compressor(level)) {}
 
 PieceDeflater::~PieceDeflater() {
   if (state_) libdeflate_free_compressor(Compressor(state_));

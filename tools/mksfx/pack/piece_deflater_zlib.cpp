@@ -5,13 +5,11 @@
 #include <zlib.h>
 
 namespace {
-constexpr int LEVEL = 9;
-
 z_stream* Stream(void* state) { return static_cast<z_stream*>(state); }
 }  // namespace
 
-PieceDeflater::PieceDeflater() : state_(new z_stream{}) {
-  if (deflateInit2(Stream(state_), LEVEL, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+PieceDeflater::PieceDeflater(int level) : state_(new z_stream{}) {
+  if (deflateInit2(Stream(state_), level < 9 ? level : 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     delete Stream(state_);
     state_ = nullptr;
   }

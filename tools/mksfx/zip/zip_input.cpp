@@ -17,6 +17,7 @@
 #include "zip/zip_directory.h"
 #include "zip/name_encoding.h"
 
+#include "pack/piece_deflater.h"
 #include "zip/aes_record.h"
 
 namespace {
@@ -77,7 +78,7 @@ void DecodeEntries(const GivenArchive& archive, const std::optional<std::string>
   size_t count = sources.size();
   std::vector<uint64_t> sizes;
   for (const CompressSource& source : sources) sizes.push_back(source.entry->compressedSize);
-  ParallelCompressor workers(std::move(sources), CompressionWorkers());
+  ParallelCompressor workers(std::move(sources), CompressionWorkers(), DEFAULT_LEVEL);
   Progress progress("checking", total);
   for (size_t i = 0; i < count; ++i) {
     workers.Next();
