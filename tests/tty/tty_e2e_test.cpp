@@ -269,6 +269,40 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesItOnRelease) {
   ExpectEndedAndTerminalRestored(1);
 }
 
+// The folder field selects as a user expects: Shift+Left shows the selection inverse and
+// typing replaces it; a double click (two presses in one cell) selects the whole folder.
+TEST_F(TtyEndToEnd, FolderFieldSelectsByShiftKeysAndDoubleClick) {
+  MakeSfx("alpha.txt");
+  Run();
+  term_->Keys({"End", "S-Left", "S-Left", "S-Left"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    return term_->ScreenWithAttributes().find("\x1b[7mout") != std::string::npos;
+  }, &screen_)) << term_->ScreenWithAttributes();
+  term_->Type("new");
+  std::string typed = out_.substr(0, out_.size() - 3) + "new";
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+    return s.find(typed.substr(typed.size() - 20)) != std::string::npos;
+  }, &screen_)) << screen_;
+  // The field's row and the column of the folder's last character on it.
+  std::istringstream rows(screen_);
+  std::string line;
+  int row = 0, column = -1;
+  for (; std::getline(rows, line); ++row)
+    if (size_t at = line.find("new "); at != std::string::npos) {
+      column = static_cast<int>(at) + 1;
+      break;
+    }
+  ASSERT_GE(column, 0) << screen_;
+  for (char final : {'M', 'm', 'M', 'm'})
+    term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + final);
+  term_->Type("X");
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+    return s.find("new") == std::string::npos && s.find("[X ") != std::string::npos;
+  }, &screen_)) << screen_;
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(1);
+}
+
 // A terminal that cannot place the cursor gets no dialog: the batch front end answers.
 TEST_F(TtyEndToEnd, DumbTerminalFallsBackToBatch) {
   MakeSfx("alpha.txt beta.txt");
