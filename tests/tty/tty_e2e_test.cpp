@@ -191,6 +191,23 @@ TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
   ExpectEndedAndTerminalRestored(0);
 }
 
+// The arrow keys move between the question's buttons: Right from Yes and Enter is No.
+TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredByArrowAndEnter) {
+  MakeSfx("alpha.txt beta.txt");
+  ASSERT_EQ(RunCommand("mkdir -p " + ShellQuote(out_)), 0);
+  WriteFile(out_ + "/alpha.txt", "kept\n");
+  Run();
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("Overwrite file?", &screen_)) << screen_;
+  term_->Keys({"Right", "Enter"});
+  ASSERT_TRUE(term_->WaitFor("unzipped successfully", &screen_)) << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "kept\n");
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+  term_->Keys({"Enter"});
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(0);
+}
+
 TEST_F(TtyEndToEnd, PasswordIsMaskedAndUnlocksTheEntries) {
   MakeSfx("alpha.txt beta.txt", "--password s3cr3t");
   Run();
