@@ -524,6 +524,49 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptGivesTheEchoBackWhileStopped) {
 // A terminal narrower than the dialog shows the part around the focus and marks the
 // edges where the dialog goes on; the view follows the focus, and a larger terminal
 // shows the whole dialog again.
+// A resize places every window in the middle of the new terminal again, the box on top
+// and the main dialog behind it alike: each caption row ("+ Title ---[X]+") is centred.
+TEST_F(TtyEndToEnd, ResizeCentresTheDialogAndTheOpenBoxAgain) {
+  MakeSfx("alpha.txt");
+  Run(80, 24);
+  term_->Keys({"M-a"});
+  ASSERT_TRUE(term_->WaitFor("This self-extracting", &screen_)) << screen_;
+  // The caption rows on the screen: where each starts and how wide it is.
+  auto captions = [](const std::string& s) {
+    std::vector<std::pair<int, int>> found;
+    std::istringstream rows(s);
+    std::string line;
+    while (std::getline(rows, line))
+      for (size_t at = line.find("+ "); at != std::string::npos; at = line.find("+ ", at + 1)) {
+        size_t end = line.find("[X]+", at);
+        if (end == std::string::npos) continue;
+        found.emplace_back(CellColumn(line, "+ ", at), CellColumn(line, "[X]+", end) + 4);
+        at = end;
+      }
+    return found;
+  };
+  auto centredIn = [&](const std::string& s, int columns) {
+    auto found = captions(s);
+    if (found.size() != 2) return false;
+    for (auto [left, right] : found)
+      if (left != (columns - (right - left)) / 2) return false;
+    return true;
+  };
+  ASSERT_TRUE(centredIn(screen_, 80)) << screen_;
+  term_->Resize(120, 40);
+  EXPECT_TRUE(term_->WaitUntil([&](const std::string& s) { return centredIn(s, 120); }, &screen_))
+      << screen_;
+  term_->Resize(70, 20);
+  EXPECT_TRUE(term_->WaitUntil([&](const std::string& s) { return centredIn(s, 70); }, &screen_))
+      << screen_;
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+    return s.find("This self-extracting") == std::string::npos && captions(s).size() == 1;
+  }, &screen_)) << screen_;
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(1);
+}
+
 TEST_F(TtyEndToEnd, NarrowTerminalScrollsToTheFocusAndRedrawsWhenResized) {
   MakeSfx("alpha.txt");
   Run(40, 24);

@@ -203,9 +203,8 @@ LRESULT wm::EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const std::string& text = window->text;
       size_t endAt = CharacterStartAt(text, static_cast<size_t>(end));
       if (endAt < static_cast<size_t>(end)) endAt = NextCharacter(text, endAt);
-      window->selStart = static_cast<int>(CharacterStartAt(text, static_cast<size_t>(start)));
-      window->selEnd = static_cast<int>(endAt);
-      window->caret = window->selEnd;
+      Select(window, static_cast<int>(CharacterStartAt(text, static_cast<size_t>(start))),
+             static_cast<int>(endAt));
       Changed(window, false);
       return 0;
     }

@@ -137,6 +137,9 @@ Window* FindWindowRecord(HWND hwnd);
 void MarkInvalid(Window* window);
 const WindowClass* FindClass(const char* name);
 std::vector<HWND>& TopLevelOrder();
+// Places a top-level window in the middle of the screen (at its top or left edge when it
+// is larger).
+void CentreOnScreen(HWND hwnd);
 RECT ScreenRect(const Window* window);        // the whole window in screen pixels
 POINT ClientOrigin(const Window* window);     // its client area's corner in screen pixels
 RECT ClientRect(const Window* window);        // (0, 0, width, height)
