@@ -493,6 +493,13 @@ TEST_F(KeyboardTest, FieldSelectsByShiftDragAndDoubleClick) {
          WmClickInput(at.x, at.y, false);
        },
        "abc X"},
+      {"the second press of a double click may be a pixel off", "abc def",
+       [](HWND field) {
+         POINT at = AtColumn(field, 5);
+         WmClickInput(at.x, at.y, false);
+         WmClickInput(at.x + 1, at.y + 1, false);
+       },
+       "abc X"},
       {"a double click on blanks selects the blanks", "ab   cd",
        [](HWND field) {
          POINT at = AtColumn(field, 3);

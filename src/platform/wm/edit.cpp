@@ -248,21 +248,21 @@ LRESULT wm::EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDOWN: {
-      // A second press on the same place within the double-click time is a double click.
-      DWORD now = WmNow();
-      bool doubleClick = window->clickPlace == lParam && now - window->clickTime <= 500;
-      window->clickPlace = doubleClick ? -1 : lParam;
-      window->clickTime = now;
       window->typingLength = 0;
       SetFocus(hwnd);
-      if ((window = FindWindowRecord(hwnd))) {
-        int at = OffsetAt(window, lParam);
-        if (doubleClick) SelectWord(window, static_cast<size_t>(at));
-        else if (GetKeyState(VK_SHIFT) < 0) Select(window, Anchor(window), at);
-        else Collapse(window, at);
-        window->tracking = !doubleClick;
-        Changed(window, false);
-      }
+      if (!(window = FindWindowRecord(hwnd))) return 0;
+      // A second press at the same place in the text within the double-click time is a
+      // double click.
+      int at = OffsetAt(window, lParam);
+      DWORD now = WmNow();
+      bool doubleClick = window->clickPlace == at && now - window->clickTime <= 500;
+      window->clickPlace = doubleClick ? -1 : at;
+      window->clickTime = now;
+      if (doubleClick) SelectWord(window, static_cast<size_t>(at));
+      else if (GetKeyState(VK_SHIFT) < 0) Select(window, Anchor(window), at);
+      else Collapse(window, at);
+      window->tracking = !doubleClick;
+      Changed(window, false);
       return 0;
     }
     case WM_MOUSEMOVE:

@@ -121,9 +121,10 @@ struct Window {
   // Edit: the first bytes of a UTF-8 character that is being typed (of its four at most).
   char typing[4] = {};
   size_t typingLength = 0;
-  // Edit: when and where the last press was that was not a double click's second.
+  // Edit: when the last press was that was not a double click's second, and the place in
+  // the text (a byte offset) it went to.
   DWORD clickTime = 0;
-  LPARAM clickPlace = -1;
+  int clickPlace = -1;
 
   std::vector<TextOutCall> drawing;  // the text outputs of the last paint
 };
