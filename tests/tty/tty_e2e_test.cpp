@@ -191,6 +191,23 @@ TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredNoKeepsTheFile) {
   ExpectEndedAndTerminalRestored(0);
 }
 
+// The arrow keys move between the question's buttons: Right from Yes and Enter is No.
+TEST_F(TtyEndToEnd, OverwriteQuestionAnsweredByArrowAndEnter) {
+  MakeSfx("alpha.txt beta.txt");
+  ASSERT_EQ(RunCommand("mkdir -p " + ShellQuote(out_)), 0);
+  WriteFile(out_ + "/alpha.txt", "kept\n");
+  Run();
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitFor("Overwrite file?", &screen_)) << screen_;
+  term_->Keys({"Right", "Enter"});
+  ASSERT_TRUE(term_->WaitFor("unzipped successfully", &screen_)) << screen_;
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "kept\n");
+  EXPECT_EQ(ReadFile(out_ + "/beta.txt"), "beta\n");
+  term_->Keys({"Enter"});
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(0);
+}
+
 TEST_F(TtyEndToEnd, PasswordIsMaskedAndUnlocksTheEntries) {
   MakeSfx("alpha.txt beta.txt", "--password s3cr3t");
   Run();
@@ -265,6 +282,40 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesItOnRelease) {
   mouse(0, column, row, 'M');
   mouse(0, column, row, 'm');
   ASSERT_TRUE(term_->WaitFor("[x] Overwrite", &screen_)) << screen_;
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(1);
+}
+
+// The folder field selects as a user expects: Shift+Left shows the selection inverse and
+// typing replaces it; a double click (two presses in one cell) selects the whole folder.
+TEST_F(TtyEndToEnd, FolderFieldSelectsByShiftKeysAndDoubleClick) {
+  MakeSfx("alpha.txt");
+  Run();
+  term_->Keys({"End", "S-Left", "S-Left", "S-Left"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string&) {
+    return term_->ScreenWithAttributes().find("\x1b[7mout") != std::string::npos;
+  }, &screen_)) << term_->ScreenWithAttributes();
+  term_->Type("new");
+  std::string typed = out_.substr(0, out_.size() - 3) + "new";
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+    return s.find(typed.substr(typed.size() - 20)) != std::string::npos;
+  }, &screen_)) << screen_;
+  // The field's row and the column of the folder's last character on it.
+  std::istringstream rows(screen_);
+  std::string line;
+  int row = 0, column = -1;
+  for (; std::getline(rows, line); ++row)
+    if (size_t at = line.find("new "); at != std::string::npos) {
+      column = static_cast<int>(at) + 1;
+      break;
+    }
+  ASSERT_GE(column, 0) << screen_;
+  for (char final : {'M', 'm', 'M', 'm'})
+    term_->Type("\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) + final);
+  term_->Type("X");
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+    return s.find("new") == std::string::npos && s.find("[X ") != std::string::npos;
+  }, &screen_)) << screen_;
   term_->Keys({"Escape"});
   ExpectEndedAndTerminalRestored(1);
 }
@@ -473,6 +524,49 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptGivesTheEchoBackWhileStopped) {
 // A terminal narrower than the dialog shows the part around the focus and marks the
 // edges where the dialog goes on; the view follows the focus, and a larger terminal
 // shows the whole dialog again.
+// A resize places every window in the middle of the new terminal again, the box on top
+// and the main dialog behind it alike: each caption row ("+ Title ---[X]+") is centred.
+TEST_F(TtyEndToEnd, ResizeCentresTheDialogAndTheOpenBoxAgain) {
+  MakeSfx("alpha.txt");
+  Run(80, 24);
+  term_->Keys({"M-a"});
+  ASSERT_TRUE(term_->WaitFor("This self-extracting", &screen_)) << screen_;
+  // The caption rows on the screen: where each starts and how wide it is.
+  auto captions = [](const std::string& s) {
+    std::vector<std::pair<int, int>> found;
+    std::istringstream rows(s);
+    std::string line;
+    while (std::getline(rows, line))
+      for (size_t at = line.find("+ "); at != std::string::npos; at = line.find("+ ", at + 1)) {
+        size_t end = line.find("[X]+", at);
+        if (end == std::string::npos) continue;
+        found.emplace_back(CellColumn(line, "+ ", at), CellColumn(line, "[X]+", end) + 4);
+        at = end;
+      }
+    return found;
+  };
+  auto centredIn = [&](const std::string& s, int columns) {
+    auto found = captions(s);
+    if (found.size() != 2) return false;
+    for (auto [left, right] : found)
+      if (left != (columns - (right - left)) / 2) return false;
+    return true;
+  };
+  ASSERT_TRUE(centredIn(screen_, 80)) << screen_;
+  term_->Resize(120, 40);
+  EXPECT_TRUE(term_->WaitUntil([&](const std::string& s) { return centredIn(s, 120); }, &screen_))
+      << screen_;
+  term_->Resize(70, 20);
+  EXPECT_TRUE(term_->WaitUntil([&](const std::string& s) { return centredIn(s, 70); }, &screen_))
+      << screen_;
+  term_->Keys({"Enter"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+    return s.find("This self-extracting") == std::string::npos && captions(s).size() == 1;
+  }, &screen_)) << screen_;
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(1);
+}
+
 TEST_F(TtyEndToEnd, NarrowTerminalScrollsToTheFocusAndRedrawsWhenResized) {
   MakeSfx("alpha.txt");
   Run(40, 24);

@@ -428,6 +428,114 @@ TEST_F(KeyboardTest, FieldKeysWorkOnWholeUtf8Characters) {
   }
 }
 
+// The pointer on the middle of the character shown in this column of the field's text.
+POINT AtColumn(HWND field, int column) {
+  RECT rect{};
+  GetWindowRect(field, &rect);
+  return {rect.left + WM_EDIT_INSET + column * WM_CHAR_WIDTH + WM_CHAR_WIDTH / 2,
+          (rect.top + rect.bottom) / 2};
+}
+
+// A press at one column, a move to another and the release there.
+void DragColumns(HWND field, int from, int to) {
+  POINT down = AtColumn(field, from), up = AtColumn(field, to);
+  WmMouseInput(WmMouse::Down, down.x, down.y, false);
+  WmMouseInput(WmMouse::Move, up.x, up.y, false);
+  WmMouseInput(WmMouse::Up, up.x, up.y, false);
+}
+
+// Shift with the movement keys and clicks, drags and double clicks select; what is typed
+// then replaces the selection, so the text after typing "X" shows what was selected.
+TEST_F(KeyboardTest, FieldSelectsByShiftDragAndDoubleClick) {
+  struct SelectCase {
+    const char* name;
+    std::string text;
+    std::function<void(HWND field)> select;
+    std::string typed;  // the text after "X" is typed over the selection
+    std::function<void(HWND field)> later = [](HWND) {};  // once the first step's input is in
+  };
+  constexpr char kNihon[] = "\xe6\x97\xa5\xe6\x9c\xac";  // two wide characters
+  const std::vector<SelectCase> cases = {
+      {"shift+home from the end selects all", "abc def", [](HWND) { SendKey(VK_HOME, true); }, "X"},
+      {"shift+end from the start", "abc def",
+       [](HWND) { SendKey(VK_HOME); SendKey(VK_END, true); }, "X"},
+      {"shift+left and back with shift+right", "abc def",
+       [](HWND) { SendKey(VK_LEFT, true); SendKey(VK_LEFT, true); SendKey(VK_RIGHT, true); },
+       "abc deX"},
+      {"the caret crosses the anchor", "abc def",
+       [](HWND) {
+         SendKey(VK_HOME);
+         SendKey(VK_RIGHT);
+         SendKey(VK_RIGHT);
+         SendKey(VK_RIGHT, true);
+         SendKey(VK_RIGHT, true);
+         for (int i = 0; i < 3; ++i) SendKey(VK_LEFT, true);
+       },
+       "aXc def"},
+      {"a key without shift drops the selection", "abc def",
+       [](HWND) { SendKey(VK_HOME, true); SendKey(VK_END); }, "abc defX"},
+      {"shift+click extends from the caret", "abc def",
+       [](HWND field) {
+         SendKey(VK_HOME);
+         POINT at = AtColumn(field, 3);
+         WmClickInput(at.x, at.y, true);
+       },
+       "X def"},
+      {"a drag selects", "abc def", [](HWND field) { DragColumns(field, 1, 5); }, "aXef"},
+      {"a drag back past where it started", "abc def",
+       [](HWND field) { DragColumns(field, 4, 1); }, "aXdef"},
+      {"a drag over wide characters counts cells", std::string(kNihon) + " x",
+       [](HWND field) { DragColumns(field, 0, 4); }, "X x"},
+      {"a double click selects the word", "abc def",
+       [](HWND field) {
+         POINT at = AtColumn(field, 5);
+         WmClickInput(at.x, at.y, false);
+         WmClickInput(at.x, at.y, false);
+       },
+       "abc X"},
+      {"the second press of a double click may be a pixel off", "abc def",
+       [](HWND field) {
+         POINT at = AtColumn(field, 5);
+         WmClickInput(at.x, at.y, false);
+         WmClickInput(at.x + 1, at.y + 1, false);
+       },
+       "abc X"},
+      {"a double click on blanks selects the blanks", "ab   cd",
+       [](HWND field) {
+         POINT at = AtColumn(field, 3);
+         WmClickInput(at.x, at.y, false);
+         WmClickInput(at.x, at.y, false);
+       },
+       "abXcd"},
+      {"two clicks further apart in time are no double click", "abc def",
+       [this](HWND field) {
+         POINT at = AtColumn(field, 5);
+         WmClickInput(at.x, at.y, false);
+       },
+       "abc dXef",
+       [this](HWND field) {
+         AdvanceClock(seam, 600);  // after the first press was taken
+         POINT at = AtColumn(field, 5);
+         WmClickInput(at.x, at.y, false);
+       }},
+  };
+  for (const SelectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    setup = FormSetup{};
+    std::string text;
+    Run({[&](HWND) { TypeText(c.text); },
+         [&](HWND dialog) { c.select(GetDlgItem(dialog, kEdit)); },
+         [&](HWND dialog) { c.later(GetDlgItem(dialog, kEdit)); },
+         [&](HWND) { TypeText("X"); },
+         [&](HWND dialog) {
+           char buffer[64];
+           GetDlgItemText(dialog, kEdit, buffer, sizeof buffer);
+           text = buffer;
+         }});
+    EXPECT_EQ(text, c.typed);
+  }
+}
+
 // The limit counts bytes, and a character that does not fit whole is refused whole.
 TEST_F(KeyboardTest, FieldLimitNeverCutsACharacter) {
   std::string text;

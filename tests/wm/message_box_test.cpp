@@ -44,6 +44,15 @@ TEST_F(MessageBoxTest, EveryStyleAnswersAsTheUserChose) {
       {"Yes/No/Cancel: tab to the next button", MB_YESNOCANCEL,
        {[](HWND) { SendKey(VK_TAB); SendKey(VK_RETURN); }}, IDNO},
       {"Yes/No/Cancel: click", MB_YESNOCANCEL, {click(IDCANCEL)}, IDCANCEL},
+      {"Yes/No/Cancel: right moves to the next button", MB_YESNOCANCEL,
+       {[](HWND) { SendKey(VK_RIGHT); SendKey(VK_RETURN); }}, IDNO},
+      {"Yes/No/Cancel: down twice to the last", MB_YESNOCANCEL,
+       {[](HWND) { SendKey(VK_DOWN); SendKey(VK_DOWN); SendKey(VK_SPACE); }}, IDCANCEL},
+      {"Yes/No/Cancel: left from the first wraps to the last", MB_YESNOCANCEL,
+       {[](HWND) { SendKey(VK_LEFT); SendKey(VK_RETURN); }}, IDCANCEL},
+      {"Yes/No: up from the second goes back, right wraps round", MB_YESNO | MB_DEFBUTTON2,
+       {[](HWND) { SendKey(VK_UP); SendKey(VK_RIGHT); SendKey(VK_RIGHT); SendKey(VK_RETURN); }},
+       IDYES},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,8 @@
 // characters (not an edit). The search starts after the focus and wraps; hidden and
 // disabled controls are passed over. A push button's accelerator presses it, a check
 // box's focuses and toggles it, a label's moves the focus to the next tab stop after it.
+// On a push button the arrow keys move the focus to the next (Right, Down) or the previous
+// (Left, Up) push button that is a tab stop, round the dialog, as between the buttons of a message box.
 
 #include "platform/wm/wm_internal.h"
 
@@ -61,6 +63,15 @@ bool Accelerator(HWND dialog, HWND focus, char typed) {
   return false;
 }
 
+// The next push button among the tab stops after focus (before it, backwards), round the
+// dialog; focus itself when there is no other.
+void NextButton(HWND dialog, HWND focus, bool backwards) {
+  HWND next = focus;
+  do next = NextTabStop(dialog, next, backwards);
+  while (next && next != focus && !IsPushButton(FindWindowRecord(next)));
+  if (next) FocusControl(next);
+}
+
 }  // namespace
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
@@ -79,6 +90,11 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       }
       if (msg->wParam == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
         PressDefault(dialog, focus);
+        return TRUE;
+      }
+      if (msg->wParam >= VK_LEFT && msg->wParam <= VK_DOWN && !(code & DLGC_WANTARROWS) &&
+          IsPushButton(FindWindowRecord(focus))) {
+        NextButton(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
         return TRUE;
       }
       if (msg->wParam == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {

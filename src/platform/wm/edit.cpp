@@ -7,7 +7,10 @@
 // of several bytes arrives as one WM_CHAR per byte, as a double-byte character does on
 // Windows; the field keeps its first bytes until it is whole and then takes it as one.
 //
-// Typed characters replace the selection; controls are never typed. The limit
+// Shift with a key that moves the caret, or with a click, moves the caret and keeps the other
+// end of the selection where it was (the anchor); a drag selects from where the button went
+// down; a double click selects the word under it (a run of characters between blanks, or a
+// run of blanks). Typed characters replace the selection; controls are never typed. The limit
 // (EM_LIMITTEXT) counts the bytes of the whole text, and a character that would pass it is
 // refused whole. Without ES_AUTOHSCROLL the field takes no more characters than it can
 // show; with it the view scrolls to keep the caret in sight. The text kept is always the
@@ -70,6 +73,45 @@ void Collapse(Window* window, int offset) {
   window->caret = static_cast<int>(
       CharacterStartAt(window->text, static_cast<size_t>(std::max(0, offset))));
   window->selStart = window->selEnd = window->caret;
+}
+
+// The selection from anchor to caret, in either order; the caret stays at caret.
+void Select(Window* window, int anchor, int caret) {
+  window->caret = caret;
+  window->selStart = std::min(anchor, caret);
+  window->selEnd = std::max(anchor, caret);
+}
+
+// The end of the selection that the caret is not at.
+int Anchor(const Window* window) {
+  return window->caret == window->selStart ? window->selEnd : window->selStart;
+}
+
+// The place of the caret for the pointer at lParam: the column counts cells from the first
+// character shown, and the caret goes before the character in that cell.
+int OffsetAt(const Window* window, LPARAM lParam) {
+  int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
+  int column = std::max(0, x) / WM_CHAR_WIDTH;
+  const std::string& text = window->text;
+  size_t at = static_cast<size_t>(window->scroll);
+  for (int cells = 0; at < text.size(); at = NextCharacter(text, at)) {
+    cells += Cells(text, at, NextCharacter(text, at));
+    if (cells > column) break;
+  }
+  return static_cast<int>(at);
+}
+
+// Selects the run of blanks or of other characters that holds the character at at (the one
+// before it at the end of the text).
+void SelectWord(Window* window, size_t at) {
+  const std::string& text = window->text;
+  if (at == text.size() && at) at = PreviousCharacter(text, at);
+  bool blank = at < text.size() && text[at] == ' ';
+  size_t from = at, to = at;
+  while (from && (text[PreviousCharacter(text, from)] == ' ') == blank)
+    from = PreviousCharacter(text, from);
+  while (to < text.size() && (text[to] == ' ') == blank) to = NextCharacter(text, to);
+  Select(window, static_cast<int>(from), static_cast<int>(to));
 }
 
 // Removes the bytes [from, to) (whole characters); the caret where they were.
@@ -161,9 +203,8 @@ LRESULT wm::EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const std::string& text = window->text;
       size_t endAt = CharacterStartAt(text, static_cast<size_t>(end));
       if (endAt < static_cast<size_t>(end)) endAt = NextCharacter(text, endAt);
-      window->selStart = static_cast<int>(CharacterStartAt(text, static_cast<size_t>(start)));
-      window->selEnd = static_cast<int>(endAt);
-      window->caret = window->selEnd;
+      Select(window, static_cast<int>(CharacterStartAt(text, static_cast<size_t>(start))),
+             static_cast<int>(endAt));
       Changed(window, false);
       return 0;
     }
@@ -201,30 +242,42 @@ LRESULT wm::EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         default: return 0;
       }
       window->typingLength = 0;
-      Collapse(window, to);
+      if (GetKeyState(VK_SHIFT) < 0) Select(window, Anchor(window), to);
+      else Collapse(window, to);
       Changed(window, false);
       return 0;
     }
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
       window->typingLength = 0;
       SetFocus(hwnd);
-      if ((window = FindWindowRecord(hwnd))) {
-        // The column clicked counts cells from the first character shown: the caret goes
-        // before the character in that cell.
-        int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF)) - Inset(window);
-        int column = std::max(0, x) / WM_CHAR_WIDTH;
-        const std::string& text = window->text;
-        size_t at = static_cast<size_t>(window->scroll);
-        for (int cells = 0; at < text.size(); at = NextCharacter(text, at)) {
-          cells += Cells(text, at, NextCharacter(text, at));
-          if (cells > column) break;
-        }
-        Collapse(window, static_cast<int>(at));
+      if (!(window = FindWindowRecord(hwnd))) return 0;
+      // A second press at the same place in the text within the double-click time is a
+      // double click.
+      int at = OffsetAt(window, lParam);
+      DWORD now = WmNow();
+      bool doubleClick = window->clickPlace == at && now - window->clickTime <= 500;
+      window->clickPlace = doubleClick ? -1 : at;
+      window->clickTime = now;
+      if (doubleClick) SelectWord(window, static_cast<size_t>(at));
+      else if (GetKeyState(VK_SHIFT) < 0) Select(window, Anchor(window), at);
+      else Collapse(window, at);
+      window->tracking = !doubleClick;
+      Changed(window, false);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      // A drag: the selection runs from where the button went down to the pointer.
+      if (window->tracking) {
+        Select(window, Anchor(window), OffsetAt(window, lParam));
         Changed(window, false);
       }
       return 0;
+    case WM_LBUTTONUP:
+      window->tracking = false;
+      return 0;
     case WM_KILLFOCUS:
       window->typingLength = 0;
+      window->tracking = false;
       MarkInvalid(window);
       return 0;
     case WM_SETFOCUS:

@@ -147,11 +147,7 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   std::span<const ButtonSpec> buttons = ButtonsOf(style);
   if (message == WM_INITDIALOG) {
     // Centred on the screen, the default button focused.
-    RECT rect;
-    GetWindowRect(hwnd, &rect);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
-    SetWindowPos(hwnd, nullptr, std::max(0, x), std::max(0, y), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    CentreOnScreen(hwnd);
     // The icon's place, as the box was laid out for it.
     int iconWidth, iconHeight;
     IconPixels(style, &iconWidth, &iconHeight);

@@ -425,8 +425,8 @@ void WmCloseInput(HWND topLevel) {
 }
 
 void WmResizeInput(int, int) {
-  // The driver answers the new size from now on; every window is drawn again.
-  for (HWND hwnd : TopLevelOrder())
-    if (Window* window = FindWindowRecord(hwnd)) MarkInvalid(window);
+  // The driver answers the new size from now on. Every window is placed in the middle of
+  // the new screen, as it was placed on the old one, and drawn again.
+  for (HWND hwnd : TopLevelOrder()) CentreOnScreen(hwnd);
   NotifyDriver(nullptr);
 }

@@ -431,6 +431,14 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   return TRUE;
 }
 
+void wm::CentreOnScreen(HWND hwnd) {
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
+  SetWindowPos(hwnd, nullptr, std::max(0, x), std::max(0, y), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 int GetSystemMetrics(int index) {
   int width = WM_DEFAULT_SCREEN_WIDTH, height = WM_DEFAULT_SCREEN_HEIGHT;
   const WmDriver* driver = CurrentFrontEnd();

@@ -121,6 +121,10 @@ struct Window {
   // Edit: the first bytes of a UTF-8 character that is being typed (of its four at most).
   char typing[4] = {};
   size_t typingLength = 0;
+  // Edit: when the last press was that was not a double click's second, and the place in
+  // the text (a byte offset) it went to.
+  DWORD clickTime = 0;
+  int clickPlace = -1;
 
   std::vector<TextOutCall> drawing;  // the text outputs of the last paint
 };
@@ -134,6 +138,9 @@ Window* FindWindowRecord(HWND hwnd);
 void MarkInvalid(Window* window);
 const WindowClass* FindClass(const char* name);
 std::vector<HWND>& TopLevelOrder();
+// Places a top-level window in the middle of the screen (at its top or left edge when it
+// is larger).
+void CentreOnScreen(HWND hwnd);
 RECT ScreenRect(const Window* window);        // the whole window in screen pixels
 POINT ClientOrigin(const Window* window);     // its client area's corner in screen pixels
 RECT ClientRect(const Window* window);        // (0, 0, width, height)

@@ -160,8 +160,10 @@ void PaintEdit(Canvas& c, const WmWindowView& view, const Box& b, const DialogFo
 // A self-drawn control: the text outputs of its last paint, each filling its rectangle
 // with the background colour (ETO_OPAQUE), clipped to it (ETO_CLIPPED), its text placed at
 // the reference point by the alignment. So the meter's two outputs become the filled and
-// the empty part of the bar with the status text across both.
+// the empty part of the bar with the status text across both. Until its first paint it
+// shows nothing, not even its border: an empty frame would stand on the face for a moment.
 void PaintCustom(Canvas& c, const WmWindowView& view, Box area, const DialogFont& font) {
+  if (view.drawing.empty()) return;
   if (view.style & WS_BORDER) {
     Edge(c, area, DARK, DARK);
     area = Inset(area, 1);
