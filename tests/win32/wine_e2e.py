@@ -1043,12 +1043,11 @@ def cleanup_and_arguments():
     exe = os.path.join(d, "setup.exe")
     r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--cleanup", "--run", '"app\\run me.exe" first', zpath])
     check(r.returncode == 0, f"cleanup: mksfx --cleanup: {r.stdout.decode(errors='replace').strip()}")
-    log = os.path.join(d, "reporter.log")
-    env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all", REPORTER_LOG=windows_path(log))
-
-    def start(*args):
+    def start(*args, log=os.path.join(d, "reporter.log")):
         if os.path.exists(log):
             os.remove(log)
+        env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+                   REPORTER_LOG=windows_path(log))
         try:
             rc = subprocess.run([WINE, exe] + list(args), env=env, cwd=d, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, timeout=120).returncode
@@ -1069,12 +1068,25 @@ def cleanup_and_arguments():
     check(after == before, f"cleanup: the target holds what it held before the pass "
                            f"(before {sorted(before)}, after {sorted(after)})")
 
-    # A target folder that the pass makes, with a folder on the way to it: none of it stays.
-    fresh = os.path.join(d, "fresh")
-    os.makedirs(fresh)
-    rc, lines = start("/AUTO", windows_path(os.path.join(fresh, "on the way", "target")))
-    check(rc == 42 and len(lines) == 1, f"cleanup: the command ran in a target the pass made (status {rc}, log {lines})")
-    check(os.listdir(fresh) == [], f"cleanup: the folders the pass made are gone (left {tree_of(fresh)})")
+    # A target folder that the pass makes, with a folder on the way to it: none of it stays;
+    # where the command left a file of its own, the folders that hold it stay.
+    for fresh, log, left in [("fresh", None, []), ("fresh-kept", "target/app/reporter.log",
+                                                     ["on the way", "on the way/target", "on the way/target/app",
+                                                      "on the way/target/app/reporter.log"])]:
+        fresh = os.path.join(d, fresh)
+        os.makedirs(fresh)
+        rc, lines = start("/AUTO", windows_path(os.path.join(fresh, "on the way", "target")),
+                          **({"log": os.path.join(fresh, "on the way", log)} if log else {}))
+        check(rc == 42 and len(lines) == 1,
+              f"cleanup: the command ran in a target the pass made (status {rc}, log {lines})")
+        found = sorted(name.replace(os.sep, "/") for name in tree_of(fresh))
+        check(found == left, f"cleanup: what the pass made is gone, the command's own stays ({left}; found {found})")
+
+    # A target named relative to the folder setup.exe was started from (the command runs in
+    # the target, which must not keep its folder from going).
+    rc, lines = start("/AUTO", "relative")
+    check(rc == 42 and len(lines) == 1, f"cleanup: the command ran in a relative target (status {rc}, log {lines})")
+    check(not os.path.exists(os.path.join(d, "relative")), "cleanup: a relative target the pass made is gone")
 
     # Without the command started nothing is removed.
     kept = os.path.join(d, "kept")
