@@ -218,7 +218,8 @@ bool RemoveEntry(const std::wstring& path, uint32_t& error, bool (*made)(const F
   error = ERROR_ACCESS_DENIED;
   if (GetFileInformationByHandle(name, &info)) {
     FileId id{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-    bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                  !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if ((made ? made(id) : !folder) && IsNamedEntry(name, path)) {
       constexpr DWORD KEEPING = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
       bool cleared = true;
