@@ -1007,6 +1007,94 @@ def planted_programs():
         check(got == [w.lower() for w in want], f"--run: {label}: ran {want} (log {lines})")
 
 
+def tree_of(folder):
+    """Every folder and file below folder: relative names, with each file's bytes."""
+    found = {}
+    for root, dirs, names in os.walk(folder):
+        for n in dirs:
+            found[os.path.relpath(os.path.join(root, n), folder)] = None
+        for n in names:
+            with open(os.path.join(root, n), "rb") as f:
+                found[os.path.relpath(os.path.join(root, n), folder)] = f.read()
+    return found
+
+
+def cleanup_and_arguments():
+    """A file made --cleanup runs its command (the archive's own program, so its file is in
+    use while it runs) with the words after "--" as arguments of their own; once it has
+    ended, the target holds what it held before: the files and the folders planted there
+    stay as they were (an empty one too), the folders the pass made are gone, and so is a target folder the
+    pass made. With --norun no command starts, and the files stay."""
+    d = os.path.join(work, "cleanup")
+    reporter = os.path.join(work, "reporter", "reporter.exe")
+    if not os.path.exists(reporter):
+        reporter = build_reporter(os.path.join(work, "reporter"), "reporter.exe")
+    if not os.path.exists(reporter):
+        return
+    with open(reporter, "rb") as f:
+        reporter_bytes = f.read()
+    zpath = os.path.join(d, "a.zip")
+    os.makedirs(d)
+    entries = {"app/run me.exe": reporter_bytes, "app/readme.txt": b"read me\n",
+               "app/sub/deep/deeper.txt": b"deep\n", "top.txt": b"top\n", "empty/": b""}
+    with zipfile.ZipFile(zpath, "w") as z:
+        for name, data in entries.items():
+            z.writestr(zipfile.ZipInfo(name, STAMP), data)
+    exe = os.path.join(d, "setup.exe")
+    r = run([TOOLS_MKSFX, "-o", exe, "--windows", "--cleanup", "--run", '"app\\run me.exe" first', zpath])
+    check(r.returncode == 0, f"cleanup: mksfx --cleanup: {r.stdout.decode(errors='replace').strip()}")
+    def start(*args, log=os.path.join(d, "reporter.log")):
+        if os.path.exists(log):
+            os.remove(log)
+        env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all",
+                   REPORTER_LOG=windows_path(log))
+        try:
+            rc = subprocess.run([WINE, exe] + list(args), env=env, cwd=d, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=120).returncode
+        except subprocess.TimeoutExpired:
+            rc = "timeout"
+        return rc, open(log).read().splitlines() if os.path.exists(log) else []
+
+    out = os.path.join(d, "out")
+    write_files(out, {"planted.txt": b"someone else's\n", "app/theirs.txt": b"also someone else's\n"})
+    os.makedirs(os.path.join(out, "empty"))  # an empty folder the archive names too: not the pass's
+    before = tree_of(out)
+    rc, lines = start("/AUTO", windows_path(out), "--", "two words", "plain")
+    check(rc == 42, f"cleanup: the command's status is the run's (got {rc})")
+    want = windows_path(os.path.join(out, "app", "run me.exe")) + "|first|two words|plain"
+    check([line.lower() for line in lines] == [want.lower()],
+          f"-- words: each reaches the command as one argument after its own ({want!r}; log {lines})")
+    after = tree_of(out)
+    check(after == before, f"cleanup: the target holds what it held before the pass "
+                           f"(before {sorted(before)}, after {sorted(after)})")
+
+    # A target folder that the pass makes, with a folder on the way to it: none of it stays;
+    # where the command left a file of its own, the folders that hold it stay.
+    for fresh, log, left in [("fresh", None, []), ("fresh-kept", "target/app/reporter.log",
+                                                     ["on the way", "on the way/target", "on the way/target/app",
+                                                      "on the way/target/app/reporter.log"])]:
+        fresh = os.path.join(d, fresh)
+        os.makedirs(fresh)
+        rc, lines = start("/AUTO", windows_path(os.path.join(fresh, "on the way", "target")),
+                          **({"log": os.path.join(fresh, "on the way", log)} if log else {}))
+        check(rc == 42 and len(lines) == 1,
+              f"cleanup: the command ran in a target the pass made (status {rc}, log {lines})")
+        found = sorted(name.replace(os.sep, "/") for name in tree_of(fresh))
+        check(found == left, f"cleanup: what the pass made is gone, the command's own stays ({left}; found {found})")
+
+    # A target named relative to the folder setup.exe was started from (the command runs in
+    # the target, which must not keep its folder from going).
+    rc, lines = start("/AUTO", "relative")
+    check(rc == 42 and len(lines) == 1, f"cleanup: the command ran in a relative target (status {rc}, log {lines})")
+    check(not os.path.exists(os.path.join(d, "relative")), "cleanup: a relative target the pass made is gone")
+
+    # Without the command started nothing is removed.
+    kept = os.path.join(d, "kept")
+    rc, lines = start("--norun", "/AUTO", windows_path(kept))
+    check(rc == 0 and lines == [], f"cleanup --norun: no command ran (status {rc}, log {lines})")
+    compare("cleanup --norun", kept, {n: (data, STAMP) for n, data in entries.items() if not n.endswith("/")})
+
+
 def planted_library():
     """A --3d setup.exe loads the 3D-controls library from the system folder only: a
     CTL3DV2.DLL planted beside it or in the folder it is started from is not loaded; the
@@ -1548,6 +1636,7 @@ def main():
         ctl3d()
         planted_library()
         planted_programs()
+        cleanup_and_arguments()
         dates_across_daylight_saving()
         replaced_not_written_into()
         other_names_of_made_files()

@@ -88,7 +88,7 @@ dos_services::Opened Open(const void* name, int access, w32::Disposition disposi
   }
   bool made = disposition == w32::Disposition::CreateNew || Replaces(disposition) ||
               (disposition == w32::Disposition::OpenAlways && !opened.existed);
-  if (w32::FileId id{}; made && AnchorLength(path) != 0 && w32::IdentityOf(opened.handle, id)) NoteMade(path, id);
+  if (w32::FileId id{}; made && w32::IdentityOf(opened.handle, id)) NoteMade(path, id);
   result.handle = handle;
   result.existed = opened.existed;
   return result;

@@ -29,10 +29,14 @@ size_t AnchorLength(const std::wstring& path);
 // What the pass made (made_names.cpp): each file and folder this layer made below the
 // anchor, by identity and name; forgotten when the anchor is set. LandsOnOtherName: path
 // (lookAtFile: or the file itself) leads to one of them through a folder reached under
-// another name than it was made under (another case, a short name).
+// another name than it was made under (another case, a short name). Once
+// RecordMadeForCleanup was called, every file and folder made is kept, below the anchor
+// or not, and nothing is forgotten; CleanUpMade removes those that are still what was
+// made, folders once empty.
 void NoteMade(const std::wstring& path, const w32::FileId& id);
 void ForgetMade();
 bool LandsOnOtherName(const std::wstring& path, bool lookAtFile);
+void CleanUpMade();
 
 // Handles (dos_handles.cpp): DOS handles are small numbers from 5 up, each naming one
 // file this layer opened.

@@ -12,7 +12,7 @@ WORD MakeFolder(const char* name) {
   if (WORD code = CheckForWriting(path)) return code;
   uint32_t error = 0;
   if (w32::MakeFolder(path, error)) {
-    if (w32::FileId id{}; AnchorLength(path) != 0 && w32::IdentityOf(path, id)) NoteMade(path, id);
+    if (w32::FileId id{}; w32::IdentityOf(path, id)) NoteMade(path, id);
     return 0;
   }
   return error == 183 ? DOS_ACCESS_DENIED : CodeFor(error);  // 183: it exists already

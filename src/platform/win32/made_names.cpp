@@ -16,6 +16,19 @@
 // Names this layer made are known without a look; only a name not made here (an alias, or
 // something that was there before the pass) costs a look at its identity, and a folder's
 // answer is kept for the pass.
+//
+// The same record is the cleanup journal of a file made with --cleanup, whose files are
+// needed only while its command runs. From RecordMadeForCleanup on, every file and folder
+// made is kept, the folders on the way to the target and the target itself too, and
+// nothing is forgotten when the anchor changes. Once the command has ended, CleanUpMade
+// opens each name as itself (a link or junction is not followed) and removes it through
+// that handle only when it is still one of the files or folders made; a folder only when
+// empty, which the system sees to. A file that was replaced since, or a folder that holds
+// anything else, stays. The names are taken in the reverse of their sorted order: what lies
+// below a folder sorts after the folder's own name, so it is gone when the folder's turn
+// comes. A name the pass was given relative is taken from the folder current when the
+// recording began, and no folder that is to go may stay the current one: the program goes
+// back there first.
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +42,7 @@ namespace {
 std::set<std::wstring> madeNames;                            // as made, '\' separated
 std::set<std::pair<uint32_t, uint64_t>> madeFiles;           // their identities
 std::map<std::wstring, bool> folderVerdicts;                 // folders looked at: taken?
+bool keepAll = false;  // recording for the cleanup
 
 bool IsMade(const w32::FileId& id) { return madeFiles.count({id.volume, id.index}) != 0; }
 
@@ -42,14 +56,21 @@ bool ReachedUnderOtherName(const std::wstring& name) {
 }  // namespace
 
 void NoteMade(const std::wstring& path, const w32::FileId& id) {
+  if (!keepAll && AnchorLength(path) == 0) return;
   madeNames.insert(path);
   madeFiles.insert({id.volume, id.index});
 }
 
 void ForgetMade() {
+  folderVerdicts.clear();
+  if (keepAll) return;
   madeNames.clear();
   madeFiles.clear();
-  folderVerdicts.clear();
+}
+
+void CleanUpMade() {
+  w32::ReturnToRememberedFolder();
+  for (auto name = madeNames.rbegin(); name != madeNames.rend(); ++name) w32::RemoveIfMade(*name, IsMade);
 }
 
 bool LandsOnOtherName(const std::wstring& path, bool lookAtFile) {
@@ -75,3 +96,8 @@ bool LandsOnOtherName(const std::wstring& path, bool lookAtFile) {
 }
 
 }  // namespace dos
+
+void RecordMadeForCleanup() {
+  dos::keepAll = true;
+  w32::RememberCurrentFolder();
+}

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/dos_internal.h"
 #include "platform/win32/program_wait.h"
 #include "platform/win32/win_api.h"
 #include "spine/exit_status.h"
@@ -37,6 +38,8 @@ int Run() {
   int result = WinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
   uint32_t status = 0;
   bool started = WaitForStartedProgram(status);
+  // A file made with --cleanup needs its files only while its command runs.
+  if (started) dos::CleanUpMade();
   if (result == EXIT_STATUS_OF_COMMAND) return started ? static_cast<int>(status) : EXIT_FAILED;
   return result;
 }

@@ -69,8 +69,15 @@ bool IdentityOf(Handle file, FileId& id);
 // so is a link the system cannot open as itself (Wine's view of a symbolic link of the
 // system below). True also when the name is gone already.
 bool RemoveName(const std::wstring& path, uint32_t& error);
+// Removes the name path, as RemoveName does, only when what it names (a link or junction
+// as itself) is a file or folder whose identity made knows; a folder only when empty.
+void RemoveIfMade(const std::wstring& path, bool (*made)(const FileId&));
 bool MakeFolder(const std::wstring& path, uint32_t& error);
 bool ChangeFolder(const std::wstring& path, uint32_t& error);
+// The current folder of now is remembered (one at a time), and made current again later;
+// nothing is changed when it could not be remembered.
+void RememberCurrentFolder();
+void ReturnToRememberedFolder();
 
 struct Found {
   uint32_t attributes;

@@ -196,11 +196,16 @@ bool IdentityOf(const std::wstring& path, FileId& id) {
 
 bool IdentityOf(Handle file, FileId& id) { return IdentityOfHandle(file, id); }
 
+namespace {
+
 // The name is opened as itself and both changes go through that one handle, so a name
 // swapped in between cannot turn them to another file: first the attributes that would
 // keep the removal from happening (read-only) are cleared, then the name is marked for
-// removal, which takes effect as the handle closes.
-bool RemoveName(const std::wstring& path, uint32_t& error) {
+// removal, which takes effect as the handle closes. Without made, a file or a link is
+// removed and a real folder refused; with it, only a file or folder whose identity made
+// knows, a folder only when it is empty (the system refuses it otherwise) and with its
+// attributes left as they are.
+bool RemoveEntry(const std::wstring& path, uint32_t& error, bool (*made)(const FileId&)) {
   HANDLE name = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -211,23 +216,36 @@ bool RemoveName(const std::wstring& path, uint32_t& error) {
   BY_HANDLE_FILE_INFORMATION info{};
   bool removed = false;
   error = ERROR_ACCESS_DENIED;
-  if (GetFileInformationByHandle(name, &info) &&
-      ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) &&
-      IsNamedEntry(name, path)) {
-    constexpr DWORD KEEPING = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    bool cleared = true;
-    if (info.dwFileAttributes & KEEPING) {
-      FILE_BASIC_INFO basic{};
-      basic.FileAttributes = (info.dwFileAttributes & ~KEEPING) ? (info.dwFileAttributes & ~KEEPING) : FILE_ATTRIBUTE_NORMAL;
-      cleared = SetFileInformationByHandle(name, FileBasicInfo, &basic, sizeof basic) != 0;
+  if (GetFileInformationByHandle(name, &info)) {
+    FileId id{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                  !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if ((made ? made(id) : !folder) && IsNamedEntry(name, path)) {
+      constexpr DWORD KEEPING = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      bool cleared = true;
+      if (!folder && (info.dwFileAttributes & KEEPING)) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes =
+            (info.dwFileAttributes & ~KEEPING) ? (info.dwFileAttributes & ~KEEPING) : FILE_ATTRIBUTE_NORMAL;
+        cleared = SetFileInformationByHandle(name, FileBasicInfo, &basic, sizeof basic) != 0;
+      }
+      FILE_DISPOSITION_INFO disposition{};
+      disposition.DeleteFile = TRUE;
+      removed = cleared && SetFileInformationByHandle(name, FileDispositionInfo, &disposition, sizeof disposition);
+      if (!removed) error = GetLastError();
     }
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    removed = cleared && SetFileInformationByHandle(name, FileDispositionInfo, &disposition, sizeof disposition);
-    if (!removed) error = GetLastError();
   }
   CloseHandle(name);
   return removed;
+}
+
+}  // namespace
+
+bool RemoveName(const std::wstring& path, uint32_t& error) { return RemoveEntry(path, error, nullptr); }
+
+void RemoveIfMade(const std::wstring& path, bool (*made)(const FileId&)) {
+  uint32_t error = 0;
+  RemoveEntry(path, error, made);
 }
 
 bool MakeFolder(const std::wstring& path, uint32_t& error) {
@@ -240,6 +258,21 @@ bool ChangeFolder(const std::wstring& path, uint32_t& error) {
   if (SetCurrentDirectoryW(path.c_str())) return true;
   error = GetLastError();
   return false;
+}
+
+namespace {
+
+wchar_t rememberedFolder[32768];  // the longest name the system takes; empty when none
+
+}  // namespace
+
+void RememberCurrentFolder() {
+  DWORD n = GetCurrentDirectoryW(32768, rememberedFolder);
+  if (n == 0 || n >= 32768) rememberedFolder[0] = 0;
+}
+
+void ReturnToRememberedFolder() {
+  if (rememberedFolder[0]) SetCurrentDirectoryW(rememberedFolder);
 }
 
 bool FindFirst(const std::wstring& pattern, Found& found, uint32_t& error) {
