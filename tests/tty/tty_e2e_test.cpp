@@ -501,8 +501,9 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptGivesTheEchoBackWhileStopped) {
   term_->Keys({"C-z"});
   ASSERT_TRUE(term_->WaitFor("Stopped", &screen_)) << screen_;
   term_->Type("stty -a | tr ' ' '\\n' | grep -x -e echo -e -echo | sed s/^/mode:/\n");
-  ASSERT_TRUE(term_->WaitFor("mode:", &screen_)) << screen_;
-  EXPECT_NE(screen_.find("mode:echo\n"), std::string::npos) << screen_;
+  // The answer at the start of a line: the command itself, echoed, holds "mode:" too.
+  ASSERT_TRUE(term_->WaitFor("\nmode:", &screen_)) << screen_;
+  EXPECT_NE(screen_.find("\nmode:echo\n"), std::string::npos) << screen_;
   EXPECT_NE(screen_.find("$ stty -a"), std::string::npos) << "the shell's line is echoed\n"
                                                           << screen_;
   term_->Type("fg\n");
