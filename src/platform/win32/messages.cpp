@@ -32,7 +32,15 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The message is handed out in the program's layout; TranslateMessage and DispatchMessage
 // take it back to the system's.
+//
+// A pass polls after every piece it writes, and the queue is nearly always empty: asking
+// its status costs far less than a peek, so the system is peeked only when something is
+// there, and on every PEEK_ANYWAY-th empty answer all the same, so that the system keeps
+// seeing the program take its messages.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  constexpr unsigned PEEK_ANYWAY = 256;
+  static unsigned emptyAnswers = 0;
+  if (!w32::QueueHasMessages() && ++emptyAnswers % PEEK_ANYWAY != 0) return FALSE;
   w32::Msg raw{};
   if (!unwind_guard::Entry([&] { return w32::Peek(raw, hwnd, first, last, remove); })) return FALSE;
   user::Message m = user::FromSystem(raw.message, raw.wParam, raw.lParam);
