@@ -34,11 +34,18 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && { command -v wine64 >/dev/nul
     -DSFX_MINGW_THREADS=posix -DSFX_GTEST_SOURCE=/usr/src/googletest >/dev/null
   cmake --build build-test-wintest -j "$jobs" --target platform_win32_test
   prefix=$(mktemp -d)
+  # A file system of 200 KiB for the gathered writes that a full disk refuses (a tmpfs,
+  # where this runs as root; the case is skipped otherwise).
+  small=()
+  if [ "$(id -u)" = 0 ] && mkdir "$prefix/small" && mount -t tmpfs -o size=200k,mode=0700 tmpfs "$prefix/small"; then
+    small=(SFX_SMALL_DISK="Z:${prefix//\//\\}\\small")
+  fi
   # Wine makes Unix names of Windows ones in the locale's encoding: UTF-8 whatever the
   # caller's locale, so that the long-name tests can hold characters outside ASCII.
-  PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+  env "${small[@]}" PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
     xvfb-run -a wine64 build-test-wintest/tests/platform_win32_test.exe || status=1
   PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" wineserver -k || true
+  [ ${#small[@]} -gt 0 ] && umount "$prefix/small"
   rm -rf "$prefix"
 fi
 echo "=== done at ${SECONDS} s"

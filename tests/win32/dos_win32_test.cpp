@@ -4,6 +4,7 @@
 // Real files in a fresh folder under TEMP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,127 @@ TEST_F(DosWin32Test, ExtendedSeekPastFourGib) {
   EXPECT_TRUE(seek64(0, 1, position));
   EXPECT_EQ(position, FAR + 4) << "a refused seek leaves the pointer";
   EXPECT_EQ(Outcome(OnHandle(0x3E00, handle), 0x3E00), 0);
+}
+
+// The byte at offset of the files the piece tests write: no two pieces alike.
+unsigned char PatternAt(size_t offset) { return static_cast<unsigned char>((offset * 7 + offset / 2048) & 0xFF); }
+
+// A file written in 2048-byte pieces, far more than the buffers below the services hold,
+// with a reader of the same file opened while the writer still holds gathered bytes; then
+// reads of every size and seeks from the start, from here (back and forward, inside and
+// outside what was read ahead) and from the end each see exactly the bytes written there.
+TEST_F(DosWin32Test, ReadsAndSeeksSeeEveryWrittenPiece) {
+  constexpr size_t PIECE = 2048, PIECES = 300;  // 600 KiB
+  DosRegs created = Call(0x3C00, In("pieces.bin"));
+  ASSERT_FALSE(created.carry);
+  WORD writer = created.ax;
+  std::string piece(PIECE, '\0');
+  for (size_t i = 0; i < PIECES; ++i) {
+    for (size_t j = 0; j < PIECE; ++j) piece[j] = static_cast<char>(PatternAt(i * PIECE + j));
+    DosRegs written = OnHandle(0x4000, writer, PIECE, 0, piece.data());
+    ASSERT_FALSE(written.carry);
+    ASSERT_EQ(written.ax, PIECE);
+    if (i == 100) {  // 200 KiB out, part of it gathered: a reader sees it all
+      DosRegs opened = Call(0x3D00, In("pieces.bin"));
+      ASSERT_FALSE(opened.carry);
+      DosRegs end = OnHandle(0x4202, opened.ax);
+      EXPECT_EQ(end.ax + (size_t{end.dx} << 16), (i + 1) * PIECE);
+      std::string last(PIECE, '\0');
+      DosRegs to = OnHandle(0x4200, opened.ax, static_cast<WORD>(i * PIECE >> 16), static_cast<WORD>(i * PIECE & 0xFFFF));
+      EXPECT_FALSE(to.carry);
+      DosRegs read = OnHandle(0x3F00, opened.ax, PIECE, 0, last.data());
+      EXPECT_EQ(read.ax, PIECE);
+      EXPECT_EQ(last, piece);
+      EXPECT_EQ(Outcome(OnHandle(0x3E00, opened.ax), 0x3E00), 0);
+    }
+  }
+  ASSERT_EQ(Outcome(OnHandle(0x3E00, writer), 0x3E00), 0);
+
+  DosRegs opened = Call(0x3D00, In("pieces.bin"));
+  ASSERT_FALSE(opened.carry);
+  WORD reader = opened.ax;
+  size_t at = 0;
+  auto seek = [&](WORD ax, int64_t offset) {
+    auto bits = static_cast<uint32_t>(offset);
+    DosRegs regs = OnHandle(ax, reader, static_cast<WORD>(bits >> 16), static_cast<WORD>(bits & 0xFFFF));
+    EXPECT_FALSE(regs.carry) << std::hex << ax << " " << std::dec << offset;
+    at = regs.ax + (size_t{regs.dx} << 16);
+  };
+  auto expectRead = [&](size_t count) {
+    std::string got(count, '\0');
+    DosRegs regs = OnHandle(0x3F00, reader, static_cast<WORD>(count), 0, got.data());
+    ASSERT_FALSE(regs.carry);
+    size_t want = at >= PIECES * PIECE ? 0 : std::min(count, PIECES * PIECE - at);
+    ASSERT_EQ(regs.ax, want) << "at " << at;
+    for (size_t j = 0; j < want; ++j) ASSERT_EQ(static_cast<unsigned char>(got[j]), PatternAt(at + j)) << "at " << at + j;
+    at += want;
+  };
+  struct Step {
+    WORD seekAx;  // 0: no seek
+    int64_t offset;
+    size_t count;
+  };
+  const Step steps[] = {
+      {0, 0, 1},          {0, 0, 2047},      {0, 0, 65535},      {0x4201, -60000, 3000},  // back out of the buffer
+      {0x4201, 100, 10},  {0x4201, -10, 10}, {0x4201, 65536, 512}, {0x4200, 5, 60000},
+      {0x4200, 614390, 100},  // past the end: a short count
+      {0x4202, -65537, 65535}, {0x4202, 0, 16}, {0x4200, 0, 40000},  {0x4201, 0, 40000},
+  };
+  for (const Step& step : steps) {
+    if (step.seekAx) seek(step.seekAx, step.offset);
+    expectRead(step.count);
+  }
+  EXPECT_EQ(Outcome(OnHandle(0x3E00, reader), 0x3E00), 0);
+}
+
+// Gathered writes the disk refuses, on a small file system: SFX_SMALL_DISK names an empty
+// folder on one of 200 KiB (a tmpfs the test runner mounts, through Wine's Z: drive). The
+// pieces are taken until the buffer's second hand-over finds the disk full: that write,
+// and no earlier one, answers a short count. A file whose gathered bytes find no room
+// when another service hands them over learns it at its next write; one whose close hands
+// them over fails the close with the write fault.
+TEST_F(DosWin32Test, RefusedGatheredWritesReachTheirOwnFilesCalls) {
+  const char* small = std::getenv("SFX_SMALL_DISK");
+  if (!small) GTEST_SKIP() << "SFX_SMALL_DISK (a folder on a 200 KiB file system) is not set";
+  std::string disk(small);
+  constexpr WORD PIECE = 2048;
+  std::string piece(PIECE, 'x');
+  auto write = [&](WORD handle) { return OnHandle(0x4000, handle, PIECE, 0, piece.data()); };
+
+  DosRegs created = Call(0x3C00, disk + "\\fills.bin");
+  ASSERT_FALSE(created.carry);
+  WORD fills = created.ax;
+  size_t first = 0;  // the first piece not taken whole
+  for (; first < 200; ++first) {
+    DosRegs regs = write(fills);
+    ASSERT_FALSE(regs.carry) << "a full disk is a short count";
+    if (regs.ax != PIECE) {
+      EXPECT_EQ(regs.ax, 0) << "none of a refused write's bytes are known to be on disk";
+      break;
+    }
+  }
+  EXPECT_EQ(first, 127u) << "the write that filled the buffer a second time (256 KiB) finds the disk full";
+  EXPECT_EQ(Outcome(OnHandle(0x3E00, fills), 0x3E00), 0) << "the refusal was reported already";
+
+  created = Call(0x3C00, disk + "\\later.bin");
+  ASSERT_FALSE(created.carry);
+  WORD later = created.ax;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(write(later).ax, PIECE) << "gathered, not yet refused";
+  DosRegs stamp = OnHandle(0x5700, later);  // hands the gathered bytes over
+  EXPECT_FALSE(stamp.carry);
+  DosRegs next = write(later);
+  EXPECT_FALSE(next.carry);
+  EXPECT_EQ(next.ax, 0) << "the next write reports the bytes the disk refused";
+  EXPECT_EQ(Outcome(OnHandle(0x3E00, later), 0x3E00), 0);
+
+  created = Call(0x3C00, disk + "\\closed.bin");
+  ASSERT_FALSE(created.carry);
+  WORD closed = created.ax;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(write(closed).ax, PIECE);
+  DosRegs close = OnHandle(0x3E00, closed);
+  EXPECT_TRUE(close.carry) << "the close hands the bytes over and fails";
+  EXPECT_EQ(close.ax, DOS_WRITE_FAULT);
+  EXPECT_EQ(OnHandle(0x3E00, closed).ax, 6) << "the handle is closed all the same";
 }
 
 struct OpenCase {

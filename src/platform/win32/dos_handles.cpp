@@ -88,7 +88,11 @@ dos_services::Opened Open(const void* name, int access, w32::Disposition disposi
   }
   bool made = disposition == w32::Disposition::CreateNew || Replaces(disposition) ||
               (disposition == w32::Disposition::OpenAlways && !opened.existed);
-  if (w32::FileId id{}; made && w32::IdentityOf(opened.handle, id)) NoteMade(path, id);
+  w32::FileId id{};
+  bool known = made && w32::IdentityOf(opened.handle, id);
+  if (known) NoteMade(path, id);
+  if (writing) NoteWriter(handle, known ? &id : nullptr);
+  else StartReadAhead(handle);
   result.handle = handle;
   result.existed = opened.existed;
   return result;
@@ -127,14 +131,25 @@ dos_services::Opened OpenFile(const dos_services::OpenRequest& request) {
   return Open(request.name, request.access, disposition, request.readOnly);
 }
 
+// The gathered bytes go to the system first; a refusal of them fails the close, though the
+// handle is closed all the same.
 WORD CloseFile(WORD handle) {
+  WORD refused = FinishWrites(handle);
+  HandleClosed(handle);
   w32::Handle file = HandleFor(handle);
   RemoveHandle(handle);
-  return w32::CloseFile(file) ? 0 : DOS_INVALID_HANDLE;
+  if (!w32::CloseFile(file)) return refused ? refused : DOS_INVALID_HANDLE;
+  return refused;
 }
 
 WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
+  BeforeOtherService(handle);
   auto* out = static_cast<unsigned char*>(data);
+  if (int64_t got; ReadAhead(handle, out, count, got)) {
+    if (got < 0) return DOS_ACCESS_DENIED;
+    done = static_cast<WORD>(got);
+    return 0;
+  }
   uint32_t total = 0, error = 0;
   while (total < count) {
     int64_t n = w32::ReadFile(HandleFor(handle), out + total, count - total, error);
@@ -146,34 +161,37 @@ WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
   return 0;
 }
 
-// A full disk ends the write early.
+// Through the gather buffer. A full disk ends the write early.
 WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done) {
-  const auto* in = static_cast<const unsigned char*>(data);
-  uint32_t total = 0, error = 0;
-  while (total < count) {
-    int64_t n = w32::WriteFile(HandleFor(handle), in + total, count - total, error);
-    if (n < 0) return DOS_ACCESS_DENIED;
-    if (n == 0) break;
-    total += static_cast<uint32_t>(n);
-  }
-  done = static_cast<WORD>(total);
-  return 0;
+  BeforeWrite(handle);
+  size_t taken = 0;
+  WORD code = GatheredWrite(handle, static_cast<const unsigned char*>(data), count, taken);
+  done = static_cast<WORD>(taken);
+  return code;
 }
 
-WORD SetFileLength(WORD handle) { return w32::Truncate(HandleFor(handle)) ? 0 : DOS_ACCESS_DENIED; }
+WORD SetFileLength(WORD handle) {
+  BeforeOtherService(handle);
+  BeforeWrite(handle);
+  return w32::Truncate(HandleFor(handle)) ? 0 : DOS_ACCESS_DENIED;
+}
 
 WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position) {
-  int64_t at = w32::Seek(HandleFor(handle), offset, whence);
+  BeforeOtherService(handle);
+  int64_t at;
+  if (!SeekAhead(handle, offset, whence, at)) at = w32::Seek(HandleFor(handle), offset, whence);
   if (at < 0) return DOS_INVALID_FUNCTION;
   position = static_cast<uint64_t>(at);
   return 0;
 }
 
 WORD GetFileTime(WORD handle, WORD& date, WORD& time) {
+  BeforeOtherService(handle);
   return w32::GetDosTime(HandleFor(handle), date, time) ? 0 : DOS_INVALID_HANDLE;
 }
 
 WORD SetFileTime(WORD handle, WORD date, WORD time) {
+  BeforeOtherService(handle);
   return w32::SetDosTime(HandleFor(handle), date, time) ? 0 : DOS_INVALID_DATA;
 }
 

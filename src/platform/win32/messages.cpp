@@ -32,7 +32,25 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The message is handed out in the program's layout; TranslateMessage and DispatchMessage
 // take it back to the system's.
+//
+// A pass polls after every piece it writes, and the queue is nearly always empty. So the
+// system is peeked only when its queue's status shows something there, and after an empty
+// status the queue is asked again only once the tick count has moved on (a few
+// milliseconds): a status costs nearly what a peek does where the system answers it
+// through a server. Every answer in between is "nothing"; a message that arrives then is
+// still new to the system, so a wait for messages would not sleep past it. On every
+// PEEK_ANYWAY-th empty status the system is peeked all the same, so that it keeps seeing
+// the program take its messages.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  constexpr unsigned PEEK_ANYWAY = 64;
+  static bool emptyBefore = false;
+  static uint32_t emptyAt = 0;
+  static unsigned emptyAnswers = 0;
+  uint32_t now = w32::TickCount();
+  if (emptyBefore && now == emptyAt) return FALSE;
+  emptyBefore = !w32::QueueHasMessages();
+  emptyAt = now;
+  if (emptyBefore && ++emptyAnswers % PEEK_ANYWAY != 0) return FALSE;
   w32::Msg raw{};
   if (!unwind_guard::Entry([&] { return w32::Peek(raw, hwnd, first, last, remove); })) return FALSE;
   user::Message m = user::FromSystem(raw.message, raw.wParam, raw.lParam);

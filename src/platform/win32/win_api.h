@@ -163,6 +163,8 @@ int ShowMessageBox(void* owner, const std::wstring& text, const std::wstring& ca
 intptr_t Send(void* hwnd, unsigned message, uintptr_t wParam, intptr_t lParam);
 bool Post(void* hwnd, unsigned message, uintptr_t wParam, intptr_t lParam);
 bool Peek(Msg& msg, void* hwnd, unsigned first, unsigned last, unsigned remove);
+// Whether anything is in the thread's queue (input, posted or sent messages, timers, paint).
+bool QueueHasMessages();
 bool Translate(const Msg& msg);
 intptr_t Dispatch(const Msg& msg);
 bool HandleDialogMessage(void* dialog, Msg& msg);

@@ -96,6 +96,8 @@ bool Peek(Msg& msg, void* hwnd, unsigned first, unsigned last, unsigned remove) 
   return true;
 }
 
+bool QueueHasMessages() { return HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0; }
+
 bool Translate(const Msg& msg) {
   MSG raw = FromMsg(msg);
   return ::TranslateMessage(&raw) != 0;
