@@ -106,13 +106,17 @@ TEST_F(SetupSwitches, ListShowsTheEntriesTheCountAndTheCommand) {
   std::string setup = std::string(10 - size.size(), ' ') + size + "  ";
   std::string tail = "2 file(s), " + std::to_string(8 + std::stoi(size)) + " bytes\nUnzips into: " + out() +
                      "\nThen runs: ./app/setup.sh --x\n";
-  size_t newline = run.out.find('\n');
-  ASSERT_NE(newline, std::string::npos) << run.out;
-  std::string first = run.out.substr(0, newline + 1), second = run.out.substr(newline + 1);
+  size_t firstEnd = run.out.find('\n');
+  ASSERT_NE(firstEnd, std::string::npos) << run.out;
+  size_t secondEnd = run.out.find('\n', firstEnd + 1);
+  ASSERT_NE(secondEnd, std::string::npos) << run.out;
+  std::string first = run.out.substr(0, firstEnd + 1);
+  std::string second = run.out.substr(firstEnd + 1, secondEnd - firstEnd);
   if (first != readme) std::swap(first, second);
   EXPECT_EQ(first, readme) << run.out;
   EXPECT_EQ(second.rfind(setup, 0), 0u) << run.out;
-  EXPECT_NE(second.find("  app/setup.sh\n" + tail), std::string::npos) << run.out;
+  EXPECT_NE(second.find("  app/setup.sh\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(secondEnd + 1), tail) << run.out;
 }
 
 // A damaged entry fails the test as it would fail the pass, and nothing is written.
