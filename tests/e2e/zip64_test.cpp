@@ -3,10 +3,14 @@
 // The result is also checked by unzip, 7zz and Python's zipfile.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +21,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Room in a folder for the test's files. A tmpfs holds them in memory, and its free space
+// counts against the machine's memory (several may say they have room that only one of
+// them can have): there, the memory the system says is available bounds it too.
 uint64_t FreeBytes(const std::string& folder) {
   struct statvfs info {};
   if (statvfs(folder.c_str(), &info) != 0) return 0;
-  return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  uint64_t free = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  struct statfs kind {};
+  if (statfs(folder.c_str(), &kind) != 0 || kind.f_type != TMPFS_MAGIC) return free;
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kib = 0;
+  while (meminfo >> key >> kib)
+    if (key == "MemAvailable:") {
+      uint64_t available = kib * 1024, margin = 4ull << 30;  // for everything else running
+      return std::min(free, available > margin ? available - margin : 0);
+    }
+  return 0;
 }
 
 // Writes size bytes of mixed data that deflate handles quickly: lines with counters (long

@@ -1535,7 +1535,14 @@ def zip64():
 
     size = (5 << 30) + 4321
     shm = "/dev/shm"
-    if not os.path.isdir(shm) or shutil.disk_usage(shm).free < 2 * size + (1 << 30):
+    # tmpfs holds the files in memory: the memory the system has available bounds its room
+    # as well (every tmpfs says it has half the memory free, though only one can have it).
+    available = 0
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                available = int(line.split()[1]) * 1024 - (4 << 30)  # for everything else
+    if not os.path.isdir(shm) or min(shutil.disk_usage(shm).free, available) < 2 * size + (1 << 30):
         print("zip64: skipped the 5 GiB round trip: no room on tmpfs for the file twice")
         return
     d = tempfile.mkdtemp(prefix="sfx-wine-zip64-", dir=shm)
