@@ -6,6 +6,7 @@
 
 const char headerCorruptText[] =
     "Ferrox Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
+const char noMemoryText[] = "no memory for resources";
 
 namespace {
 

@@ -22,3 +22,5 @@ const char* LastStopText();
 const char* MessageText(int n);
 
 extern const char headerCorruptText[];
+// The stop text of an allocation that the stub cannot go on without.
+extern const char noMemoryText[];

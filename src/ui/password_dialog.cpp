@@ -18,8 +18,6 @@ constexpr uint32_t TEMPLATE_BLOCK_SIZE = 1024;
 constexpr int FIELD_SIZE = 256;
 constexpr int FIELD_LIMIT = 255;  // 254 characters and the NUL
 
-const char noMemoryText[] = "no memory for resources";
-
 // Clears bytes so that the compiler cannot drop the stores as dead.
 void Wipe(char* bytes, size_t count) {
   volatile char* at = bytes;

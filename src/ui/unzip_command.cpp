@@ -14,23 +14,22 @@
 namespace {
 
 constexpr int RESULT_SIZE = 300;
-// The author's command and the words given after "--" on the command line.
-constexpr int COMMAND_LINE_SIZE = 1024;
 
 // The batch front end's line after the report.
 const char unzippedToText[] = "Unzipped to %s";
 
-// The author's command, with the words after "--" appended as further arguments (each
-// already written the way the platform's command line keeps one word). What does not fit
-// is cut off.
+// The author's command, with the words given after "--" on the command line appended as
+// further arguments (each already written the way the platform's command line keeps one
+// word). The line is as long as the two: cutting it could drop a word or part of one.
 uint16_t RunAuthorCommand() {
   if (!sfx.commandArguments) return RunCommand(sfx.command);
-  char* line = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, COMMAND_LINE_SIZE));
-  if (!line) return RunCommand(sfx.command);
-  lstrcpyn(line, sfx.command, COMMAND_LINE_SIZE);
-  int length = lstrlen(line);
+  size_t length = static_cast<size_t>(lstrlen(sfx.command));
+  size_t size = length + 1 + static_cast<size_t>(lstrlen(sfx.commandArguments)) + 1;
+  char* line = static_cast<char*>(LocalAlloc(LMEM_ZEROINIT, size));
+  if (!line) ShowFatal(noMemoryText);
+  lstrcpyn(line, sfx.command, static_cast<int>(size));
   line[length] = ' ';
-  lstrcpyn(line + length + 1, sfx.commandArguments, COMMAND_LINE_SIZE - length - 1);
+  lstrcpyn(line + length + 1, sfx.commandArguments, static_cast<int>(size - length - 1));
   uint16_t started = RunCommand(line);
   LocalFree(line);
   return started;

@@ -204,6 +204,24 @@ TEST_F(SetupSwitches, ArgumentsAfterTwoDashesReachTheCommand) {
             "[--prefix]\n[/opt/two words]\n[two words]\n[it's \"quoted\"]\n[$HOME]\n[]\n[a\\b]\n[--list]\n");
 }
 
+// Words after "--" that make the command line longer than any fixed line reach the
+// command whole, the last one included.
+TEST_F(SetupSwitches, LongArgumentsAfterTwoDashesReachTheCommandWhole) {
+  ASSERT_EQ(Pack("--folder " + ShellQuote(out()) + " --run ./app/setup.sh").status, 0);
+  std::string words, expected;
+  for (int i = 0; i < 400; ++i) {
+    std::string word = "word-" + std::to_string(i) + (i % 7 == 0 ? " and blanks" : "");
+    words += " " + ShellQuote(word);
+    expected += "[" + word + "]\n";
+  }
+  words += " --dry-run";
+  expected += "[--dry-run]\n";
+  ASSERT_GT(words.size(), 4000u);
+  Outcome run = Run("/AUTO --" + words);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(out() + "/args.txt"), expected);
+}
+
 // The command that cannot start: the message, and on the line after it the system's reason.
 TEST_F(SetupSwitches, CommandThatCannotStartGivesTheReason) {
   ASSERT_EQ(Pack("--no-run-check --folder " + ShellQuote(out()) + " --run ./app/missing.sh").status, 0);
