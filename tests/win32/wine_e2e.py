@@ -144,18 +144,15 @@ def box_texts(log):
 
 
 def extract_typing(exe, out, password):
-    """/AUTO with the password typed into the password dialog, as a user would. The
-    program runs in Wine's own desktop window, which takes the keys once the pointer is
-    over it."""
+    """/AUTO with the password typed into the password dialog, as a user would: once the
+    dialog is shown and has the keyboard focus."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "prefix"), WINEDEBUG="-all")
     target = "Z:" + out.replace("/", "\\")
-    p = subprocess.Popen([WINE, "explorer", "/desktop=e2e,800x600", exe, "/AUTO", target], env=env,
+    p = subprocess.Popen([WINE, exe, "/AUTO", target], env=env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(8)
-    subprocess.run(["xdotool", "mousemove", "5", "5"])
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "type", "--delay", "50", password])
-    subprocess.run(["xdotool", "key", "Return"])
+    if focus_window(PASSWORD_TITLE, 60):
+        subprocess.run(["xdotool", "type", "--delay", "50", password])
+        subprocess.run(["xdotool", "key", "Return"])
     return end_status(p, 60)
 
 
@@ -225,6 +222,7 @@ def about_and_close():
 
 MAIN_TITLE = r"^Ferrox Self-Extractor \[setup\.exe\]$"
 BOX_TITLE = r"^Ferrox Self-Extractor$"
+PASSWORD_TITLE = r"^Ferrox Self-Extractor - Password$"
 
 
 def wait_until(condition, timeout=30):
@@ -244,13 +242,13 @@ def box_windows():
     return r.stdout.decode().split()
 
 
-def wait_for_main_dialog(timeout=40):
-    """Waits until the main dialog is shown, then gives it the keyboard focus and the
+def focus_window(title, timeout=40):
+    """Waits until a window of that title is shown, then gives it the keyboard focus and the
     pointer: without a window manager the keys otherwise go where the pointer happens to be,
-    and a key sent before the dialog is up is lost."""
+    and a key sent before the window is up is lost."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", MAIN_TITLE],
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         ids = r.stdout.decode().split()
         if ids:
@@ -261,6 +259,11 @@ def wait_for_main_dialog(timeout=40):
                               .stdout.decode().strip() == ids[0], 10)
         time.sleep(0.5)
     return False
+
+
+def wait_for_main_dialog(timeout=40):
+    """Waits until the main dialog is shown and has the keyboard focus."""
+    return focus_window(MAIN_TITLE, timeout)
 
 
 class BoxWatch:
@@ -1651,8 +1654,6 @@ def main():
         zip64()
         if MKSFX_EXE:
             mksfx_exe()
-        # Before the runs in Wine's desktop window: after those, the boxes of a plain run
-        # were seen not to get the keys.
         damaged()
         setup_switches()
         about_and_close()
