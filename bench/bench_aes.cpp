@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,23 +37,6 @@ uint64_t TreeBytes(const std::string& root) {
   return total;
 }
 
-// Up to size bytes of the regular files below root whose names hold suffix, joined.
-void WriteJoined(const std::string& path, const std::string& root, const std::string& suffix, uint64_t size) {
-  std::ofstream out(path, std::ios::binary);
-  uint64_t written = 0;
-  while (written < size) {
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (!entry.is_regular_file() || entry.path().string().find(suffix) == std::string::npos) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (bytes.size() > size - written) bytes.resize(size - written);
-      out << bytes;
-      written += bytes.size();
-      if (written >= size) break;
-    }
-  }
-}
-
 std::vector<Archive>& Archives() {
   static std::vector<Archive> archives;
   if (!archives.empty()) return archives;
@@ -63,11 +45,7 @@ std::vector<Archive>& Archives() {
   Scratch() = pattern;
   const std::string s = Scratch();
   std::string large = s + "/large";
-  fs::create_directories(large);
-  WriteJoined(large + "/text1.txt", "/usr/include", ".h", 60u << 20);
-  WriteJoined(large + "/text2.txt", "/usr/share", ".txt", 40u << 20);
-  WriteJoined(large + "/binary1.bin", "/usr/lib/x86_64-linux-gnu", ".so", 60u << 20);
-  WriteJoined(large + "/binary2.bin", "/usr/bin", "", 40u << 20);
+  MakeLargeFiles(large);
   // /usr/include with its links made files: 7zz refuses the links that climb out of a folder.
   if (Shell("cp -rL /usr/include " + s + "/include") != 0) std::abort();
   archives = {{"small_files", s + "/small.sfx", s + "/small-aes.sfx", TreeBytes(s + "/include")},
@@ -90,21 +68,8 @@ std::string OutputFolder() { return Scratch() + "/out"; }
 void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
   const Archive& archive = Archives()[static_cast<size_t>(state.range(0))];
   state.SetLabel(archive.name);
-  std::string command = commandTemplate;
-  for (size_t at; (at = command.find("{p}")) != std::string::npos;) command.replace(at, 3, archive.plain);
-  for (size_t at; (at = command.find("{a}")) != std::string::npos;) command.replace(at, 3, archive.aes);
-  for (size_t at; (at = command.find("{o}")) != std::string::npos;) command.replace(at, 3, OutputFolder());
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(OutputFolder());
-    fs::create_directories(OutputFolder());
-    state.ResumeTiming();
-    if (Shell(command) != 0) {
-      state.SkipWithError(("failed: " + command).c_str());
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.bytes));
+  TimeCommand(state, FillIn(commandTemplate, {{"p", archive.plain}, {"a", archive.aes}, {"o", OutputFolder()}}),
+              OutputFolder(), archive.bytes);
 }
 
 void BM_StubPlain(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {p} /AUTO {o} < /dev/null"); }

@@ -85,21 +85,8 @@ std::string OutputFolder() { return Scratch() + "/out"; }
 void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
   const Entry& entry = Entries()[static_cast<size_t>(state.range(0))];
   state.SetLabel(entry.name);
-  std::string command = commandTemplate;
-  for (size_t at; (at = command.find("{s}")) != std::string::npos;) command.replace(at, 3, entry.packed);
-  for (size_t at; (at = command.find("{o}")) != std::string::npos;) command.replace(at, 3, OutputFolder());
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(OutputFolder());
-    fs::create_directories(OutputFolder());
-    state.ResumeTiming();
-    if (Shell(command) != 0) {
-      state.SkipWithError(("failed: " + command).c_str());
-      break;
-    }
-  }
-  fs::remove_all(OutputFolder());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * entry.bytes));
+  TimeCommand(state, FillIn(commandTemplate, {{"s", entry.packed}, {"o", OutputFolder()}}), OutputFolder(),
+              entry.bytes);
 }
 
 void BM_Stub(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {s} /AUTO {o} < /dev/null"); }

@@ -15,6 +15,31 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string FillIn(std::string command, const std::map<std::string, std::string>& values) {
+  for (const auto& [key, value] : values) {
+    std::string mark = "{" + key + "}";
+    for (size_t at; (at = command.find(mark)) != std::string::npos;) command.replace(at, mark.size(), value);
+  }
+  return command;
+}
+
+void TimeCommand(benchmark::State& state, const std::string& command, const std::string& output,
+                 uint64_t bytes) {
+  namespace fs = std::filesystem;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(output);
+    fs::create_directories(output);
+    state.ResumeTiming();
+    if (Shell(command) != 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      break;
+    }
+  }
+  fs::remove_all(output);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 namespace {
 
 // Up to size bytes of the regular files below root whose paths hold suffix, joined and

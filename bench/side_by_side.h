@@ -13,6 +13,15 @@
 // The exit status of command run by the shell; -1 when it did not end normally.
 int Shell(const std::string& command);
 
+// command with every "{key}" replaced by values' entry for key.
+std::string FillIn(std::string command, const std::map<std::string, std::string>& values);
+
+// Times command, run by the shell, once per iteration of state: output is emptied and made
+// again, untimed, before each run, and removed after the last. bytes is what one run
+// unpacks; a failing command ends the benchmark with an error.
+void TimeCommand(benchmark::State& state, const std::string& command, const std::string& output,
+                 uint64_t bytes);
+
 // The large files of both benchmarks, made in folder: about 200 MB in four files, text
 // (headers, documentation) and binary (libraries, programs) joined from what the machine
 // holds.
