@@ -105,6 +105,37 @@ class X11EndToEnd : public ::testing::Test {
     return WaitUntil([&] { return white() == all; });
   }
 
+  // The pixels of window itself (no frame) as a PNG file, once it has the focus and is
+  // drawn: two pictures in a row alike, with some text on them.
+  bool Photograph(const std::string& window, const std::string& png) {
+    if (!display_->WaitForFocus(window)) return false;
+    std::string before;
+    return WaitUntil([&] {
+      int status = -1;
+      display_->Run("xwd -id " + window + " -silent | convert xwd:- " + ShellQuote(png), &status);
+      std::string now = status == 0 ? ReadFile(png) : "";
+      bool same = !now.empty() && now == before && display_->CountPixels(window, "#000000") > 0;
+      before = now;
+      return same;
+    });
+  }
+  // How many pixels two pictures of one size differ in; -1 for pictures not comparable.
+  int DifferingPixels(const std::string& first, const std::string& second) {
+    int status = -1;
+    std::string out = display_->Run("compare -metric AE " + ShellQuote(first) + " " +
+                                        ShellQuote(second) + " null:",
+                                    &status);
+    return status == 0 || status == 1 ? static_cast<int>(std::atof(out.c_str())) : -1;
+  }
+  // How many pixels of the picture have a colour (saturation over a half), not a grey.
+  int ColouredPixels(const std::string& png) {
+    return std::atoi(display_
+                         ->Run("convert " + ShellQuote(png) +
+                               " -colorspace HSL -channel G -separate +channel -threshold 50% "
+                               "-format '%[fx:round(mean*w*h)]' info:")
+                         .c_str());
+  }
+
   // Clicks the main dialog at a point given in dialog units.
   void ClickUnits(const std::string& main, int x, int y) {
     XDisplay::Geometry g = display_->GeometryOf(main);
@@ -503,6 +534,100 @@ TEST_F(X11EndToEnd, TextStaysInsideItsControl) {
   EXPECT_EQ(display_->CountPixels(main, "#000000", left, top, right - left, bottom - top), 0);
   display_->Keys("Escape");
   EXPECT_EQ(ExitCode(), 1) << Output();
+}
+
+// Characters the dialog font lacks are drawn from fonts that have them, in the intro, the
+// folder field and the overwrite question's file name. Each case is run with two texts
+// of as many characters of the same widths: were they drawn as the missing glyph's box,
+// the two runs would look the same pixel for pixel. Emoji come in colour.
+TEST_F(X11EndToEnd, CharactersTheDialogFontLacksComeFromFontsThatHaveThem) {
+  struct {
+    const char* name;
+    std::string texts[2];
+  } cases[] = {
+      {"cjk", {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"}},
+      {"emoji", {"\xF0\x9F\x8E\x89\xF0\x9F\x9A\x80", "\xF0\x9F\x93\xA6\xF0\x9F\x94\x91"}},
+      {"greek-cyrillic", {"\xCE\xB1\xCE\xB2\xCE\xB3 \xD0\x96\xD1\x83\xD0\xBA",
+                          "\xCE\xB4\xCE\xB5\xCE\xB6 \xD0\x94\xD0\xBE\xD0\xBC"}},
+  };
+  const char* windows[] = {"intro", "main", "question"};
+  int coloured[std::size(cases)][std::size(windows)] = {};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    for (int run = 0; run < 2; ++run) {
+      const std::string& text = cases[k].texts[run];
+      std::string shots[3];
+      for (size_t w = 0; w < 3; ++w)
+        shots[w] = Shot(std::string("fallback-") + cases[k].name + "-" + windows[w] + "-" +
+                        std::to_string(run));
+      SCOPED_TRACE(shots[0]);
+      WriteFile(dir_.file(text + ".txt"), "new\n");
+      std::string folder = dir_.file("out-" + text);
+      std::filesystem::create_directories(folder);
+      WriteFile(folder + "/" + text + ".txt", "kept\n");
+      CommandResult made = RunCapture(
+          "cd " + ShellQuote(dir_.path()) + " && " + ShellQuote(MksfxPath()) +
+          " -o setup.sfx --folder " + ShellQuote(folder) + " --intro " +
+          ShellQuote("Intro: " + text + ".") + " " + ShellQuote(text + ".txt"));
+      ASSERT_EQ(made.status, 0) << made.output;
+      Start();
+      std::string intro = display_->WaitForWindow(pid_, kBoxTitle);
+      ASSERT_FALSE(intro.empty()) << Output();
+      ASSERT_TRUE(Photograph(intro, shots[0]));
+      display_->Keys("Return");
+      std::string main = MainDialog();
+      ASSERT_FALSE(main.empty());
+      ASSERT_TRUE(Photograph(main, shots[1]));
+      display_->Keys("Return");
+      std::string question = display_->WaitForWindow(pid_, kBoxTitle);
+      ASSERT_FALSE(question.empty());
+      ASSERT_TRUE(Photograph(question, shots[2]));
+      display_->Type("n");
+      ASSERT_TRUE(display_->WaitForGone(pid_, question));
+      std::string report = display_->WaitForWindow(pid_, kBoxTitle);
+      ASSERT_FALSE(report.empty());
+      ASSERT_TRUE(display_->WaitForFocus(report));
+      display_->Keys("Return");
+      ASSERT_TRUE(display_->WaitForNoWindow(pid_, kBoxTitle));
+      display_->Keys("Escape");
+      EXPECT_EQ(ExitCode(), 0) << Output();
+      EXPECT_EQ(ReadFile(folder + "/" + text + ".txt"), "kept\n");
+      Forget();
+      if (run == 1)
+        for (size_t w = 0; w < 3; ++w) {
+          std::string first = shots[w];
+          first.replace(first.size() - 5, 1, "0");
+          EXPECT_GT(DifferingPixels(first, shots[w]), 20) << windows[w];
+          coloured[k][w] = ColouredPixels(shots[w]);
+        }
+    }
+  }
+  // The emoji's colours, beyond what the same box shows with CJK text (the main dialog's
+  // selected folder is blue, as wide as its text).
+  for (size_t w : {0, 2}) EXPECT_GT(coloured[1][w], coloured[0][w] + 20) << windows[w];
+}
+
+// With the server's core fonts only, Greek and Cyrillic are drawn from a font with Unicode
+// characters: the intro differs from one with as many '?' in their place.
+TEST_F(X11EndToEnd, CoreFontsDrawGreekAndCyrillic) {
+  const std::string texts[] = {
+      "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+      "????? ??????"};
+  std::string shots[2];
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    MakeSfx("alpha.txt", "--intro " + ShellQuote(texts[run]));
+    Start("FERROX_XFT_LIBRARY=libXft-not-installed.so.2");
+    std::string intro = display_->WaitForWindow(pid_, kBoxTitle);
+    ASSERT_FALSE(intro.empty()) << Output();
+    shots[run] = Shot("core-fonts-intro-" + std::to_string(run));
+    ASSERT_TRUE(Photograph(intro, shots[run]));
+    display_->Keys("Return");
+    ASSERT_FALSE(MainDialog().empty());
+    display_->Keys("Escape");
+    EXPECT_EQ(ExitCode(), 1) << Output();
+    Forget();
+  }
+  EXPECT_GT(DifferingPixels(shots[0], shots[1]), 20);
 }
 
 // A click in the folder field puts the caret where it clicked: past the text's end, typed

@@ -56,6 +56,20 @@ TEST(XText, ShownCharactersReplaceWhatCouldHideOrTurnText) {
   EXPECT_EQ(CharacterIndexAt("\xC3\xA9z", 3), 2);
 }
 
+TEST(XText, DecodingGivesBackWhatWasEncoded) {
+  for (unsigned c : {0x41u, 0x7Fu, 0x80u, 0xE9u, 0x7FFu, 0x800u, 0x20ACu, 0xFFFDu, 0x10000u,
+                     0x1F389u, 0x10FFFFu}) {
+    char bytes[5] = "xxxx";
+    int length = EncodeUtf8(c, bytes);
+    unsigned decoded = 0;
+    EXPECT_EQ(DecodeUtf8(std::string_view(bytes, 5), 0, &decoded), length) << std::hex << c;
+    EXPECT_EQ(decoded, c);
+  }
+  unsigned second = 0;
+  EXPECT_EQ(DecodeUtf8("a\xE6\x97\xA5", 1, &second), 3);
+  EXPECT_EQ(second, 0x65E5u);
+}
+
 // What a keysym types, as a string.
 std::string Typed(KeySym keysym) {
   char bytes[4];
@@ -95,7 +109,7 @@ class XFontTest : public WindowTest {
     }
     delete fonts_;
     if (display_) X().XCloseDisplay(display_);
-    if (X().FcFini) X().FcFini();
+    if (X().hasXft) X().FcFini();
     delete server_;
     fonts_ = nullptr;
     display_ = nullptr;
@@ -160,6 +174,42 @@ TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
   // Not one pixel is too few: the width the text needs keeps it on one line.
   EXPECT_EQ(WrapToWidth("hello world", width, font()).size(), 1u);
   EXPECT_EQ(WrapToWidth("hello world", width - 1, font()).size(), 2u);
+}
+
+// A character the dialog font lacks is measured in a font that has it, the one it is drawn
+// in: CJK and emoji in fonts of their own (opened once), Latin and Greek in the dialog
+// font; a text of several runs is as wide as its runs together.
+TEST_F(XFontTest, CharactersTheFontLacksAreMeasuredInFontsThatHaveThem) {
+  if (!font().xft()) GTEST_SKIP() << "core fonts only";
+  struct {
+    const char* name;
+    std::string text;
+    bool inDialogFont;
+  } cases[] = {
+      {"latin", "Aa", true},
+      {"greek", "\xCE\xB1\xCE\xB2", true},
+      {"cjk", "\xE6\x97\xA5\xE6\x9C\xAC", false},
+      {"emoji", "\xF0\x9F\x8E\x89\xF0\x9F\x9A\x80", false},
+  };
+  int sum = 0;
+  std::string all;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned first = 0;
+    DecodeUtf8(c.text, 0, &first);
+    XftFont* own = font().FontFor(first);
+    EXPECT_TRUE(X().XftCharExists(display_, own, first)) << "the missing glyph's box";
+    EXPECT_EQ(own == font().xft(), c.inDialogFont);
+    EXPECT_EQ(font().FontFor(first), own);
+    XGlyphInfo extents{};
+    X().XftTextExtentsUtf8(display_, own, reinterpret_cast<const FcChar8*>(c.text.data()),
+                           static_cast<int>(c.text.size()), &extents);
+    EXPECT_EQ(font().Width(c.text), extents.xOff);
+    sum += extents.xOff;
+    all += c.text;
+  }
+  EXPECT_EQ(font().Width(all), sum);
+  EXPECT_NE(font().FontFor(0x65E5), font().FontFor(0x1F389));
 }
 
 // The X front end's room for a message box's icon at the test's scale.

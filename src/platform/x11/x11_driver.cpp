@@ -566,7 +566,7 @@ void Stop() {
   if (state.inputMethod) X().XCloseIM(state.inputMethod);
   X().XCloseDisplay(state.display);
   // With the display closed Xft holds no font any more: fontconfig can let go of all.
-  if (X().FcFini) X().FcFini();
+  if (X().hasXft) X().FcFini();
   state = XState{};
 }
 

@@ -12,9 +12,13 @@ namespace {
 
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-// Core fonts to try, nearest to the classic dialog font first; "fixed" is on every server.
-// Each name is a pattern of the weight and the size, one after the other.
+// Core fonts to try: those with Unicode characters first, so that Greek or Cyrillic is
+// not drawn as '?' only because Latin-1 came first; among them and then among the Latin-1
+// ones, nearest to the classic dialog font first; "fixed" is on every server. Each name is
+// a pattern of the weight and the size, one after the other.
 constexpr char kCoreFonts[] =
+    "-*-helvetica-%s-r-normal--%d-*-*-*-p-*-iso10646-1\0"
+    "-misc-fixed-%s-r-*--13-*-*-*-*-*-iso10646-1\0"
     "-*-helvetica-%s-r-normal--%d-*-*-*-p-*-iso8859-1\0"
     "-*-*-%s-r-normal--%d-*-*-*-p-*-iso8859-1\0"
     "-misc-fixed-%s-r-*--13-*-*-*-*-*-iso8859-1\0"
@@ -28,6 +32,22 @@ XFontStruct* LoadCoreFont(Display* display, int pixelSize, bool bold) {
     if (XFontStruct* font = X().XLoadQueryFont(display, name)) return font;
   }
   return nullptr;
+}
+
+// Whether the core font has character c: in its rows and columns, and with metrics (the
+// server gives a character the font lacks all of them zero). A font of one row (Latin-1)
+// has none past U+00FF, and no core font one past U+FFFF.
+bool HasCharacter(const XFontStruct* font, unsigned c) {
+  unsigned row = c >> 8, column = c & 0xFF;
+  if (row < font->min_byte1 || row > font->max_byte1 || column < font->min_char_or_byte2 ||
+      column > font->max_char_or_byte2)
+    return false;
+  if (!font->per_char) return true;
+  const XCharStruct& m =
+      font->per_char[(row - font->min_byte1) *
+                         (font->max_char_or_byte2 - font->min_char_or_byte2 + 1) +
+                     column - font->min_char_or_byte2];
+  return m.width || m.lbearing || m.rbearing || m.ascent || m.descent;
 }
 
 // A colour channel of 0xRRGGBB (shift 16, 8, 0) in the 16 bits that X takes.
@@ -53,10 +73,16 @@ std::string ToLatin1(std::string_view utf8) {
 bool DialogFont::Open(Display* display, int screen, int pixelSize, bool bold) {
   display_ = display;
   if (X().hasXft) {
-    char pattern[96];
-    std::snprintf(pattern, sizeof pattern, "sans-serif:pixelsize=%d%s", pixelSize,
+    char name[96];
+    std::snprintf(name, sizeof name, "sans-serif:pixelsize=%d%s", pixelSize,
                   bold ? ":weight=bold" : "");
-    xft_ = X().XftFontOpenName(display, screen, pattern);
+    xft_ = X().XftFontOpenName(display, screen, name);
+    // The pattern completed as Xft completes it to open a font: what the fonts for the
+    // characters this one lacks are sorted by.
+    if (xft_ && (pattern_ = X().FcNameParse(reinterpret_cast<const FcChar8*>(name)))) {
+      X().FcConfigSubstitute(nullptr, pattern_, FcMatchPattern);
+      X().XftDefaultSubstitute(display, screen, pattern_);
+    }
   }
   if (xft_) {
     ascent_ = xft_->ascent;
@@ -73,25 +99,91 @@ bool DialogFont::Open(Display* display, int screen, int pixelSize, bool bold) {
 }
 
 void DialogFont::Close(Display* display) {
+  while (fallbackCount_ > 0) X().XftFontClose(display, fallbacks_[--fallbackCount_]);
+  if (sorted_) X().FcFontSetDestroy(sorted_);
+  if (pattern_) X().FcPatternDestroy(pattern_);
   if (xft_) X().XftFontClose(display, xft_);
   if (core_) X().XFreeFont(display, core_);
+  sorted_ = nullptr;
+  pattern_ = nullptr;
+  listed_ = false;
   xft_ = nullptr;
   core_ = nullptr;
 }
 
 std::string DialogFont::Bytes(std::string_view utf8) const {
-  return xft_ ? ShowText(utf8).text : ToLatin1(utf8);
+  std::string shown = ShowText(utf8).text;
+  if (xft_) return shown;
+  std::string pairs;
+  for (size_t pos = 0; pos < shown.size();) {
+    unsigned c;
+    pos += DecodeUtf8(shown, pos, &c);
+    if (!HasCharacter(core_, c)) c = '?';
+    pairs += static_cast<char>(c >> 8);
+    pairs += static_cast<char>(c & 0xFF);
+  }
+  return pairs;
+}
+
+XftFont* DialogFont::FontFor(unsigned c) const {
+  if (X().XftCharExists(display_, xft_, c)) return xft_;
+  for (int i = 0; i < fallbackCount_; ++i)
+    if (X().XftCharExists(display_, fallbacks_[i], c)) return fallbacks_[i];
+  if (!listed_ && pattern_) {
+    listed_ = true;
+    FcResult result;
+    // Trimmed: a font that adds no character to those before it is left out.
+    sorted_ = X().FcFontSort(nullptr, pattern_, FcTrue, nullptr, &result);
+  }
+  if (!sorted_ || fallbackCount_ == FALLBACKS) return xft_;
+  for (int i = 0; i < sorted_->nfont; ++i) {
+    FcCharSet* characters;
+    if (X().FcPatternGetCharSet(sorted_->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
+        !X().FcCharSetHasChar(characters, c))
+      continue;
+    FcPattern* chosen = X().FcFontRenderPrepare(nullptr, pattern_, sorted_->fonts[i]);
+    // A font that opens owns its pattern.
+    XftFont* font = chosen ? X().XftFontOpenPattern(display_, chosen) : nullptr;
+    if (!font) {
+      if (chosen) X().FcPatternDestroy(chosen);
+      break;
+    }
+    return fallbacks_[fallbackCount_++] = font;
+  }
+  return xft_;
+}
+
+int DialogFont::Runs(std::string_view utf8, XftDraw* draw, const XftColor* ink, int x,
+                     int y) const {
+  std::string shown = ShowText(utf8).text;
+  int start = x;
+  for (size_t pos = 0, end; pos < shown.size(); pos = end) {
+    // The run: the characters from pos on that one font draws.
+    XftFont* font = nullptr;
+    for (end = pos; end < shown.size();) {
+      unsigned c;
+      int length = DecodeUtf8(shown, end, &c);
+      XftFont* own = FontFor(c);
+      if (font && own != font) break;
+      font = own;
+      end += length;
+    }
+    auto bytes = reinterpret_cast<const FcChar8*>(shown.data() + pos);
+    int length = static_cast<int>(end - pos);
+    if (draw) X().XftDrawStringUtf8(draw, ink, font, x, y, bytes, length);
+    XGlyphInfo extents{};
+    X().XftTextExtentsUtf8(display_, font, bytes, length, &extents);
+    x += extents.xOff;
+  }
+  return x - start;
 }
 
 int DialogFont::Width(std::string_view utf8) const {
-  if (utf8.empty() || (!xft_ && !core_)) return 0;
-  std::string bytes = Bytes(utf8);
-  int length = static_cast<int>(bytes.size());
-  if (!xft_) return X().XTextWidth(core_, bytes.data(), length);
-  XGlyphInfo extents{};
-  X().XftTextExtentsUtf8(display_, xft_, reinterpret_cast<const FcChar8*>(bytes.data()), length,
-                         &extents);
-  return extents.xOff;
+  if (xft_) return Runs(utf8);
+  if (!core_) return 0;
+  std::string pairs = Bytes(utf8);
+  return X().XTextWidth16(core_, reinterpret_cast<const XChar2b*>(pairs.data()),
+                          static_cast<int>(pairs.size() / 2));
 }
 
 Canvas::Canvas(Display* display, int screen, Drawable target)
@@ -201,18 +293,16 @@ void Canvas::Ellipse(int x, int y, int width, int height, Rgb colour, bool fille
 
 void Canvas::Text(const DialogFont& font, int x, int y, std::string_view utf8, Rgb colour) {
   if (utf8.empty() || !(font.xft() ? draw_ != nullptr : font.core() != nullptr)) return;
-  std::string bytes = font.Bytes(utf8);
-  int length = static_cast<int>(bytes.size());
   y += font.ascent();
   if (font.xft()) {
-    if (XftColor* ink = FontColour(colour))
-      X().XftDrawStringUtf8(draw_, ink, font.xft(), x, y,
-                            reinterpret_cast<const FcChar8*>(bytes.data()), length);
+    if (XftColor* ink = FontColour(colour)) font.Runs(utf8, draw_, ink, x, y);
     return;
   }
+  std::string pairs = font.Bytes(utf8);
   Ink(colour);
   X().XSetFont(display_, gc_, font.core()->fid);
-  X().XDrawString(display_, target_, gc_, x, y, bytes.data(), length);
+  X().XDrawString16(display_, target_, gc_, x, y, reinterpret_cast<const XChar2b*>(pairs.data()),
+                    static_cast<int>(pairs.size() / 2));
 }
 
 void Canvas::Clip(int x, int y, int width, int height) {

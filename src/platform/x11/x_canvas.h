@@ -1,8 +1,10 @@
 // Drawing for the X front end: the dialog font and a canvas of filled rectangles, lines,
 // polygons, ellipses and text on one drawable.
 //
-// Text goes through Xft (antialiased, any UTF-8 character the fonts have) when it loaded,
-// else through a core font of the server (Latin-1; other characters show as '?').
+// Text goes through Xft (antialiased) when it loaded: a character the dialog font lacks
+// comes from the font fontconfig picks for it, and each run of characters is measured and
+// drawn in its own font. Else it goes through a core font of the server, one with Unicode
+// characters (iso10646-1) where there is one; what the font lacks shows as '?'.
 // Colours are 0xRRGGBB. Every coordinate is in pixels of the drawable.
 #pragma once
 
@@ -30,14 +32,29 @@ class DialogFont {
 
   XftFont* xft() const { return xft_; }
   XFontStruct* core() const { return core_; }
-  // What this font draws for utf8: its shown characters, in Latin-1 for a core font.
+  // What this font draws for utf8: its shown characters, for a core font as XChar2b (two
+  // bytes each, '?' for each character the font lacks).
   std::string Bytes(std::string_view utf8) const;
+  // The Xft font that draws character c: this one when it has c, else the first of the
+  // fonts fontconfig lists for this one's pattern that has it, opened when first needed
+  // (FALLBACKS at most); this one (its missing glyph) where none is found.
+  XftFont* FontFor(unsigned c) const;
+  // Xft text: the width of utf8, measured run by run in the font of each run; with draw,
+  // each run is drawn too, in ink, from x on the baseline y.
+  int Runs(std::string_view utf8, XftDraw* draw = nullptr, const XftColor* ink = nullptr,
+           int x = 0, int y = 0) const;
 
  private:
+  static constexpr int FALLBACKS = 8;
   Display* display_ = nullptr;
   XftFont* xft_ = nullptr;
   XFontStruct* core_ = nullptr;
   int ascent_ = 0, descent_ = 0, averageWidth_ = 0;
+  FcPattern* pattern_ = nullptr;         // what this font was asked for, completed
+  mutable FcFontSet* sorted_ = nullptr;  // the fonts nearest to it, listed when first needed
+  mutable bool listed_ = false;
+  mutable XftFont* fallbacks_[FALLBACKS] = {};
+  mutable int fallbackCount_ = 0;
 };
 
 // Latin-1 bytes for a core font: characters beyond it become '?'.

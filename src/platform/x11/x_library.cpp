@@ -57,14 +57,12 @@ bool LoadXLibrary() {
     dlclose(xlib);
     return false;
   }
-  // Xft brings fontconfig and FreeType in as its own dependencies.
+  // Xft brings fontconfig and FreeType in as its own dependencies: dlsym on its handle
+  // finds their functions too.
   if (void* xft = dlopen(LibraryName("FERROX_XFT_LIBRARY", "libXft.so.2"), RTLD_NOW | RTLD_LOCAL)) {
     library.hasXft = Resolve(xft, kXftNames, kXftOffsets, std::size(kXftOffsets));
     if (!library.hasXft) dlclose(xft);
   }
-  if (library.hasXft)
-    if (void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
-      library.FcFini = reinterpret_cast<void (*)()>(dlsym(fontconfig, "FcFini"));
   loaded = 1;
   return true;
 }

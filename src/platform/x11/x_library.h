@@ -22,26 +22,28 @@ namespace x11 {
   F(XSetLineAttributes) F(XDrawLine) F(XFillRectangle) F(XFillPolygon) F(XFillArc)           \
   F(XDrawArc) F(XDrawLines) F(XCreatePixmap) F(XFreePixmap) F(XCopyArea)                     \
   F(XSetClipRectangles) F(XSetClipMask) F(XLoadQueryFont) F(XFreeFont) F(XSetFont)           \
-  F(XDrawString) F(XTextWidth) F(XAllocColor) F(XPending) F(XNextEvent) F(XLookupString)     \
+  F(XDrawString16) F(XTextWidth16) F(XAllocColor) F(XPending) F(XNextEvent) F(XLookupString)     \
   F(XFlush) F(XSetInputFocus) F(XRaiseWindow) F(XCreateFontCursor) F(XDefineCursor)          \
   F(XFreeCursor) F(XConvertSelection) F(XGetWindowProperty) F(XSetIOErrorHandler)            \
   F(XSetErrorHandler) F(XGetDefault) F(XGetSelectionOwner) F(XRefreshKeyboardMapping)        \
   F(XDrawPoints) F(XOpenIM) F(XCloseIM) F(XCreateIC) F(XDestroyIC) F(XSetICFocus)            \
   F(Xutf8LookupString) F(XFilterEvent)
 
+// With fontconfig's, found through Xft's handle (Xft brings fontconfig in): what picks the
+// fonts for the characters the dialog font lacks, and FcFini, which frees its caches.
 #define FERROX_XFT_FUNCTIONS(F)                                                              \
   F(XftFontOpenName) F(XftFontClose) F(XftDrawCreate) F(XftDrawDestroy) F(XftDrawStringUtf8) \
   F(XftTextExtentsUtf8) F(XftColorAllocValue) F(XftColorFree) F(XftDrawSetClipRectangles)    \
-  F(XftDrawSetClip)
+  F(XftDrawSetClip) F(XftCharExists) F(XftFontOpenPattern) F(XftDefaultSubstitute)           \
+  F(FcNameParse) F(FcConfigSubstitute) F(FcFontSort) F(FcFontRenderPrepare)                  \
+  F(FcPatternGetCharSet) F(FcCharSetHasChar) F(FcFontSetDestroy) F(FcPatternDestroy) F(FcFini)
 
 #define FERROX_X_POINTER(name) decltype(&::name) name = nullptr;
 
 struct XLibrary {
   FERROX_XLIB_FUNCTIONS(FERROX_X_POINTER)
   FERROX_XFT_FUNCTIONS(FERROX_X_POINTER)
-  bool hasXft = false;  // every Xft pointer is set
-  // fontconfig's, which Xft brought in: frees its configuration and caches (null without).
-  void (*FcFini)() = nullptr;
+  bool hasXft = false;  // every Xft and fontconfig pointer is set
 };
 
 #undef FERROX_X_POINTER

@@ -69,4 +69,14 @@ int EncodeUtf8(unsigned c, char* out) {
   return more + 1;
 }
 
+int DecodeUtf8(std::string_view text, size_t pos, unsigned* codePoint) {
+  unsigned c = static_cast<unsigned char>(text[pos]);
+  // The count of continuation bytes, and the lead byte's bits of the value.
+  int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  c &= more ? 0x3Fu >> more : 0x7Fu;
+  for (int i = 1; i <= more; ++i) c = c << 6 | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  *codePoint = c;
+  return more + 1;
+}
+
 }  // namespace x11

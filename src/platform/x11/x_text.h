@@ -39,5 +39,8 @@ int CharacterIndexAt(std::string_view text, int offset);
 // The code point as UTF-8 into out (room for four bytes): the count of bytes written,
 // 0 for a value that is no character.
 int EncodeUtf8(unsigned codePoint, char* out);
+// The code point of the character at byte pos of valid UTF-8 (shown text) into codePoint:
+// the count of its bytes.
+int DecodeUtf8(std::string_view text, size_t pos, unsigned* codePoint);
 
 }  // namespace x11
