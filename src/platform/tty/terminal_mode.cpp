@@ -138,6 +138,24 @@ bool TerminalUsable() {
   return term && *term && std::strcmp(term, "dumb") != 0;
 }
 
+bool TerminalTakesUtf8() {
+  for (const char* name = "LC_ALL\0LC_CTYPE\0LANG\0"; *name; name += std::strlen(name) + 1) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    // The letters and digits of the value, lower case, hold "utf8".
+    char seen[4] = {};
+    for (; *value; ++value) {
+      char c = static_cast<char>(*value | 0x20);
+      if (*value == '-') continue;
+      std::memmove(seen, seen + 1, 3);
+      seen[3] = c;
+      if (std::memcmp(seen, "utf8", 4) == 0) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 bool EnterTerminal() {
   if (entered == 1) return true;
   if (!TerminalUsable()) return false;
