@@ -142,16 +142,15 @@ bool TerminalTakesUtf8() {
   for (const char* name = "LC_ALL\0LC_CTYPE\0LANG\0"; *name; name += std::strlen(name) + 1) {
     const char* value = std::getenv(name);
     if (!value || !*value) continue;
-    // The letters and digits of the value, lower case, hold "utf8".
-    char seen[4] = {};
-    for (; *value; ++value) {
-      char c = static_cast<char>(*value | 0x20);
+    // The value, in lower case and without its dashes, holds "utf8": matched counts the
+    // letters of it found so far in a row.
+    int matched = 0;
+    for (; *value && matched < 4; ++value) {
       if (*value == '-') continue;
-      std::memmove(seen, seen + 1, 3);
-      seen[3] = c;
-      if (std::memcmp(seen, "utf8", 4) == 0) return true;
+      char c = static_cast<char>(*value | 0x20);
+      matched = c == "utf8"[matched] ? matched + 1 : c == 'u';
     }
-    return false;
+    return matched == 4;
   }
   return false;
 }

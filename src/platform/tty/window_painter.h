@@ -3,11 +3,11 @@
 // Every visible top-level window is drawn from the back to the front: a frame with its
 // caption (in inverse video while it takes the keys, its frame then in double lines where
 // lines are drawn; faint, with faint contents, while a modal box covers it or it is
-// disabled), a close box "[X]" for a window with a system
-// menu, and its controls in the cells that LayoutControls gives them. A message box names
-// its icon in the caption. When a window is larger than the terminal, the view follows the
-// window that takes the keys and the control with the focus, and the edges where the
-// window goes on beyond the terminal carry '<', '>', '^' or 'v'.
+// disabled), a close box "[X]" for a window with a system menu, and its controls in the
+// cells that LayoutControls gives them. A message box names its icon in the caption.
+// When a window is larger than the terminal, the view follows the window that takes the
+// keys and the control with the focus, and the edges where the window goes on beyond the
+// terminal carry '<', '>', '^' or 'v'.
 #pragma once
 
 #include <string_view>

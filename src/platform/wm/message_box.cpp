@@ -2,10 +2,11 @@
 //
 // The text is a static control (id 0xFFFF, no prefixes), the buttons follow the MB_ type
 // in a row below it, the default button is the first or the one MB_DEFBUTTON2/3 names
-// and has the focus. A box is laid out for the screen it opens on and again, centred
-// again, whenever the screen changes size (FitMessageBox). Escape and the system Close answer IDCANCEL where there is a Cancel
+// and has the focus. Escape and the system Close answer IDCANCEL where there is a Cancel
 // button, IDOK in a box with OK alone, and nothing in a Yes/No box. With a test seam
-// installed every box is recorded there, and answerMessageBox may answer it unseen.
+// installed every box is recorded there, and answerMessageBox may answer it unseen. A box
+// is laid out for the screen it opens on, and again, centred again, whenever the screen
+// changes size (FitMessageBox).
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -84,8 +85,10 @@ void AddControl(DialogTemplate& box, int x, int y, int cx, int cy, int id, DWORD
 // Where the box would be taller than the screen, its margins shrink, to half and then to
 // none, so that its text shows whole as long as it can. On a screen of character cells a
 // push button is one row, and the box is one margin taller than that row, not than the
-// button's template height: one blank row above the buttons and one below.
-DialogTemplate BuildBox(const char* text, const char* caption, UINT style, int* margin) {
+// button's template height: one blank row above the buttons and one below. The margin
+// that the box got goes to *margin where it is asked for.
+DialogTemplate BuildBox(const char* text, const char* caption, UINT style,
+                        int* margin = nullptr) {
   DialogTemplate box;
   box.style = kBoxStyle;
   box.caption = caption ? caption : "Error";
@@ -119,7 +122,7 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style, int* 
     bodyHeight = std::max(lines * 8, iconHeight);
     if (m == 0 || 3 * m + bodyHeight + buttonHeight <= tallest) break;
   }
-  *margin = m;
+  if (margin) *margin = m;
   std::span<const ButtonSpec> buttons = ButtonsOf(style);
   int count = static_cast<int>(buttons.size());
   int buttonWidth = kButtonWidth;
@@ -213,7 +216,6 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     seam->messageBoxes.push_back(call);
     if (seam->answerMessageBox) return seam->answerMessageBox(call);
   }
-  int margin;
-  DialogTemplate box = BuildBox(text, caption, style, &margin);
+  DialogTemplate box = BuildBox(text, caption, style);
   return RunModalDialog(box, owner, MessageBoxProc, 0, true, style);
 }
