@@ -365,7 +365,7 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesItOnRelease) {
   int row = 0, column = -1;
   for (; std::getline(rows, line); ++row)
     if (size_t at = line.find("[ ] Overwrite"); at != std::string::npos) {
-      column = static_cast<int>(at) + 1;
+      column = Cells(line.substr(0, at)) + 1;  // in cells: a frame of line drawing is before it
       break;
     }
   ASSERT_GE(column, 0) << screen_;
@@ -414,7 +414,7 @@ TEST_F(TtyEndToEnd, FolderFieldSelectsByShiftKeysAndDoubleClick) {
   int row = 0, column = -1;
   for (; std::getline(rows, line); ++row)
     if (size_t at = line.find("new "); at != std::string::npos) {
-      column = static_cast<int>(at) + 1;
+      column = Cells(line.substr(0, at)) + 1;  // in cells: a frame of line drawing is before it
       break;
     }
   ASSERT_GE(column, 0) << screen_;
