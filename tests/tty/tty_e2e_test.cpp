@@ -153,9 +153,12 @@ std::vector<Frame> Captions(const CellRows& grid, const FrameGlyphs& glyphs) {
         ++right;
       if (right >= static_cast<int>(grid[row].size())) continue;
       Frame frame{left, row, right, -1};
-      for (int below = row + 1; below < static_cast<int>(grid.size()) && frame.bottom < 0; ++below)
-        if (At(grid, left, below) == glyphs.bottomLeft && At(grid, right, below) == glyphs.bottomRight)
+      for (int below = row + 1; below < static_cast<int>(grid.size()); ++below)
+        if (At(grid, left, below) == glyphs.bottomLeft &&
+            At(grid, right, below) == glyphs.bottomRight) {
           frame.bottom = below;
+          break;
+        }
       found.push_back(frame);
       left = right;
     }
@@ -828,8 +831,8 @@ TEST_F(TtyEndToEnd, FramesAreLineDrawingWhereTheLocaleSaysUtf8) {
     EXPECT_EQ(FrameFault(grid, box[0], *c.active), "") << screen_;
     EXPECT_TRUE(WordsInOrder(Inside(grid, box[0])[1], "This self-extracting Zip file")) << screen_;
     std::string attributes = term_->ScreenWithAttributes();
-    EXPECT_NE(attributes.find("\x1b[2m" + c.covered->topLeft + " Ferrox Self-Extractor [setup.sfx] " +
-                              c.covered->across),
+    EXPECT_NE(attributes.find("\x1b[2m" + c.covered->topLeft +
+                              " Ferrox Self-Extractor [setup.sfx] " + c.covered->across),
               std::string::npos)
         << attributes;
     EXPECT_EQ(At(grid, 10, 19), c.covered->bottomLeft) << screen_;

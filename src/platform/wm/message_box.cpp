@@ -155,33 +155,6 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style,
   return box;
 }
 
-}  // namespace
-
-// The box laid out again for the screen as it is now, from its own caption, text and
-// style: the window and each control take their new places, the icon its place at the
-// margin, and the box goes to the middle of the screen.
-void wm::FitMessageBox(HWND hwnd) {
-  Window* window = FindWindowRecord(hwnd);
-  Window* text = FindWindowRecord(GetDlgItem(hwnd, MESSAGE_BOX_TEXT_ID));
-  if (!window || !window->isMessageBox || !text) return;
-  int margin;
-  DialogTemplate box = BuildBox(text->text.c_str(), window->text.c_str(), window->boxStyle, &margin);
-  SetWindowPos(hwnd, nullptr, 0, 0, DialogUnitsToPixelsX(box.cx) + 2 * WM_FRAME_X,
-               DialogUnitsToPixelsY(box.cy) + 2 * WM_FRAME_Y, SWP_NOMOVE | SWP_NOACTIVATE);
-  for (const ControlTemplate& control : box.controls)
-    SetWindowPos(GetDlgItem(hwnd, control.id), nullptr, DialogUnitsToPixelsX(control.x),
-                 DialogUnitsToPixelsY(control.y), DialogUnitsToPixelsX(control.cx),
-                 DialogUnitsToPixelsY(control.cy), SWP_NOACTIVATE);
-  int iconWidth, iconHeight;
-  IconPixels(window->boxStyle, &iconWidth, &iconHeight);
-  int left = DialogUnitsToPixelsX(margin), top = DialogUnitsToPixelsY(margin);
-  if ((window = FindWindowRecord(hwnd)))
-    window->icon = iconWidth ? RECT{left, top, left + iconWidth, top + iconHeight} : RECT{};
-  CentreOnScreen(hwnd);
-}
-
-namespace {
-
 BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   Window* window = FindWindowRecord(hwnd);
   if (!window) return FALSE;
@@ -208,6 +181,30 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
 }
 
 }  // namespace
+
+// The box laid out again for the screen as it is now, from its own caption, text and
+// style: the window and each control take their new places, the icon its place at the
+// margin, and the box goes to the middle of the screen.
+void wm::FitMessageBox(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  Window* text = FindWindowRecord(GetDlgItem(hwnd, MESSAGE_BOX_TEXT_ID));
+  if (!window || !window->isMessageBox || !text) return;
+  int margin;
+  DialogTemplate box =
+      BuildBox(text->text.c_str(), window->text.c_str(), window->boxStyle, &margin);
+  SetWindowPos(hwnd, nullptr, 0, 0, DialogUnitsToPixelsX(box.cx) + 2 * WM_FRAME_X,
+               DialogUnitsToPixelsY(box.cy) + 2 * WM_FRAME_Y, SWP_NOMOVE | SWP_NOACTIVATE);
+  for (const ControlTemplate& control : box.controls)
+    SetWindowPos(GetDlgItem(hwnd, control.id), nullptr, DialogUnitsToPixelsX(control.x),
+                 DialogUnitsToPixelsY(control.y), DialogUnitsToPixelsX(control.cx),
+                 DialogUnitsToPixelsY(control.cy), SWP_NOACTIVATE);
+  int iconWidth, iconHeight;
+  IconPixels(window->boxStyle, &iconWidth, &iconHeight);
+  int left = DialogUnitsToPixelsX(margin), top = DialogUnitsToPixelsY(margin);
+  if ((window = FindWindowRecord(hwnd)))
+    window->icon = iconWidth ? RECT{left, top, left + iconWidth, top + iconHeight} : RECT{};
+  CentreOnScreen(hwnd);
+}
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   unwind_guard::EntryScope entry;
