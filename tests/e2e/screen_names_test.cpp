@@ -33,12 +33,15 @@ const std::vector<Name> kNames = {
 
 std::string Content(size_t entry) { return "entry " + std::to_string(entry) + "\n"; }
 
-// Whether text holds nothing a terminal would obey: printable ASCII, line ends and the
-// cent sign (every name here is ASCII apart from its controls and that sign).
+// Whether text holds nothing a terminal would obey: printable ASCII, line ends, the cent
+// sign (every name here is ASCII apart from its controls and that sign) and the frames'
+// line drawing (U+2500 to U+257F, in a terminal that takes UTF-8).
 bool OnlyPrintable(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (text.compare(i, 2, "\xc2\xa2") == 0) ++i;
+    else if (c == 0xE2 && i + 2 < text.size() && (text[i + 1] == '\x94' || text[i + 1] == '\x95'))
+      i += 2;
     else if (c != '\n' && (c < 0x20 || c >= 0x7F)) return false;
   }
   return true;

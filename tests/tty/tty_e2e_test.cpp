@@ -31,8 +31,14 @@ const std::string kStub = std::string(SFX_BUILD_DIR) + "/sfxstub";
 const std::string kMksfx = std::string(SFX_BUILD_DIR) + "/mksfx";
 
 // The words of text appear on the screen in this order, other words allowed in between
-// (a box drawn over the dialog has pieces of the dialog beside it on its rows).
-bool WordsInOrder(const std::string& screen, const std::string& text) {
+// (a box drawn over the dialog has pieces of the dialog beside it on its rows). Frames,
+// in ASCII or line drawing (U+2500 to U+257F), part words as blanks do.
+bool WordsInOrder(std::string screen, const std::string& text) {
+  for (size_t at = 0; (at = screen.find('\xE2', at)) != std::string::npos;)
+    if (at + 2 < screen.size() && (screen[at + 1] == '\x94' || screen[at + 1] == '\x95'))
+      screen.replace(at, 3, " ");
+    else
+      ++at;
   auto words = [](const std::string& s) {
     std::vector<std::string> out;
     std::string word;
@@ -85,6 +91,108 @@ int CellColumn(const std::string& row, const std::string& needle, size_t from = 
   return at == std::string::npos ? -1 : Cells(row.substr(0, at));
 }
 
+// A screen's rows as cells: each cell holds the character that starts in it (with the
+// marks joined to it), the right half of a wide character holds "".
+using CellRows = std::vector<std::vector<std::string>>;
+
+CellRows CellsOf(const std::string& screen) {
+  CellRows grid;
+  for (const std::string& row : Rows(screen)) {
+    std::vector<std::string> cells;
+    for (size_t pos = 0; pos < row.size();) {
+      size_t length = 1;
+      while (pos + length < row.size() && (row[pos + length] & 0xC0) == 0x80) ++length;
+      std::string character = row.substr(pos, length);
+      int width = Cells(character);
+      if (width == 0 && !cells.empty()) {
+        cells.back() += character;
+      } else {
+        cells.push_back(character);
+        if (width == 2) cells.push_back("");
+      }
+      pos += length;
+    }
+    grid.push_back(cells);
+  }
+  return grid;
+}
+
+// The cell at (column, row); a blank beyond what the screen holds (tmux leaves out
+// trailing blanks).
+std::string At(const CellRows& grid, int column, int row) {
+  if (row < 0 || row >= static_cast<int>(grid.size()) || column < 0) return " ";
+  const auto& cells = grid[row];
+  return column < static_cast<int>(cells.size()) ? cells[column] : " ";
+}
+
+// The characters of a window's frame: across, down, and the corners.
+struct FrameGlyphs {
+  std::string across, down, topLeft, topRight, bottomLeft, bottomRight;
+};
+const FrameGlyphs kAscii{"-", "|", "+", "+", "+", "+"};
+const FrameGlyphs kSingle{"\u2500", "\u2502", "\u250c", "\u2510", "\u2514", "\u2518"};
+const FrameGlyphs kDouble{"\u2550", "\u2551", "\u2554", "\u2557", "\u255a", "\u255d"};
+
+// A window on the screen, in cells, its frame included; bottom is -1 when no bottom edge
+// was found.
+struct Frame {
+  int left, top, right, bottom;
+};
+
+// The windows whose caption rows ("<corner> Title ...[X]<corner>") are on the screen in
+// these glyphs, each with the first bottom edge below it whose corners stand under its own.
+std::vector<Frame> Captions(const CellRows& grid, const FrameGlyphs& glyphs) {
+  std::vector<Frame> found;
+  for (int row = 0; row < static_cast<int>(grid.size()); ++row)
+    for (int left = 0; left < static_cast<int>(grid[row].size()); ++left) {
+      if (At(grid, left, row) != glyphs.topLeft || At(grid, left + 1, row) != " ") continue;
+      int right = left + 4;
+      while (right < static_cast<int>(grid[row].size()) &&
+             !(At(grid, right, row) == glyphs.topRight && At(grid, right - 1, row) == "]" &&
+               At(grid, right - 2, row) == "X" && At(grid, right - 3, row) == "["))
+        ++right;
+      if (right >= static_cast<int>(grid[row].size())) continue;
+      Frame frame{left, row, right, -1};
+      for (int below = row + 1; below < static_cast<int>(grid.size()); ++below)
+        if (At(grid, left, below) == glyphs.bottomLeft &&
+            At(grid, right, below) == glyphs.bottomRight) {
+          frame.bottom = below;
+          break;
+        }
+      found.push_back(frame);
+      left = right;
+    }
+  return found;
+}
+
+// What is wrong with the frame's sides and bottom edge on the screen; empty when they are
+// whole, each character in its cell.
+std::string FrameFault(const CellRows& grid, const Frame& frame, const FrameGlyphs& glyphs) {
+  if (frame.bottom < 0) return "no bottom edge";
+  for (int row = frame.top + 1; row < frame.bottom; ++row)
+    for (int column : {frame.left, frame.right})
+      if (At(grid, column, row) != glyphs.down)
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": '" +
+               At(grid, column, row) + "'";
+  for (int column = frame.left + 1; column < frame.right; ++column)
+    if (At(grid, column, frame.bottom) != glyphs.across)
+      return "bottom edge column " + std::to_string(column);
+  return "";
+}
+
+// The rows inside a frame, each its cells between the sides.
+std::vector<std::string> Inside(const CellRows& grid, const Frame& frame) {
+  std::vector<std::string> rows;
+  for (int row = frame.top + 1; row < frame.bottom; ++row) {
+    std::string text;
+    for (int column = frame.left + 1; column < frame.right; ++column) text += At(grid, column, row);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
 class TtyEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,7 +213,10 @@ class TtyEndToEnd : public ::testing::Test {
   // terminal's settings; then waits for the main dialog.
   void Run(int columns = 80, int rows = 24, const std::string& waitText = "Unzip To Folder:",
            const std::string& environment = "FERROX_UI=tty", const std::string& arguments = "") {
+    // The locale says UTF-8, as the terminal takes it (tmux's panes do), whatever the
+    // test's own environment: frames in line drawing, unless environment says otherwise.
     WriteFile(dir_.file("run.sh"),
+              "unset LC_ALL LC_CTYPE; export LANG=C.UTF-8\n"
               "trap : INT\n"  // Ctrl-C is for the program; the script goes on
               "stty -a > stty-before.txt\n" +
                   environment + " sh -c 'echo $$ > stub.pid; exec ./setup.sfx " + arguments + "'\n"
@@ -257,7 +368,7 @@ TEST_F(TtyEndToEnd, ClickOnTheCheckBoxTogglesItOnRelease) {
   int row = 0, column = -1;
   for (; std::getline(rows, line); ++row)
     if (size_t at = line.find("[ ] Overwrite"); at != std::string::npos) {
-      column = static_cast<int>(at) + 1;
+      column = Cells(line.substr(0, at)) + 1;  // in cells: a frame of line drawing is before it
       break;
     }
   ASSERT_GE(column, 0) << screen_;
@@ -306,7 +417,7 @@ TEST_F(TtyEndToEnd, FolderFieldSelectsByShiftKeysAndDoubleClick) {
   int row = 0, column = -1;
   for (; std::getline(rows, line); ++row)
     if (size_t at = line.find("new "); at != std::string::npos) {
-      column = static_cast<int>(at) + 1;
+      column = Cells(line.substr(0, at)) + 1;  // in cells: a frame of line drawing is before it
       break;
     }
   ASSERT_GE(column, 0) << screen_;
@@ -526,7 +637,8 @@ TEST_F(TtyEndToEnd, MksfxPasswordPromptGivesTheEchoBackWhileStopped) {
 // edges where the dialog goes on; the view follows the focus, and a larger terminal
 // shows the whole dialog again.
 // A resize places every window in the middle of the new terminal again, the box on top
-// and the main dialog behind it alike: each caption row ("+ Title ---[X]+") is centred.
+// and the main dialog behind it alike: each caption row ("<corner> Title ---[X]<corner>")
+// is centred, the box's in double lines (it takes the keys), the dialog's in single ones.
 TEST_F(TtyEndToEnd, ResizeCentresTheDialogAndTheOpenBoxAgain) {
   MakeSfx("alpha.txt");
   Run(80, 24);
@@ -535,15 +647,10 @@ TEST_F(TtyEndToEnd, ResizeCentresTheDialogAndTheOpenBoxAgain) {
   // The caption rows on the screen: where each starts and how wide it is.
   auto captions = [](const std::string& s) {
     std::vector<std::pair<int, int>> found;
-    std::istringstream rows(s);
-    std::string line;
-    while (std::getline(rows, line))
-      for (size_t at = line.find("+ "); at != std::string::npos; at = line.find("+ ", at + 1)) {
-        size_t end = line.find("[X]+", at);
-        if (end == std::string::npos) continue;
-        found.emplace_back(CellColumn(line, "+ ", at), CellColumn(line, "[X]+", end) + 4);
-        at = end;
-      }
+    CellRows grid = CellsOf(s);
+    for (const FrameGlyphs* glyphs : {&kDouble, &kSingle})
+      for (const Frame& frame : Captions(grid, *glyphs))
+        found.emplace_back(frame.left, frame.right + 1);
     return found;
   };
   auto centredIn = [&](const std::string& s, int columns) {
@@ -575,7 +682,7 @@ TEST_F(TtyEndToEnd, NarrowTerminalScrollsToTheFocusAndRedrawsWhenResized) {
     std::istringstream rows(s);
     std::string line;
     int marks = 0;
-    while (std::getline(rows, line)) marks += line.size() == 40 && line.back() == mark;
+    while (std::getline(rows, line)) marks += Cells(line) == 40 && line.back() == mark;
     return marks;
   };
   EXPECT_GT(lastColumnMarks(screen_, '>'), 0) << screen_;
@@ -614,34 +721,23 @@ TEST_F(TtyEndToEnd, WideCharactersKeepTheirCellsInBoxesFieldsAndQuestions) {
   Run(80, 24, "Emoji:");
   ASSERT_TRUE(term_->WaitFor(intro, &screen_)) << "the whole intro on one row\n" << screen_;
 
-  // Each row of a box from its top corner to its bottom one has the frame at the same cells.
+  // Each row of a box from its top corner to its bottom one has the frame at the same
+  // cells: the frame in front (double lines) around the mark.
   auto expectFramed = [&](const std::string& mark) {
     std::vector<std::string> rows = Rows(screen_);
     int markRow = -1;
     for (size_t i = 0; i < rows.size(); ++i)
       if (rows[i].find(mark) != std::string::npos) markRow = static_cast<int>(i);
     ASSERT_GE(markRow, 0) << mark << "\n" << screen_;
-    int top = markRow;
-    while (top > 0 && rows[top].find("+ Ferrox") == std::string::npos) --top;
-    int left = CellColumn(rows[top], "+ Ferrox");
-    int right = CellColumn(rows[top], "[X]+") + 3;
-    ASSERT_GT(right, left) << screen_;
-    for (int row = top + 1; row < static_cast<int>(rows.size()); ++row) {
-      const std::string& line = rows[row];
-      if (CellColumn(line, "+-", 0) == left) {  // the bottom edge
-        EXPECT_EQ(CellColumn(line, "-+", 0) + 1, right) << line;
-        return;
-      }
-      // The box's left edge, then its right edge where the corners say.
-      size_t leftAt = line.find('|');
-      ASSERT_NE(leftAt, std::string::npos) << "row " << row << "\n" << screen_;
-      size_t rightAt = line.find('|', leftAt + 1);
-      while (rightAt != std::string::npos && Cells(line.substr(0, rightAt)) < right)
-        rightAt = line.find('|', rightAt + 1);
-      EXPECT_EQ(rightAt == std::string::npos ? -1 : Cells(line.substr(0, rightAt)), right)
-          << "row " << row << "\n" << screen_;
-    }
-    ADD_FAILURE() << "no bottom edge\n" << screen_;
+    int markColumn = CellColumn(rows[markRow], mark);
+    CellRows grid = CellsOf(screen_);
+    std::vector<Frame> frames = Captions(grid, kDouble);
+    ASSERT_EQ(frames.size(), 1u) << screen_;
+    const Frame& frame = frames.front();
+    EXPECT_TRUE(frame.top < markRow && markRow < frame.bottom && frame.left < markColumn &&
+                markColumn + Cells(mark) <= frame.right)
+        << mark << "\n" << screen_;
+    EXPECT_EQ(FrameFault(grid, frame, kDouble), "") << screen_;
   };
   expectFramed(intro);
 
@@ -697,6 +793,152 @@ TEST_F(TtyEndToEnd, WideCharactersKeepTheirCellsInBoxesFieldsAndQuestions) {
   ExpectEndedAndTerminalRestored(0);
 }
 
+// Frames follow the locale: line drawing where it says UTF-8 (LC_ALL before LC_CTYPE
+// before LANG), ASCII otherwise. The window that takes the keys has double lines, the
+// dialog that a box covers single ones, faint; every character in its cell: the main
+// dialog's frame at columns 10 to 69, rows 4 to 19 of the 80 x 24 terminal.
+TEST_F(TtyEndToEnd, FramesAreLineDrawingWhereTheLocaleSaysUtf8) {
+  MakeSfx("alpha.txt");
+  struct Case {
+    const char* locale;
+    const FrameGlyphs* active;
+    const FrameGlyphs* covered;
+  };
+  for (const Case& c : {Case{"LANG=C.UTF-8", &kDouble, &kSingle}, Case{"LANG=C", &kAscii, &kAscii},
+                        Case{"LANG=C.UTF-8 LC_ALL=C", &kAscii, &kAscii},
+                        Case{"LANG=C LC_CTYPE=en_US.utf8", &kDouble, &kSingle},
+                        Case{"LANG=C.UTF-8 LC_ALL=POSIX", &kAscii, &kAscii}}) {
+    SCOPED_TRACE(c.locale);
+    Run(80, 24, "Unzip To Folder:", std::string(c.locale) + " FERROX_UI=tty");
+    CellRows grid = CellsOf(screen_);
+    std::vector<Frame> frames = Captions(grid, *c.active);
+    ASSERT_EQ(frames.size(), 1u) << screen_;
+    EXPECT_EQ(frames[0].left, 10);
+    EXPECT_EQ(frames[0].top, 4);
+    EXPECT_EQ(frames[0].right, 69);
+    EXPECT_EQ(frames[0].bottom, 19) << screen_;
+    EXPECT_EQ(FrameFault(grid, frames[0], *c.active), "") << screen_;
+
+    term_->Keys({"M-a"});
+    ASSERT_TRUE(term_->WaitFor("This self-extracting", &screen_)) << screen_;
+    grid = CellsOf(screen_);
+    // The box in front, whole; the dialog's caption row behind it, faint.
+    std::vector<Frame> box = Captions(grid, *c.active);
+    if (c.active == c.covered) {  // ASCII: the box is the one whose frame is whole
+      std::erase_if(box, [&](const Frame& f) { return !FrameFault(grid, f, *c.active).empty(); });
+    }
+    ASSERT_EQ(box.size(), 1u) << screen_;
+    EXPECT_EQ(FrameFault(grid, box[0], *c.active), "") << screen_;
+    EXPECT_TRUE(WordsInOrder(Inside(grid, box[0])[1], "This self-extracting Zip file")) << screen_;
+    std::string attributes = term_->ScreenWithAttributes();
+    EXPECT_NE(attributes.find("\x1b[2m" + c.covered->topLeft +
+                              " Ferrox Self-Extractor [setup.sfx] " + c.covered->across),
+              std::string::npos)
+        << attributes;
+    EXPECT_EQ(At(grid, 10, 19), c.covered->bottomLeft) << screen_;
+    EXPECT_EQ(At(grid, 69, 19), c.covered->bottomRight) << screen_;
+    term_->Keys({"Enter"});
+    term_->Keys({"Escape"});
+    ExpectEndedAndTerminalRestored(1);
+    term_.reset();
+  }
+}
+
+// Every box has one blank row above its row of buttons and one below it, down to its
+// bottom edge, and a blank row above its text: About, Help, the question about an
+// existing file, the report; the password dialog's buttons likewise.
+TEST_F(TtyEndToEnd, BoxesHaveOneBlankRowAboveAndBelowTheirButtons) {
+  MakeSfx("alpha.txt", "--password s3cr3t");
+  ASSERT_EQ(RunCommand("mkdir -p " + ShellQuote(out_)), 0);
+  WriteFile(out_ + "/alpha.txt", "old\n");
+  Run();
+  struct Step {
+    const char* name;
+    std::vector<std::string> keys;  // what opens it
+    std::string typed;
+    std::string shown;    // on the screen once it is open
+    std::string buttons;  // words of its button row
+    bool textMargin;      // a message box: a blank row above its text
+  };
+  const std::vector<Step> steps = {
+      {"About", {"M-a"}, "", "This self-extracting", "OK", true},
+      {"Help", {"Enter", "M-h"}, "", "standard zip utility", "OK", true},
+      {"password", {"Enter", "Enter"}, "", "Please type the password:", "OK Cancel", false},
+      {"question", {}, "s3cr3t\n", "Overwrite file?", "Yes No Cancel", true},
+      {"report", {}, "y", "1 file(s) unzipped successfully", "OK", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (const std::string& key : step.keys) term_->Keys({key});
+    if (!step.typed.empty()) term_->Type(step.typed);
+    // Open, in front, and its frame whole.
+    std::vector<Frame> frames;
+    CellRows grid;
+    ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+      grid = CellsOf(s);
+      frames = Captions(grid, kDouble);
+      return s.find(step.shown) != std::string::npos && frames.size() == 1 &&
+             FrameFault(grid, frames[0], kDouble).empty() &&
+             WordsInOrder(s, step.buttons);
+    }, &screen_)) << screen_;
+    std::vector<std::string> inside = Inside(grid, frames[0]);
+    ASSERT_GE(inside.size(), 4u) << screen_;
+    size_t last = inside.size() - 1;
+    EXPECT_TRUE(Blank(inside[last])) << "below the buttons\n" << screen_;
+    EXPECT_TRUE(WordsInOrder(inside[last - 1], step.buttons)) << screen_;
+    EXPECT_TRUE(Blank(inside[last - 2])) << "above the buttons\n" << screen_;
+    if (step.textMargin) {
+      EXPECT_TRUE(Blank(inside[0])) << "above the text\n" << screen_;
+    }
+  }
+  term_->Keys({"Enter"});
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(0);
+  EXPECT_EQ(ReadFile(out_ + "/alpha.txt"), "alpha\n");
+}
+
+// A box open while the terminal shrinks is laid out again for it: its text wraps to the
+// narrower screen inside its frame, every word of it shown, the frame whole on the screen
+// (its margins give way where the rows are few). Back at the first size the screen is as
+// it was.
+TEST_F(TtyEndToEnd, ShrinkingTheTerminalWrapsTheOpenBoxAgain) {
+  MakeSfx("alpha.txt");
+  Run(80, 24);
+  const std::string about =
+      "This self-extracting Zip file was created by Ferrox Self-Extractor This software is "
+      "protected by copyright law. It may be copied and passed on only as its licence allows; "
+      "any other use may be unlawful.";
+  term_->Keys({"M-a"});
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) { return WordsInOrder(s, about); },
+                               &screen_)) << screen_;
+  const std::string first = screen_;
+  for (auto [columns, rows] : {std::pair{44, 14}, std::pair{40, 12}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    term_->Resize(columns, rows);
+    std::string fault = "never drawn";
+    ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) {
+      CellRows grid = CellsOf(s);
+      if (static_cast<int>(grid.size()) != rows) return false;
+      std::vector<Frame> frames = Captions(grid, kDouble);
+      if (frames.size() != 1) return false;
+      const Frame& box = frames[0];
+      fault = FrameFault(grid, box, kDouble);
+      if (!fault.empty()) return false;
+      std::string text;
+      for (const std::string& row : Inside(grid, box)) text += row + "\n";
+      // Inside the screen, and the whole text inside the frame, the button under it.
+      return box.left >= 0 && box.right < columns && box.bottom < rows &&
+             WordsInOrder(text, about + " OK");
+    }, &screen_)) << fault << "\n" << screen_;
+  }
+  term_->Resize(80, 24);
+  ASSERT_TRUE(term_->WaitUntil([&](const std::string& s) { return s == first; }, &screen_))
+      << screen_ << "\nbefore:\n" << first;
+  term_->Keys({"Enter"});
+  term_->Keys({"Escape"});
+  ExpectEndedAndTerminalRestored(1);
+}
+
 // An archive big enough that the pass lasts a while: a short entry, then 2 GiB of zeros.
 class TtyLongPass : public TtyEndToEnd {
  protected:
@@ -742,9 +984,10 @@ TEST_F(TtyLongPass, MeterShowsAndAKeyOrCtrlCAsksToAbort) {
           size_t lineStart = s.rfind('\n', text) + 1;
           size_t lineEnd = s.find('\n', text);
           std::string line = s.substr(lineStart, lineEnd - lineStart);
-          size_t open = line.find("[");
+          // The meter's frame: its two sides in single lines.
+          size_t open = line.find("\u2502");
           return open != std::string::npos && open < text - lineStart &&
-                 line.find(']', text - lineStart) != std::string::npos;
+                 line.find("\u2502", text - lineStart) != std::string::npos;
         },
         &screen_))
         << screen_;

@@ -133,6 +133,82 @@ TEST_F(PainterTest, BoxFitsANarrowTerminalAndShowsItsWholeText) {
 
 BOOL FieldProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
+LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Frames in ASCII, or in line drawing where the terminal takes UTF-8: the window that
+// takes the keys in double lines, the one a box covers in single lines, a bordered
+// self-drawn control (the meter) between two single uprights; each in one cell.
+TEST_F(PainterTest, FramesAreAsciiOrLineDrawing) {
+  WNDCLASS bar{};
+  bar.lpfnWndProc = BarProc;
+  bar.lpszClassName = "Bar";
+  RegisterClass(&bar);
+  const std::vector<uint8_t> dialog =
+      DialogBytes(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 180, 40,
+                  "Frames")
+          .Control(10, "Bar", WS_CHILD | WS_VISIBLE | WS_BORDER, 6, 10, 160, 12, "")
+          .Bytes();
+  struct Glyphs {
+    std::string across, down, topLeft, topRight, bottomLeft, bottomRight, side;
+  };
+  const Glyphs ascii{"-", "|", "+", "+", "+", "+", "["};
+  const Glyphs single{"\u2500", "\u2502", "\u250c", "\u2510", "\u2514", "\u2518", "\u2502"};
+  const Glyphs doubled{"\u2550", "\u2551", "\u2554", "\u2557", "\u255a", "\u255d", "\u2502"};
+  // The frame of the window whose hit is hit, as glyphs says.
+  auto expectFrame = [](const tty::PaintedScreen& screen, const tty::HitArea& hit,
+                        const Glyphs& glyphs) {
+    auto at = [&](int column, int row) {
+      const Cell& cell = screen.grid.At(column, row);
+      return std::string(cell.bytes, cell.length);
+    };
+    const CellRect& w = hit.cells;
+    EXPECT_EQ(at(w.left, w.top), glyphs.topLeft);
+    EXPECT_EQ(at(w.right - 1, w.top), glyphs.topRight);
+    EXPECT_EQ(at(w.left, w.bottom - 1), glyphs.bottomLeft);
+    EXPECT_EQ(at(w.right - 1, w.bottom - 1), glyphs.bottomRight);
+    EXPECT_EQ(at(w.right - 5, w.top), glyphs.across);  // left of the close box
+    for (int row = w.top + 1; row < w.bottom - 1; ++row) {
+      EXPECT_EQ(at(w.left, row), glyphs.down) << row;
+      EXPECT_EQ(at(w.right - 1, row), glyphs.down) << row;
+    }
+    for (int column = w.left + 1; column < w.right - 1; ++column)
+      EXPECT_EQ(at(column, w.bottom - 1), glyphs.across) << column;
+  };
+  for (bool lineDrawing : {false, true}) {
+    SCOPED_TRACE(lineDrawing ? "line drawing" : "ASCII");
+    ScriptedUser user(seam);
+    user.Then([&](HWND box) {
+          tty::PaintedScreen screen =
+              tty::PaintScreen(TestTerminal::columns, TestTerminal::rows, lineDrawing);
+          ASSERT_EQ(screen.hits.size(), 3u);  // the dialog, its close box, the bar
+          expectFrame(screen, screen.hits[0], lineDrawing ? doubled : ascii);
+          const CellRect& meter = screen.hits[2].cells;
+          const Cell& left = screen.grid.At(meter.left, meter.top);
+          const Cell& right = screen.grid.At(meter.right - 1, meter.top);
+          EXPECT_EQ(std::string(left.bytes, left.length), lineDrawing ? single.side : "[");
+          EXPECT_EQ(std::string(right.bytes, right.length), lineDrawing ? single.side : "]");
+          MessageBox(box, "Over the dialog", "Question", MB_OK);
+        })
+        .Then([&](HWND) {
+          tty::PaintedScreen screen =
+              tty::PaintScreen(TestTerminal::columns, TestTerminal::rows, lineDrawing);
+          ASSERT_GE(screen.hits.size(), 5u);
+          // The covered dialog's caption row and bottom edge show; the box is whole.
+          const CellRect& covered = screen.hits[0].cells;
+          const Cell& corner = screen.grid.At(covered.left, covered.top);
+          EXPECT_EQ(std::string(corner.bytes, corner.length), lineDrawing ? single.topLeft : "+");
+          EXPECT_EQ(corner.attr, CELL_FAINT);
+          expectFrame(screen, screen.hits[3], lineDrawing ? doubled : ascii);
+          SendKey(VK_RETURN);
+        })
+        .Then([](HWND) { SendKey(VK_ESCAPE); });
+    RunDialog(dialog, nullptr, FieldProc);
+    EXPECT_EQ(user.StepsLeft(), 0u);
+  }
+}
+
 // The field of the main dialog (162 units wide, bordered, scrolling); a click on the cell
 // of a character puts the caret before it, also once the view has scrolled along a long
 // text with characters of several bytes.

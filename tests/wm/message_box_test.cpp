@@ -159,16 +159,21 @@ TEST_F(MessageBoxTest, OwnerIsDisabledAndItsLastActivePopupIsTheBox) {
 }
 
 // A front end that reports a screen of its own size and, where given, the width that it
-// needs for a caption row.
+// needs for a caption row; with cells, one of character cells.
 struct ScreenOfFrontEnd {
   static inline int width = 0, height = 0, captionWidth = 0;
-  static const WmDriver* Driver() {
+  static const WmDriver* Driver(bool cells = false) {
     static const WmDriver driver = {
         .name = "screen",
         .screenSize = [](int* w, int* h) { *w = width, *h = height; },
         .captionWidth = [](const char*, DWORD, UINT) { return captionWidth; },
     };
-    return &driver;
+    static const WmDriver cellDriver = [] {
+      WmDriver made = driver;
+      made.cellScreen = true;
+      return made;
+    }();
+    return cells ? &cellDriver : &driver;
   }
 };
 
@@ -187,17 +192,22 @@ class NarrowScreenTest : public MessageBoxTest {
     std::vector<RECT> buttons;
     std::string body;
   };
+  static Shown Describe(HWND box) {
+    Shown shown;
+    GetWindowRect(box, &shown.box);
+    for (HWND child : WmChildWindows(box)) {
+      WmWindowView view;
+      WmDescribe(child, &view);
+      if (view.kind == WmKind::Static) shown.text = view.rect, shown.body = view.text;
+      else shown.buttons.push_back(view.rect);
+    }
+    return shown;
+  }
   Shown Show(const std::string& text, const std::string& caption, UINT style) {
     Shown shown;
     ScriptedUser user(seam);
     user.Then([&](HWND active) {
-      GetWindowRect(active, &shown.box);
-      for (HWND child : WmChildWindows(active)) {
-        WmWindowView view;
-        WmDescribe(child, &view);
-        if (view.kind == WmKind::Static) shown.text = view.rect, shown.body = view.text;
-        else shown.buttons.push_back(view.rect);
-      }
+      shown = Describe(active);
       SendKey(VK_RETURN);
     });
     MessageBox(nullptr, text.c_str(), caption.c_str(), style);
@@ -271,6 +281,100 @@ TEST_F(NarrowScreenTest, BoxIsAsWideAsTheFrontEndsCaptionRow) {
   ScreenOfFrontEnd::captionWidth = 200 * WM_CHAR_WIDTH;  // more than the screen
   Shown shown = Show("Hi", "Ferrox Self-Extractor", MB_OK);
   EXPECT_LE(shown.box.right - shown.box.left, ScreenOfFrontEnd::width);
+}
+
+std::string Corners(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+// A box that is open when the screen changes size is laid out for the new screen: it fits
+// (its margins give way where the rows are few), its text wraps to the new width into as
+// many lines as its control holds, the buttons below the text, the box in the middle.
+// Back on the first screen it is as it was.
+TEST_F(NarrowScreenTest, OpenBoxIsLaidOutAgainWhenTheScreenChangesSize) {
+  const std::string about =
+      "This self-extracting Zip file was created by\n\nFerrox Self-Extractor 0.1.0\n\n"
+      "This software is protected by copyright law. It may be copied and passed on only as "
+      "its licence allows; any other use may be unlawful.";
+  struct Case {
+    const char* name;
+    bool cells;
+    int columns, rows;
+  };
+  for (const Case& c : {Case{"a window system, 44 x 14", false, 44, 14},
+                        Case{"character cells, 44 x 14", true, 44, 14},
+                        Case{"character cells, 40 x 12: no margins left", true, 40, 12},
+                        Case{"a larger screen", false, 120, 40}}) {
+    SCOPED_TRACE(c.name);
+    SetFrontEnd(ScreenOfFrontEnd::Driver(c.cells));
+    ScreenOfFrontEnd::captionWidth = 0;  // the text decides the width
+    auto resize = [](int columns, int rows) {
+      ScreenOfFrontEnd::width = columns * WM_CHAR_WIDTH;
+      ScreenOfFrontEnd::height = rows * WM_CHAR_HEIGHT;
+      WmResizeInput(ScreenOfFrontEnd::width, ScreenOfFrontEnd::height);
+    };
+    resize(80, 24);
+    std::vector<Shown> seen;  // on the first screen, on the case's, on the first again
+    ScriptedUser user(seam);
+    user.Then([&](HWND box) {
+      seen.push_back(Describe(box));
+      resize(c.columns, c.rows);
+      seen.push_back(Describe(box));
+      resize(80, 24);
+      seen.push_back(Describe(box));
+      SendKey(VK_RETURN);
+    });
+    MessageBox(nullptr, about.c_str(), "Ferrox Self-Extractor", MB_OK);
+    ASSERT_EQ(seen.size(), 3u);
+    const Shown& now = seen[1];
+    int width = c.columns * WM_CHAR_WIDTH, height = c.rows * WM_CHAR_HEIGHT;
+    EXPECT_GE(now.box.left, 0);
+    EXPECT_GE(now.box.top, 0);
+    EXPECT_LE(now.box.right, width);
+    EXPECT_LE(now.box.bottom, height);
+    EXPECT_NEAR(now.box.left + now.box.right, width, 1);
+    EXPECT_NEAR(now.box.top + now.box.bottom, height, 1);
+    // Controls are placed in the box's client area, the text above the button.
+    RECT client{now.box.left + WM_FRAME_X, now.box.top + WM_FRAME_Y, now.box.right - WM_FRAME_X,
+                now.box.bottom - WM_FRAME_Y};
+    ASSERT_EQ(now.buttons.size(), 1u);
+    const RECT& button = now.buttons[0];
+    EXPECT_GE(now.text.left, client.left);
+    EXPECT_GE(now.text.top, client.top);
+    EXPECT_LE(now.text.right, client.right);
+    EXPECT_LE(now.text.bottom, button.top);
+    EXPECT_LE(button.bottom, client.bottom);
+    int columns = (now.text.right - now.text.left) / WM_CHAR_WIDTH;
+    int rows = (now.text.bottom - now.text.top) / WM_CHAR_HEIGHT;
+    EXPECT_EQ(static_cast<int>(WmWrapText(now.body, columns).size()), rows);
+    // As it was.
+    EXPECT_EQ(Corners(seen[2].box), Corners(seen[0].box));
+    EXPECT_EQ(Corners(seen[2].text), Corners(seen[0].text));
+    EXPECT_EQ(Corners(seen[2].buttons.at(0)), Corners(seen[0].buttons.at(0)));
+  }
+}
+
+// On a screen of character cells a button is one row: the box ends one margin below that
+// row, so that the row has as much room below it as above it. Elsewhere the button keeps
+// its template height, a margin above and below.
+TEST_F(NarrowScreenTest, ButtonRowHasAMarginAboveAndBelow) {
+  ScreenOfFrontEnd::width = 80 * WM_CHAR_WIDTH;
+  ScreenOfFrontEnd::height = 24 * WM_CHAR_HEIGHT;
+  ScreenOfFrontEnd::captionWidth = 0;
+  for (bool cells : {false, true}) {
+    SCOPED_TRACE(cells ? "character cells" : "a window system");
+    SetFrontEnd(ScreenOfFrontEnd::Driver(cells));
+    for (const char* text : {"Hi", "One\nTwo\nThree"}) {
+      Shown shown = Show(text, "Ferrox Self-Extractor", MB_YESNOCANCEL);
+      const int margin = 13;  // 8 dialog units
+      int above = shown.buttons.at(0).top - shown.text.bottom;
+      int buttonHeight = cells ? WM_CHAR_HEIGHT : 22;  // one row; 14 dialog units
+      EXPECT_EQ(shown.buttons[0].bottom - shown.buttons[0].top, buttonHeight) << text;
+      EXPECT_EQ(above, margin) << text;
+      EXPECT_NEAR(shown.box.bottom - WM_FRAME_Y - shown.buttons[0].bottom, margin, 1) << text;
+    }
+  }
 }
 
 // Lines are measured in characters, so a UTF-8 name wraps where a reader would count.

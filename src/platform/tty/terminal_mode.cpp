@@ -138,6 +138,23 @@ bool TerminalUsable() {
   return term && *term && std::strcmp(term, "dumb") != 0;
 }
 
+bool TerminalTakesUtf8() {
+  for (const char* name = "LC_ALL\0LC_CTYPE\0LANG\0"; *name; name += std::strlen(name) + 1) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    // The value, in lower case and without its dashes, holds "utf8": matched counts the
+    // letters of it found so far in a row.
+    int matched = 0;
+    for (; *value && matched < 4; ++value) {
+      if (*value == '-') continue;
+      char c = static_cast<char>(*value | 0x20);
+      matched = c == "utf8"[matched] ? matched + 1 : c == 'u';
+    }
+    return matched == 4;
+  }
+  return false;
+}
+
 bool EnterTerminal() {
   if (entered == 1) return true;
   if (!TerminalUsable()) return false;

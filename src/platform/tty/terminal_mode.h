@@ -24,6 +24,12 @@ bool EnterTerminal();
 // Leaves it; nothing happens when it is not entered. Safe to call more than once.
 void LeaveTerminal();
 
+// Whether the terminal takes UTF-8 beyond the ASCII characters, as the locale of the
+// environment says: the first of LC_ALL, LC_CTYPE and LANG that is set names a UTF-8
+// character set ("UTF-8" or "utf8", any case). Then frames are drawn with line-drawing
+// characters, else in ASCII.
+bool TerminalTakesUtf8();
+
 // The terminal's size in cells (80 x 24 when it does not say).
 void TerminalSize(int* columns, int* rows);
 

@@ -34,6 +34,7 @@ struct TtyState {
   std::string input;              // bytes read and not yet decoded
   long long pendingSince = 0;     // when the undecoded bytes arrived (ms)
   HWND pressedCloseBox = nullptr; // the window whose close box the left button is down on
+  bool lineDrawing = false;       // the terminal takes UTF-8: frames in line drawing
 };
 
 TtyState state;
@@ -150,6 +151,7 @@ void ForgetTerminal() {
 
 bool Start() {
   ForgetTerminal();
+  state.lineDrawing = tty::TerminalTakesUtf8();
   return tty::EnterTerminal();
 }
 
@@ -165,7 +167,7 @@ void Present() {
   state.stale = false;
   int columns, rows;
   tty::TerminalSize(&columns, &rows);
-  tty::PaintedScreen screen = tty::PaintScreen(columns, rows);
+  tty::PaintedScreen screen = tty::PaintScreen(columns, rows, state.lineDrawing);
   std::string bytes =
       RenderUpdate(&state.shown.grid, screen.grid, screen.cursorColumn, screen.cursorRow);
   tty::WriteTerminal(bytes.data(), bytes.size());
@@ -233,6 +235,7 @@ const WmDriver DRIVER = {
     .poll = Poll,
     .wait = Wait,
     .captionWidth = CaptionWidth,
+    .cellScreen = true,
 };
 
 }  // namespace

@@ -29,8 +29,13 @@ constexpr char kCloseBox[] = "[X]";
 constexpr int kBusyCells = sizeof kBusyMark - 1;
 constexpr int kCloseBoxCells = sizeof kCloseBox - 1;
 
-// The frame's characters: [on the top or bottom edge][on the left or right edge].
-constexpr char FRAME[2][2] = {{' ', '|'}, {'-', '+'}};
+// The frames' characters in ASCII, in single lines and in double lines (the window that
+// takes the keys, where the terminal has line drawing): the edges across and down, then
+// the corners top left, top right, bottom left, bottom right. Each takes one cell.
+constexpr char FRAMES[3][6][4] = {
+    {"-", "|", "+", "+", "+", "+"},
+    {"\u2500", "\u2502", "\u250c", "\u2510", "\u2514", "\u2518"},
+    {"\u2550", "\u2551", "\u2554", "\u2557", "\u255a", "\u255d"}};
 // A push button's edges: disabled, default, any other.
 constexpr char BUTTON_EDGES[][3] = {"--", "<>", "[]"};
 
@@ -81,9 +86,9 @@ int ViewOrigin(int start, int end, int focusStart, int focusEnd, int size) {
 
 class Painter {
  public:
-  explicit Painter(PaintedScreen* screen)
+  Painter(PaintedScreen* screen, bool lineDrawing)
       : columns_(screen->grid.columns()), rows_(screen->grid.rows()), screen_(*screen),
-        grid_(screen->grid) {}
+        grid_(screen->grid), lineDrawing_(lineDrawing) {}
   void Paint();
 
  private:
@@ -105,6 +110,7 @@ class Painter {
   int columns_, rows_;
   PaintedScreen& screen_;
   CellGrid& grid_;
+  bool lineDrawing_;
   HWND active_ = nullptr;   // the window that takes the keys
   size_t frontmost_ = 0;    // the hit of the frontmost window
   CellRect followed_;       // the window that the view follows, and in it the focus
@@ -162,12 +168,17 @@ void Painter::Place() {
 
 void Painter::DrawFrame(const CellRect& w, bool active, bool frontmost) {
   uint8_t frameAttr = active ? 0 : CELL_FAINT;
+  const auto& frame = FRAMES[lineDrawing_ ? 1 + active : 0];
   for (int row = w.top; row < w.bottom; ++row) {
-    bool edgeRow = row == w.top || row == w.bottom - 1;
+    bool top = row == w.top, bottom = row == w.bottom - 1;
     for (int column = w.left; column < w.right; ++column) {
-      bool edgeColumn = column == w.left || column == w.right - 1;
-      grid_.Put(column, row, FRAME[edgeRow][edgeColumn],
-                edgeRow || edgeColumn ? frameAttr : 0);
+      bool left = column == w.left, right = column == w.right - 1;
+      if (!(top || bottom || left || right)) {
+        grid_.Put(column, row, ' ', 0);
+        continue;
+      }
+      int part = top || bottom ? (left || right ? 2 + right + 2 * bottom : 0) : 1;
+      grid_.Put(column, row, frame[part], frameAttr);
     }
   }
   // The caption row: icon word, caption, busy mark, close box (CaptionCells counts them).
@@ -267,8 +278,9 @@ void Painter::DrawEdit(const CellRect& c, bool focused, uint8_t attr) {
 void Painter::DrawCustom(const CellRect& c, uint8_t attr) {
   CellRect inner = c;
   if ((view.style & WS_BORDER) && c.Width() > 2) {
-    grid_.Put(c.left, c.top, '[', attr);
-    grid_.Put(c.right - 1, c.top, ']', attr);
+    // Its frame, in a row of its own: the two sides.
+    grid_.Put(c.left, c.top, lineDrawing_ ? FRAMES[1][1] : "[", attr);
+    grid_.Put(c.right - 1, c.top, lineDrawing_ ? FRAMES[1][1] : "]", attr);
     ++inner.left;
     --inner.right;
   }
@@ -345,9 +357,9 @@ void Painter::Paint() {
 
 }  // namespace
 
-PaintedScreen PaintScreen(int columns, int rows) {
+PaintedScreen PaintScreen(int columns, int rows, bool lineDrawing) {
   PaintedScreen screen{CellGrid(columns, rows), 0, 0, {}};
-  Painter(&screen).Paint();
+  Painter(&screen, lineDrawing).Paint();
   return screen;
 }
 

@@ -1,12 +1,13 @@
 // Draws the window manager's tree of windows into a grid of character cells.
 //
 // Every visible top-level window is drawn from the back to the front: a frame with its
-// caption (in inverse video while it takes the keys; faint, with faint contents, while a
-// modal box covers it or it is disabled), a close box "[X]" for a window with a system
-// menu, and its controls in the cells that LayoutControls gives them. A message box names
-// its icon in the caption. When a window is larger than the terminal, the view follows the
-// window that takes the keys and the control with the focus, and the edges where the
-// window goes on beyond the terminal carry '<', '>', '^' or 'v'.
+// caption (in inverse video while it takes the keys, its frame then in double lines where
+// lines are drawn; faint, with faint contents, while a modal box covers it or it is
+// disabled), a close box "[X]" for a window with a system menu, and its controls in the
+// cells that LayoutControls gives them. A message box names its icon in the caption.
+// When a window is larger than the terminal, the view follows the window that takes the
+// keys and the control with the focus, and the edges where the window goes on beyond the
+// terminal carry '<', '>', '^' or 'v'.
 #pragma once
 
 #include <string_view>
@@ -32,8 +33,10 @@ struct PaintedScreen {
   std::vector<HitArea> hits;
 };
 
-// Draws the current tree on a terminal of columns x rows cells.
-PaintedScreen PaintScreen(int columns, int rows);
+// Draws the current tree on a terminal of columns x rows cells; with lineDrawing the
+// frames are drawn with the line-drawing characters of Unicode (a terminal that takes
+// UTF-8), else in ASCII.
+PaintedScreen PaintScreen(int columns, int rows, bool lineDrawing = false);
 
 // The cells that a top-level window needs to show its whole caption row: the corners, the
 // icon word of a message box of boxStyle (0: none), the caption, the busy mark (the pass

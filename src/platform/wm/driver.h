@@ -132,6 +132,9 @@ struct WmDriver {
   // the box's margin, lays the text and buttons out around it, and says where it is in
   // WmWindowView::icon. Null, or 0 x 0: the front end draws no icon inside the box.
   void (*iconSize)(UINT boxStyle, int* width, int* height) = nullptr;
+  // The screen is a grid of character cells, where a push button shows as one row of
+  // text: a message box keeps a row's height for its buttons, not the template's.
+  bool cellScreen = false;
 };
 
 // --- the tree, for the front end -------------------------------------------------------

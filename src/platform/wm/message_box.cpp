@@ -4,7 +4,9 @@
 // in a row below it, the default button is the first or the one MB_DEFBUTTON2/3 names
 // and has the focus. Escape and the system Close answer IDCANCEL where there is a Cancel
 // button, IDOK in a box with OK alone, and nothing in a Yes/No box. With a test seam
-// installed every box is recorded there, and answerMessageBox may answer it unseen.
+// installed every box is recorded there, and answerMessageBox may answer it unseen. A box
+// is laid out for the screen it opens on, and again, centred again, whenever the screen
+// changes size (FitMessageBox).
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -80,7 +82,13 @@ void AddControl(DialogTemplate& box, int x, int y, int cx, int cy, int id, DWORD
 // width and the buttons narrow to share it. An icon that the front end draws in the box
 // takes a column of its own at the left, at the margin: the text goes right of it,
 // centred on it when it is shorter, and the buttons below both, in the middle of the box.
-DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
+// Where the box would be taller than the screen, its margins shrink, to half and then to
+// none, so that its text shows whole as long as it can. On a screen of character cells a
+// push button is one row, and the box is one margin taller than that row, not than the
+// button's template height: one blank row above the buttons and one below. The margin
+// that the box got goes to *margin where it is asked for.
+DialogTemplate BuildBox(const char* text, const char* caption, UINT style,
+                        int* margin = nullptr) {
   DialogTemplate box;
   box.style = kBoxStyle;
   box.caption = caption ? caption : "Error";
@@ -103,38 +111,45 @@ DialogTemplate BuildBox(const char* text, const char* caption, UINT style) {
   IconPixels(style, &iconWidth, &iconHeight);
   iconWidth = (iconWidth * 4 + WM_CHAR_WIDTH - 1) / WM_CHAR_WIDTH;
   iconHeight = (iconHeight * 8 + WM_CHAR_HEIGHT - 1) / WM_CHAR_HEIGHT;
-  int iconColumn = iconWidth ? iconWidth + kMargin : 0;
-  int columns = std::min(
-      {longest, kMaxColumns, std::max(1, (widest - iconColumn - 2 * kMargin) / 4)});
-  int lines = static_cast<int>(WmWrapText(body, columns).size());
-  int bodyHeight = std::max(lines * 8, iconHeight);
+  const WmDriver* driver = CurrentFrontEnd();
+  int buttonHeight = driver && driver->cellScreen ? 8 : kButtonHeight;
+  int tallest = (GetSystemMetrics(SM_CYSCREEN) - 2 * WM_FRAME_Y) * 8 / WM_CHAR_HEIGHT;
+  int m, iconColumn, columns, lines, bodyHeight;
+  for (m = kMargin;; m -= kMargin / 2) {
+    iconColumn = iconWidth ? iconWidth + m : 0;
+    columns = std::min({longest, kMaxColumns, std::max(1, (widest - iconColumn - 2 * m) / 4)});
+    lines = static_cast<int>(WmWrapText(body, columns).size());
+    bodyHeight = std::max(lines * 8, iconHeight);
+    if (m == 0 || 3 * m + bodyHeight + buttonHeight <= tallest) break;
+  }
+  if (margin) *margin = m;
   std::span<const ButtonSpec> buttons = ButtonsOf(style);
   int count = static_cast<int>(buttons.size());
   int buttonWidth = kButtonWidth;
   int rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
-  if (rowWidth > widest - 2 * kMargin) {
-    buttonWidth = std::max(4, (widest - 2 * kMargin - (count - 1) * kButtonGap) / count);
+  if (rowWidth > widest - 2 * m) {
+    buttonWidth = std::max(4, (widest - 2 * m - (count - 1) * kButtonGap) / count);
     rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
   }
   // Dialog units of the client area whose window is as wide as the caption row needs.
   int captionWidth =
       ((CaptionPixels(box.caption, style) - 2 * WM_FRAME_X) * 4 + WM_CHAR_WIDTH - 1) /
       WM_CHAR_WIDTH;
-  int width = std::min(widest, iconColumn + std::max({columns * 4 + 2 * kMargin,
-                                                       rowWidth + 2 * kMargin, captionWidth}));
+  int width = std::min(widest, iconColumn + std::max({columns * 4 + 2 * m, rowWidth + 2 * m,
+                                                       captionWidth}));
 
   box.cx = width;
-  box.cy = kMargin + bodyHeight + kMargin + kButtonHeight + kMargin;
+  box.cy = m + bodyHeight + m + buttonHeight + m;
   ControlTemplate& textControl = box.controls.front();
-  textControl.x = kMargin + iconColumn;
-  textControl.y = kMargin + (bodyHeight - lines * 8) / 2;
-  textControl.cx = width - iconColumn - 2 * kMargin;
+  textControl.x = m + iconColumn;
+  textControl.y = m + (bodyHeight - lines * 8) / 2;
+  textControl.cx = width - iconColumn - 2 * m;
   textControl.cy = lines * 8;
   size_t defaultIndex = DefaultIndex(style, buttons.size());
   int x = (width - rowWidth) / 2;
   for (size_t i = 0; i < buttons.size(); ++i)
     AddControl(box, x + static_cast<int>(i) * (buttonWidth + kButtonGap),
-               kMargin + bodyHeight + kMargin, buttonWidth, kButtonHeight, buttons[i].id,
+               m + bodyHeight + m, buttonWidth, buttonHeight, buttons[i].id,
                WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), "BUTTON",
                buttons[i].text);
   return box;
@@ -146,15 +161,9 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   UINT style = window->boxStyle;
   std::span<const ButtonSpec> buttons = ButtonsOf(style);
   if (message == WM_INITDIALOG) {
-    // Centred on the screen, the default button focused.
-    CentreOnScreen(hwnd);
-    // The icon's place, as the box was laid out for it.
-    int iconWidth, iconHeight;
-    IconPixels(style, &iconWidth, &iconHeight);
-    if (iconWidth) {
-      int left = DialogUnitsToPixelsX(kMargin), top = DialogUnitsToPixelsY(kMargin);
-      window->icon = {left, top, left + iconWidth, top + iconHeight};
-    }
+    // Placed as laid out (the icon too) and centred on the screen, the default button
+    // focused.
+    FitMessageBox(hwnd);
     int id = buttons[DefaultIndex(style, buttons.size())].id;
     SendMessage(hwnd, DM_SETDEFID, static_cast<WPARAM>(id), 0);
     FocusControl(GetDlgItem(hwnd, id));
@@ -172,6 +181,30 @@ BOOL MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
 }
 
 }  // namespace
+
+// The box laid out again for the screen as it is now, from its own caption, text and
+// style: the window and each control take their new places, the icon its place at the
+// margin, and the box goes to the middle of the screen.
+void wm::FitMessageBox(HWND hwnd) {
+  Window* window = FindWindowRecord(hwnd);
+  Window* text = FindWindowRecord(GetDlgItem(hwnd, MESSAGE_BOX_TEXT_ID));
+  if (!window || !window->isMessageBox || !text) return;
+  int margin;
+  DialogTemplate box =
+      BuildBox(text->text.c_str(), window->text.c_str(), window->boxStyle, &margin);
+  SetWindowPos(hwnd, nullptr, 0, 0, DialogUnitsToPixelsX(box.cx) + 2 * WM_FRAME_X,
+               DialogUnitsToPixelsY(box.cy) + 2 * WM_FRAME_Y, SWP_NOMOVE | SWP_NOACTIVATE);
+  for (const ControlTemplate& control : box.controls)
+    SetWindowPos(GetDlgItem(hwnd, control.id), nullptr, DialogUnitsToPixelsX(control.x),
+                 DialogUnitsToPixelsY(control.y), DialogUnitsToPixelsX(control.cx),
+                 DialogUnitsToPixelsY(control.cy), SWP_NOACTIVATE);
+  int iconWidth, iconHeight;
+  IconPixels(window->boxStyle, &iconWidth, &iconHeight);
+  int left = DialogUnitsToPixelsX(margin), top = DialogUnitsToPixelsY(margin);
+  if ((window = FindWindowRecord(hwnd)))
+    window->icon = iconWidth ? RECT{left, top, left + iconWidth, top + iconHeight} : RECT{};
+  CentreOnScreen(hwnd);
+}
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   unwind_guard::EntryScope entry;

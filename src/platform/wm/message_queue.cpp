@@ -426,7 +426,13 @@ void WmCloseInput(HWND topLevel) {
 
 void WmResizeInput(int, int) {
   // The driver answers the new size from now on. Every window is placed in the middle of
-  // the new screen, as it was placed on the old one, and drawn again.
-  for (HWND hwnd : TopLevelOrder()) CentreOnScreen(hwnd);
+  // the new screen, as it was placed on the old one, and drawn again; a message box is
+  // laid out again first, so that its text wraps for the new width.
+  for (HWND hwnd : TopLevelOrder()) {
+    if (Window* window = FindWindowRecord(hwnd); window && window->isMessageBox)
+      FitMessageBox(hwnd);
+    else
+      CentreOnScreen(hwnd);
+  }
   NotifyDriver(nullptr);
 }

@@ -213,4 +213,8 @@ bool IsPushButton(const Window* window);  // BS_PUSHBUTTON or BS_DEFPUSHBUTTON
 // The focus has moved to a control of this dialog: the default look follows it.
 void ShowDefaultLook(HWND dialog);
 
+// --- message boxes (message_box.cpp) ----------------------------------------------------
+// Lays a message box out again for the screen's size and centres it on the screen.
+void FitMessageBox(HWND box);
+
 }  // namespace wm
