@@ -22,6 +22,9 @@ struct AesEntryKeys {
   HmacSha1 mac;
 };
 AesEntryKeys keys;
+// The keys hold an entry's secrets, to be wiped when it is forgotten; an archive without
+// AES entries never sets them, and its entries cost no wipe.
+bool keysHeld = false;
 
 }  // namespace
 
@@ -54,6 +57,7 @@ uint16_t CheckAesPassword() {
   const uint16_t derivedBytes = static_cast<uint16_t>(2 * keyBytes + AES_VERIFIER_BYTES);
   Pbkdf2Sha1(reinterpret_cast<const uint8_t*>(sfx.password), std::strlen(sfx.password), head,
              saltBytes, AES_ITERATIONS, derived, derivedBytes);
+  keysHeld = true;
   CounterStart(keys.cipher, derived, keyBytes);
   HmacStart(keys.mac, derived + keyBytes, keyBytes);
   bool fits = std::memcmp(derived + 2 * keyBytes, head + saltBytes, AES_VERIFIER_BYTES) == 0;
@@ -78,6 +82,7 @@ bool AesCodeMatches(const uint8_t* code) {
 }
 
 void ForgetAesEntry() {
-  WipeBytes(&keys, sizeof keys);
+  if (keysHeld) WipeBytes(&keys, sizeof keys);
+  keysHeld = false;
   aesEntry = AesEntryRecord{};
 }

@@ -23,18 +23,52 @@ constexpr int MAX_LENGTH = 16;
 constexpr int MAX_SYMBOLS = 288;
 constexpr int MAX_LEVELS = MAX_LENGTH + 1;
 
-// One zero-filled piece of 2^bits + 1 entries, appended after last (null: the first).
-// Returns its first lookup entry, or null when the heap has no room.
+// The pieces of released tables, kept for the next tables that need a piece of the same
+// size: the blocks of a stream, and the streams of an archive, take the same few sizes
+// again and again, and a piece taken from here costs neither an allocation nor clearing
+// (every entry of a piece is written while its table is built, see above). Up to
+// KEPT_PER_SIZE pieces of each size up to 2^KEPT_BITS entries, so what is kept stays within
+// 66 KB. A piece's header keeps its index bits in its bits field, for the release to know
+// its size. A kept piece refers to the next one of its list by an aligned pointer in its
+// first lookup entry, where a leak checker finds it.
+constexpr int KEPT_BITS = 10;
+constexpr int KEPT_PER_SIZE = 4;
+DecodeEntry* keptPieces[KEPT_BITS + 1];  // first lookup entry of each list's first piece
+uint8_t keptCount[KEPT_BITS + 1];
+
+DecodeEntry* NextKept(const DecodeEntry* piece) {
+  DecodeEntry* next;
+  std::memcpy(&next, piece, sizeof next);
+  return next;
+}
+
+void Keep(DecodeEntry* piece, int bits) {
+  std::memcpy(static_cast<void*>(piece), &keptPieces[bits], sizeof(DecodeEntry*));
+  keptPieces[bits] = piece;
+  ++keptCount[bits];
+}
+
+// One piece of 2^bits + 1 entries (a kept one, or a new one from the heap), appended after
+// last (null: the first). Returns its first lookup entry, or null when the heap has no room.
 DecodeEntry* AllocatePiece(int bits, DecodeEntry* last) {
-  auto* piece = static_cast<DecodeEntry*>(
-      LocalAlloc(LMEM_ZEROINIT, ((size_t{1} << bits) + 1) * sizeof(DecodeEntry)));
-  if (!piece) return nullptr;
-  if (!Referable(piece)) {
-    LocalFree(piece);
-    return nullptr;
+  DecodeEntry* piece = bits <= KEPT_BITS ? keptPieces[bits] : nullptr;
+  if (piece) {
+    keptPieces[bits] = NextKept(piece);
+    --keptCount[bits];
+  } else {
+    auto* raw = static_cast<DecodeEntry*>(
+        LocalAlloc(LMEM_ZEROINIT, ((size_t{1} << bits) + 1) * sizeof(DecodeEntry)));
+    if (!raw) return nullptr;
+    if (!Referable(raw)) {
+      LocalFree(raw);
+      return nullptr;
+    }
+    piece = raw + 1;
   }
-  if (last) last[-1].SetTable(piece + 1);
-  return piece + 1;
+  piece[-1] = DecodeEntry{};
+  piece[-1].bits = static_cast<uint8_t>(bits);
+  if (last) last[-1].SetTable(piece);
+  return piece;
 }
 
 }  // namespace
@@ -185,7 +219,22 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
 void FreeDecodeTable(DecodeTable table) {
   while (table) {
     DecodeEntry* next = table[-1].Table();
-    LocalFree(table - 1);
+    int bits = table[-1].bits;
+    if (bits <= KEPT_BITS && keptCount[bits] < KEPT_PER_SIZE) {
+      Keep(table, bits);
+    } else {
+      LocalFree(table - 1);
+    }
     table = next;
+  }
+}
+
+void FreeKeptPieces() {
+  for (int bits = 0; bits <= KEPT_BITS; ++bits) {
+    while (DecodeEntry* piece = keptPieces[bits]) {
+      keptPieces[bits] = NextKept(piece);
+      LocalFree(piece - 1);
+    }
+    keptCount[bits] = 0;
   }
 }

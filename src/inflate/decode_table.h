@@ -1,9 +1,9 @@
 // Multi-level Huffman decode tables built from code lengths.
 //
-// A table is a chain of pieces, each one allocation of 2^j + 1 entries: a header entry
-// whose `table` field refers to the next piece of the chain (null for the last), then the
-// 2^j lookup entries. A piece is referred to by its first lookup entry; the top-level
-// piece comes first in the chain and its reference is the table's.
+// A table is a chain of pieces, each one block of 2^j + 1 entries: a header entry whose
+// `table` field refers to the next piece of the chain (null for the last) and whose `bits`
+// is j, then the 2^j lookup entries. A piece is referred to by its first lookup entry; the
+// top-level piece comes first in the chain and its reference is the table's.
 #pragma once
 
 #include <bit>
@@ -82,5 +82,7 @@ constexpr int TABLE_INCOMPLETE = 1;
 // An over-subscribed code: nothing allocated and table untouched.
 constexpr int TABLE_OVERSUBSCRIBED = 2;
 
-// Releases every piece of the chain; a null table does nothing.
+// Releases every piece of the chain; a null table does nothing. The smaller pieces are
+// kept for the tables built next (FreeKeptPieces gives them back to the heap).
 void FreeDecodeTable(DecodeTable table);
+void FreeKeptPieces();

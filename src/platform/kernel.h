@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -199,10 +200,22 @@ void DOS3Call(DosRegs& regs);
 // bound the bytes as well).
 constexpr int PATH_UNITS = 260;
 constexpr int PATH_BYTES = 3 * PATH_UNITS + 1;
+// Counted eight bytes at a time while they are ASCII, as nearly every path is: each is a unit.
 inline size_t PathUnits(const char* text) {
-  size_t units = 0;
-  for (auto p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-    if ((*p & 0xC0) != 0x80) units += *p >= 0xF0 ? 2 : 1;
+  auto p = reinterpret_cast<const unsigned char*>(text);
+  size_t length = strlen(text), units = 0, i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t eight;
+    memcpy(&eight, p + i, sizeof eight);
+    if ((eight & 0x8080808080808080ull) == 0) {
+      units += 8;
+      continue;
+    }
+    for (size_t j = i; j < i + 8; ++j)
+      if ((p[j] & 0xC0) != 0x80) units += p[j] >= 0xF0 ? 2 : 1;
+  }
+  for (; i < length; ++i)
+    if ((p[i] & 0xC0) != 0x80) units += p[i] >= 0xF0 ? 2 : 1;
   return units;
 }
 

@@ -245,9 +245,37 @@ TEST(DecodeTable, RandomCompleteCodes) {
   }
 }
 
+// A released table's pieces are taken again by the next table of the same sizes, without
+// being cleared: every entry must be the new table's. An incomplete code in the pieces of a
+// complete one must show its spare codes as invalid, and a code whose long codes need
+// sub-tables must decode in the pieces of one that needed none, and the other way round.
+TEST(DecodeTable, KeptPiecesAreWrittenWhole) {
+  Built full = Build({2, 2, 2, 2}, 2, 19);
+  ASSERT_EQ(full.result, 0);
+  FreeDecodeTable(full.table);
+  Built spare = Build({2, 0, 2}, 2, 19);
+  ASSERT_EQ(spare.result, 1);
+  ASSERT_EQ(spare.width, 2);
+  int invalid = 0;
+  for (uint32_t bits = 0; bits < 4; ++bits) invalid += Lookup(spare.table, 2, bits).op == OP_INVALID;
+  EXPECT_EQ(invalid, 2);
+  FreeDecodeTable(spare.table);
+
+  std::vector<uint16_t> flat(256, 8), deep(256, 8);
+  for (int v = 0; v < 8; ++v) deep[v] = 9;  // 4 codes of 8 bits split in two
+  for (int v = 8; v < 12; ++v) deep[v] = 7;  // and 8 of them joined in pairs
+  for (const auto* lengths : {&flat, &deep, &flat, &deep}) {
+    Built b = Build(*lengths, 8, 300);
+    ASSERT_EQ(b.result, 0);
+    ExpectCanonical(b, *lengths);
+    FreeDecodeTable(b.table);
+  }
+}
+
 // No memory for a sub-table: the pieces taken so far are released (the leak checker of
 // the sanitizer build sees any that are not) and the failure is reported and unwound.
 TEST(DecodeTable, NoMemoryForAPiece) {
+  FreeKeptPieces();  // so that every piece comes from the heap
   DecoderBuffers buffers;
   ScopedSeam seam;
   int allocations = 0;

@@ -202,6 +202,30 @@ TEST_F(DosReuseTest, FindsInFoldersMadeHereKnowWhatWasMade) {
   EXPECT_EQ(Find(made + "/inner/d.txt"), 0);
 }
 
+// A folder just made joins the kept ones at once: the first file made in it needs no walk
+// and goes into the folder that was made, even when its name has since become a link, and
+// the names in it are known without a look, as in every folder made here. A neighbour
+// made next takes its place; the first is then walked afresh and meets the link.
+TEST_F(DosReuseTest, FolderJustMadeIsKeptAsMade) {
+  ASSERT_FALSE(Call(0x7139, target + "/real/new").carry);
+  fs::rename(target + "/real/new", target + "/moved");
+  fs::create_directory_symlink(outside, target + "/real/new");
+  EXPECT_EQ(Find(target + "/real/new/a.txt"), 2);
+  EXPECT_EQ(Create(target + "/real/new/a.txt"), 0);
+  EXPECT_TRUE(fs::is_regular_file(target + "/moved/a.txt"));
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  ASSERT_FALSE(Call(0x7139, target + "/real/second").carry);
+  WriteFile(target + "/real/second/other.txt", "x");
+  EXPECT_EQ(Find(target + "/real/second/other.txt"), 2);
+  EXPECT_EQ(Create(target + "/real/second/b.txt"), 0);
+  EXPECT_EQ(Create(target + "/real/sub/c.txt"), 0);
+  EXPECT_TRUE(fs::is_regular_file(target + "/real/second/b.txt"));
+  EXPECT_TRUE(fs::is_regular_file(target + "/real/sub/c.txt"));
+  EXPECT_EQ(Create(target + "/real/new/d.txt"), 5);
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 // Many names in one folder made here, many of them the start of others: each made one is
 // known, and no other is taken for one of them. The names put there by other means show it:
 // within the pass they are answered as not there, since this layer did not make them.

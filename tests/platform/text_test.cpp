@@ -82,4 +82,27 @@ TEST(TextTest, LstrFamily) {
   }
 }
 
+// A path's length in UTF-16 units, wherever a character falls among the eight-byte runs
+// of ASCII that are counted at once: one unit for ASCII and for a character of two or
+// three bytes, two for one of four, none for a stray continuation byte, one for each other
+// byte of no character and two for a lone lead byte of four.
+TEST(TextTest, PathUnitsWhereverTheCharactersFall) {
+  struct Case {
+    std::string character;
+    size_t units;
+  };
+  const Case cases[] = {{"a", 1}, {"\xC3\xA9", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2},
+                        {"\x80", 0}, {"\xC3", 1}, {"\xF0", 2}, {"\xE2\x82\xAC\xF0\x9F\x98\x80", 3}};
+  for (const Case& c : cases) {
+    for (size_t before = 0; before < 18; ++before) {
+      for (size_t after : {size_t{0}, size_t{3}, size_t{9}}) {
+        std::string path = std::string(before, 'x') + c.character + std::string(after, '/');
+        EXPECT_EQ(PathUnits(path.c_str()), before + c.units + after) << before << " + " << c.units;
+      }
+    }
+  }
+  EXPECT_EQ(PathUnits(""), 0u);
+  EXPECT_EQ(PathUnits(std::string(259, 'n').c_str()), 259u);
+}
+
 }  // namespace

@@ -26,7 +26,7 @@ bool ReplaceNameChars(char* name, const char* refused) {
   for (char* p = name; *p; ++p) {
     auto c = static_cast<unsigned char>(*p);
     // Bytes from 0x80 up belong to UTF-8 sequences and are never touched.
-    if (c < 0x20 || c == 0x7F || (c < 0x80 && strchr(refused, c))) {
+    if (c < 0x20 || c == 0x7F || (c < 0x80 && *refused && strchr(refused, c))) {
       *p = '_';
       replaced = true;
     }

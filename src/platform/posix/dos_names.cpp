@@ -105,6 +105,7 @@ WORD MakeFolder(const char* path) {
     if (mkdirat(split.dirFd, split.leaf.c_str(), 0777) == 0) {
       NoteMadeName(split.dirFd, split.leaf);
       NoteMadeForCleanup(split.dirFd, split.leaf, path);
+      KeepMadeFolder(split.dirFd, split.leaf);
       return 0;
     }
     int err = errno;

@@ -185,13 +185,15 @@ WORD OpenOwnFolder(const std::string& path, int& fd) {
 void Normalise(const char* path, std::string& out) {
   size_t length = path ? strlen(path) : 0;
   out.resize(length);
+  // Asked twice for every file (its look-up and its creation): a loop over plain bytes.
+  char* to = out.data();
   size_t n = 0;
   for (size_t i = 0; i < length; ++i) {
     char c = path[i] == '\\' ? '/' : path[i];
-    if (c == '/' && n != 0 && out[n - 1] == '/') continue;
-    out[n++] = c;
+    if (c == '/' && n != 0 && to[n - 1] == '/') continue;
+    to[n++] = c;
   }
-  while (n > 1 && out[n - 1] == '/') --n;
+  while (n > 1 && to[n - 1] == '/') --n;
   out.resize(n);
 }
 
@@ -349,6 +351,25 @@ void NoteMadeName(int dirFd, const std::string& leaf) {
     chain[i].made.Add(leaf);
     return;
   }
+}
+
+void KeepMadeFolder(int dirFd, const std::string& leaf) {
+  if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos) return;
+  size_t level = chain.size();
+  while (level-- > 0 && chain[level].fd != dirFd) {
+  }
+  if (level >= chain.size()) return;  // not a kept folder
+  TrimChain(level);  // the folders below it, a neighbour's, give way to the new one
+  int fd = openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (!TrustedOwner(fd)) {
+    close(fd);
+    return;
+  }
+  bool madeHere = chain.back().made.Has(leaf);
+  chainPath.append(leaf);
+  chainPath.push_back('/');
+  Keep(fd, madeHere);
 }
 
 const char* AnchoredFolder(const char* path, int& dirFd, bool& knownAbsent) {

@@ -54,6 +54,11 @@ const char* AnchoredFolder(const char* path, int& dirFd, bool& knownAbsent);
 bool FolderKnownAbsent(const char* path);
 // Records that this layer made leaf (a file or a folder) in dirFd, when dirFd is a kept folder.
 void NoteMadeName(int dirFd, const std::string& leaf);
+// Keeps the folder leaf, just made in dirFd, in the chain behind dirFd when that is a kept
+// folder (in place of what the chain held below it): the files made in it next need no
+// walk, and the question whether one of them is there is answered without a look, as in
+// any folder of the chain that this layer made.
+void KeepMadeFolder(int dirFd, const std::string& leaf);
 
 // How many folders lie between the anchor and the last component of path (either
 // separator): 0 for a name right in the anchor. -1 when path is not below the anchor.
