@@ -130,11 +130,13 @@ LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The stub's main dialog as the system makes it from the stub's own template: its client
-// area and every control lie on the pixels that the shared conversion gives for the base
-// units the dialog manager took, a control's x, y, width and height each converted (not
-// its edges: every button of the column is as high as the next, and the gaps between
-// them differ by the rounding). Printed, so that a run shows the pixels of each.
+// The stub's main dialog as the system makes it from the stub's own template, in its own
+// font and in larger ones (for more base units: at 96 dpi 9 points give the 7 x 14 of the
+// X front end's default font): its client area and every control lie on the pixels that
+// the shared conversion gives for the base units the dialog manager took, a control's x,
+// y, width and height each converted (not its edges: every button of the column is as high
+// as the next, and the gaps between them differ by the rounding). Printed, so that a run
+// shows the pixels of each.
 TEST_F(DialogUnitsWin32, MainDialogControlsLieWhereTheSharedConversionPutsThem) {
   TemplateDialog main;
   ASSERT_TRUE(LoadMainTemplate(&main));
@@ -143,32 +145,37 @@ TEST_F(DialogUnitsWin32, MainDialogControlsLieWhereTheSharedConversionPutsThem) 
   meter.hInstance = GetModuleHandleW(nullptr);
   meter.lpszClassName = L"meter";
   RegisterClassW(&meter);
-  std::vector<uint8_t> converted = ConvertedTemplate(main.bytes);
-  ASSERT_FALSE(converted.empty());
-  HWND dialog = Make(converted.data());
-  ASSERT_NE(dialog, nullptr);
-  BaseUnits base = MappedBaseUnits(dialog);
-  std::printf("%d dpi, base units %d x %d\n", Dpi(), base.width, base.height);
-  auto x = [&](int units) { return DialogUnitsToPixels(units, base.width, DIALOG_UNITS_ACROSS); };
-  auto y = [&](int units) { return DialogUnitsToPixels(units, base.height, DIALOG_UNITS_DOWN); };
-  RECT client{};
-  GetClientRect(dialog, &client);
-  EXPECT_EQ(client.right, x(main.cx));
-  EXPECT_EQ(client.bottom, y(main.cy));
-  ASSERT_EQ(main.controls.size(), 13u);
-  for (const TemplateControl& control : main.controls) {
-    SCOPED_TRACE(control.id);
-    HWND child = GetDlgItem(dialog, control.id);
-    ASSERT_NE(child, nullptr);
-    RECT r{};
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    std::printf("  %-6s %3d: %3ld,%3ld %3ld x %3ld\n", control.className.c_str(), control.id,
-                r.left, r.top, r.right - r.left, r.bottom - r.top);
-    EXPECT_EQ(r.left, x(control.x));
-    EXPECT_EQ(r.top, y(control.y));
-    EXPECT_EQ(r.right - r.left, x(control.cx));
-    EXPECT_EQ(r.bottom - r.top, y(control.cy));
+  for (int points : {0, 9, 10}) {
+    SCOPED_TRACE(points);
+    std::vector<uint8_t> converted = ConvertedTemplate(main.bytes, points);
+    ASSERT_FALSE(converted.empty());
+    HWND dialog = Make(converted.data());
+    ASSERT_NE(dialog, nullptr);
+    BaseUnits base = MappedBaseUnits(dialog);
+    std::printf("%d dpi, %s, base units %d x %d\n", Dpi(),
+                points ? (std::to_string(points) + " points").c_str() : "the template's font",
+                base.width, base.height);
+    auto x = [&](int units) { return DialogUnitsToPixels(units, base.width, DIALOG_UNITS_ACROSS); };
+    auto y = [&](int units) { return DialogUnitsToPixels(units, base.height, DIALOG_UNITS_DOWN); };
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, x(main.cx));
+    EXPECT_EQ(client.bottom, y(main.cy));
+    ASSERT_EQ(main.controls.size(), 13u);
+    for (const TemplateControl& control : main.controls) {
+      SCOPED_TRACE(control.id);
+      HWND child = GetDlgItem(dialog, control.id);
+      ASSERT_NE(child, nullptr);
+      RECT r{};
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+      std::printf("  %-6s %3d: %3ld,%3ld %3ld x %3ld\n", control.className.c_str(), control.id,
+                  r.left, r.top, r.right - r.left, r.bottom - r.top);
+      EXPECT_EQ(r.left, x(control.x));
+      EXPECT_EQ(r.top, y(control.y));
+      EXPECT_EQ(r.right - r.left, x(control.cx));
+      EXPECT_EQ(r.bottom - r.top, y(control.cy));
+    }
   }
 }
 

@@ -174,10 +174,11 @@ TEST_F(XFontTest, WrapBreaksAtBlanksThenInsideWordsAndKeepsCharacterIndices) {
 
 // The stub's main dialog through the window manager and placed for X at the base units of
 // a real font and of fonts as Windows' dialog manager has them at 96 and 192 dpi (7 x 13,
-// 13 x 24) and others: its client area and each control's place and size are the template's
-// dialog units converted at those base units, each number on its own, which is what the
-// system's dialog manager does with the same template (the Windows platform tests check
-// that under Wine, at both resolutions, against the same conversion).
+// 13 x 24; 7 x 14, the X front end's own at 96 dpi) and others: its client area and each
+// control's place and size are the template's dialog units converted at those base units,
+// each number on its own, which is what the system's dialog manager does with the same
+// template (the Windows platform tests check that under Wine, at both resolutions, against
+// the same conversion).
 TEST_F(XFontTest, MainDialogLiesWhereADialogManagerWithTheSameBaseUnitsPutsIt) {
   TemplateDialog main;
   ASSERT_TRUE(LoadMainTemplate(&main));
@@ -191,8 +192,8 @@ TEST_F(XFontTest, MainDialogLiesWhereADialogManagerWithTheSameBaseUnitsPutsIt) {
   struct Base {
     int width, height;
   };
-  const Base bases[] = {{font().averageWidth(), font().height()}, {6, 13}, {7, 13}, {13, 24},
-                        {5, 11}, {8, 15}, {9, 17}, {11, 21}, {17, 31}};
+  const Base bases[] = {{font().averageWidth(), font().height()}, {6, 13}, {7, 13}, {7, 14},
+                        {13, 24}, {5, 11}, {8, 15}, {9, 17}, {11, 21}, {17, 31}};
   for (const Base& base : bases) {
     SCOPED_TRACE(testing::Message() << base.width << " x " << base.height);
     Layout layout;
