@@ -6,10 +6,10 @@
 // with the screen's resolution, as dialog units do. A dialog's size and its controls'
 // places and sizes are not scaled but converted back to the template's dialog units and
 // from those to X pixels at the font's base units (Scale::UnitsX), so that they fall on
-// the very pixels where a dialog manager with that font puts them. The X window is the dialog's client
-// area only (the desktop's window manager draws the frame and the caption). A message box
-// is laid out by the window manager with room for its icon (IconRoom, the driver's
-// iconSize); here it is only scaled like every other window.
+// the very pixels where a dialog manager with that font puts them. The X window is the
+// dialog's client area only (the desktop's window manager draws the frame and the
+// caption). A message box is laid out by the window manager with room for its icon
+// (IconRoom, the driver's iconSize); here it is placed like every other window.
 //
 // A window is placed once (PlaceWindow); each control is placed from it whenever it is
 // drawn or clicked, from the window manager's own view of it (PlaceControl), so that no
