@@ -47,6 +47,16 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && { command -v wine64 >/dev/nul
   PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" wineserver -k || true
   [ ${#small[@]} -gt 0 ] && umount "$prefix/small"
   rm -rf "$prefix"
+  # The dialog units once more at 192 dpi, set as the prefix's LogPixels before anything
+  # else runs in it.
+  prefix=$(mktemp -d)
+  env PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 SFX_EXPECT_DPI=192 \
+    xvfb-run -a sh -c \
+    'wine64 reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d 192 /f >/dev/null &&
+     wineserver -w &&
+     wine64 build-test-wintest/tests/platform_win32_test.exe --gtest_filter="DialogUnitsWin32.*"' || status=1
+  PATH="$PATH:/usr/lib/wine" WINEPREFIX="$prefix" wineserver -k || true
+  rm -rf "$prefix"
 fi
 echo "=== done at ${SECONDS} s"
 exit $status

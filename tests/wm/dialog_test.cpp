@@ -129,7 +129,7 @@ TEST_F(DialogTest, ControlsArePlacedInDialogUnitsOfTheFont) {
   EXPECT_EQ(edit.left - dialogRect.left, WM_FRAME_X + 6);
   EXPECT_EQ(edit.top - dialogRect.top, WM_FRAME_Y + 26);
   EXPECT_EQ(edit.right - edit.left, 150);
-  EXPECT_EQ(edit.bottom - edit.top, 19);
+  EXPECT_EQ(edit.bottom - edit.top, 20);  // 19.5, to the nearest
 }
 
 TEST_F(DialogTest, ModalLoopDisablesTheOwnerUntilTheDialogEnds) {

@@ -1,5 +1,6 @@
 // The X front end's pieces as units: what text is shown, what a keysym types, how text
-// wraps in a real font and where a message box puts its icon, text and buttons. The font
+// wraps in a real font, where the main dialog's controls lie and where a message box puts
+// its icon, text and buttons. The font
 // comes from a private Xvfb, so the widths are those the user would see.
 #include <gtest/gtest.h>
 
@@ -7,13 +8,22 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 
 #include "platform/x11/x_keys.h"
 #include "platform/x11/x_layout.h"
 #include "platform/x11/x_library.h"
 #include "platform/x11/x_text.h"
+#include "support/main_template.h"
 #include "support/scripted_user.h"
 #include "x11/x_display.h"
+
+namespace x11 {
+// A box in a failure's message.
+void PrintTo(const Box& box, std::ostream* out) {
+  *out << box.x << "," << box.y << " " << box.width << " x " << box.height;
+}
+}  // namespace x11
 
 namespace {
 
@@ -210,6 +220,67 @@ TEST_F(XFontTest, CharactersTheFontLacksAreMeasuredInFontsThatHaveThem) {
   }
   EXPECT_EQ(font().Width(all), sum);
   EXPECT_NE(font().FontFor(0x65E5), font().FontFor(0x1F389));
+}
+
+// The stub's main dialog through the window manager and placed for X at the base units of
+// a real font and of fonts as Windows' dialog manager has them at 96 and 192 dpi (7 x 13,
+// 13 x 24; 7 x 14, the X front end's own at 96 dpi) and others: its client area and each
+// control's place and size are the template's dialog units converted at those base units,
+// each number on its own, which is what the system's dialog manager does with the same
+// template (the Windows platform tests check that under Wine, at both resolutions, against
+// the same conversion).
+TEST_F(XFontTest, MainDialogLiesWhereADialogManagerWithTheSameBaseUnitsPutsIt) {
+  TemplateDialog main;
+  ASSERT_TRUE(LoadMainTemplate(&main));
+  WNDCLASS meter{};
+  meter.lpszClassName = "meter";
+  meter.lpfnWndProc = DefWindowProc;
+  RegisterClass(&meter);
+  // The base width as a dialog manager rounds the 52 letters' average.
+  EXPECT_EQ(font().averageWidth(),
+            DialogBaseWidth(font().Width("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")));
+  struct Base {
+    int width, height;
+  };
+  const Base bases[] = {{font().averageWidth(), font().height()}, {6, 13}, {7, 13}, {7, 14},
+                        {13, 24}, {5, 11}, {8, 15}, {9, 17}, {11, 21}, {17, 31}};
+  for (const Base& base : bases) {
+    SCOPED_TRACE(testing::Message() << base.width << " x " << base.height);
+    Layout layout;
+    layout.fonts = *fonts_;
+    layout.scale = {base.width / 6.0, base.height / 13.0};
+    ASSERT_EQ(layout.scale.BaseWidth(), base.width);
+    ASSERT_EQ(layout.scale.BaseHeight(), base.height);
+    auto x = [&](int units) { return DialogUnitsToPixels(units, base.width, DIALOG_UNITS_ACROSS); };
+    auto y = [&](int units) { return DialogUnitsToPixels(units, base.height, DIALOG_UNITS_DOWN); };
+    Placement placed;
+    std::vector<std::pair<int, Box>> boxes;  // each control's id and box
+    ScriptedUser user(seam);
+    user.Then([&](HWND dialog) {
+      WmWindowView frame;
+      if (!WmDescribe(dialog, &frame)) return;
+      placed = PlaceWindow(frame, layout);
+      for (HWND child : WmChildWindows(dialog)) {
+        WmWindowView view;
+        if (WmDescribe(child, &view)) boxes.emplace_back(view.id, PlaceControl(placed, view, layout));
+      }
+      SendKey(VK_ESCAPE);
+    });
+    RunDialog(main.bytes, nullptr, [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+      if (message == WM_COMMAND && wParam == IDCANCEL) EndDialog(hwnd, IDCANCEL);
+      return message == WM_INITDIALOG;
+    });
+    EXPECT_EQ(placed.box.width, x(main.cx));
+    EXPECT_EQ(placed.box.height, y(main.cy));
+    ASSERT_EQ(boxes.size(), main.controls.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const TemplateControl& control = main.controls[i];
+      SCOPED_TRACE(control.id);
+      EXPECT_EQ(boxes[i].first, control.id);
+      EXPECT_EQ(boxes[i].second,
+                (Box{x(control.x), y(control.y), x(control.cx), y(control.cy)}));
+    }
+  }
 }
 
 // The X front end's room for a message box's icon at the test's scale.

@@ -17,8 +17,12 @@
 
 using namespace wm;
 
-int wm::DialogUnitsToPixelsX(int units) { return units * WM_CHAR_WIDTH / 4; }
-int wm::DialogUnitsToPixelsY(int units) { return units * WM_CHAR_HEIGHT / 8; }
+int wm::DialogUnitsToPixelsX(int units) {
+  return DialogUnitsToPixels(units, WM_CHAR_WIDTH, DIALOG_UNITS_ACROSS);
+}
+int wm::DialogUnitsToPixelsY(int units) {
+  return DialogUnitsToPixels(units, WM_CHAR_HEIGHT, DIALOG_UNITS_DOWN);
+}
 
 HWND wm::NextTabStop(HWND dialog, HWND from, bool backwards) {
   Window* window = FindWindowRecord(dialog);

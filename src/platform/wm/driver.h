@@ -8,9 +8,12 @@
 // reports (screenSize; 640 x 480 when no driver runs); that size is also the screen's
 // metrics (GetSystemMetrics), so a message box is never wider than it. Dialog units come
 // from the base units of the dialogs' 8-point font, a character cell of WM_CHAR_WIDTH x
-// WM_CHAR_HEIGHT pixels: x px = x du * 6 / 4, y px = y du * 13 / 8. A character-cell front end maps
-// one cell to 6 x 13 pixels (column = x / 6, row = y / 13) and so shows a dialog's text
-// where the template meant it. A dialog's frame is one cell wide on each side: its
+// WM_CHAR_HEIGHT pixels: x px = x du * 6 / 4, y px = y du * 13 / 8, a control's x, y, width
+// and height each rounded on its own (platform/common/dialog_units.h). Since no two numbers
+// of dialog units convert to one of pixels, a front end with a font of other base units
+// finds a control's dialog units again and converts them at its own. A character-cell
+// front end maps one cell to 6 x 13 pixels (column = x / 6, row = y / 13) and so shows a
+// dialog's text where the template meant it. A dialog's frame is one cell wide on each side: its
 // client area starts WM_FRAME_X pixels right of and WM_FRAME_Y below the window's corner
 // (the top cell row holds the caption) and the window is 2 cells wider and higher.
 //

@@ -18,6 +18,7 @@
 #include "platform/seam.h"
 #include "platform/wm/driver.h"
 #include "platform/common/dialog_template.h"
+#include "platform/common/dialog_units.h"
 #include "platform/common/unwind_guard.h"
 
 // Everything below is the window manager's own: its records and the calls among its files.
@@ -205,6 +206,8 @@ bool WaitForUser(HWND active);
 // Runs a dialog modally: create, disable the owner, loop until EndDialog, tear down.
 int RunModalDialog(const DialogTemplate& dialog, HWND owner, DLGPROC proc, LPARAM param,
                    bool isMessageBox, UINT boxStyle);
+// One number of a template (x, y, a width or a height) in pixels, at the base units
+// WM_CHAR_WIDTH x WM_CHAR_HEIGHT (dialog_units.h).
 int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
 HWND NextTabStop(HWND dialog, HWND from, bool backwards);

@@ -14,6 +14,14 @@ constexpr int ICON_SIZE = 32;
 
 int Scale::X(int virtualX) const { return RoundToInt(virtualX * x); }
 int Scale::Y(int virtualY) const { return RoundToInt(virtualY * y); }
+int Scale::UnitsX(int virtualX) const {
+  int units = PixelsToDialogUnits(virtualX, WM_CHAR_WIDTH, DIALOG_UNITS_ACROSS);
+  return DialogUnitsToPixels(units, BaseWidth(), DIALOG_UNITS_ACROSS);
+}
+int Scale::UnitsY(int virtualY) const {
+  int units = PixelsToDialogUnits(virtualY, WM_CHAR_HEIGHT, DIALOG_UNITS_DOWN);
+  return DialogUnitsToPixels(units, BaseHeight(), DIALOG_UNITS_DOWN);
+}
 
 int FirstShown(const WmWindowView& view, const ShownText& shown, int innerWidth,
                const DialogFont& font) {
@@ -67,13 +75,13 @@ Placement PlaceWindow(const WmWindowView& frame, const Layout& layout) {
   placed.client = {r.left + WM_FRAME_X, r.top + WM_FRAME_Y};
   int clientWidth = std::max(1, r.right - r.left - 2 * WM_FRAME_X);
   int clientHeight = std::max(1, r.bottom - r.top - 2 * WM_FRAME_Y);
-  placed.box = {scale.X(placed.client.x), scale.Y(placed.client.y), scale.X(clientWidth),
-                scale.Y(clientHeight)};
+  placed.box = {scale.X(placed.client.x), scale.Y(placed.client.y), scale.UnitsX(clientWidth),
+                scale.UnitsY(clientHeight)};
   const RECT& icon = frame.icon;
   if (frame.isMessageBox && icon.right > icon.left) {
     int side = IconSide(scale);
-    placed.icon = {scale.X(icon.left - placed.client.x), scale.Y(icon.top - placed.client.y),
-                   side, side};
+    placed.icon = {scale.UnitsX(icon.left - placed.client.x),
+                   scale.UnitsY(icon.top - placed.client.y), side, side};
   }
   return placed;
 }
@@ -81,9 +89,8 @@ Placement PlaceWindow(const WmWindowView& frame, const Layout& layout) {
 Box PlaceControl(const Placement& window, const WmWindowView& control, const Layout& layout) {
   const Scale& scale = layout.scale;
   const RECT& c = control.rect;
-  int left = c.left - window.client.x, top = c.top - window.client.y;
-  return {scale.X(left), scale.Y(top), scale.X(c.right - window.client.x) - scale.X(left),
-          scale.Y(c.bottom - window.client.y) - scale.Y(top)};
+  return {scale.UnitsX(c.left - window.client.x), scale.UnitsY(c.top - window.client.y),
+          scale.UnitsX(c.right - c.left), scale.UnitsY(c.bottom - c.top)};
 }
 
 POINT VirtualPoint(HWND hwnd, const Placement& window, int x, int y, Layout& layout) {

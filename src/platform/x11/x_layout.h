@@ -3,16 +3,20 @@
 // The window manager measures in pixels of a virtual screen whose dialog font is 6 x 13
 // pixels. Here the dialog font is a real one, so every coordinate is scaled by the ratio
 // of its average character width and height to those: the layout grows with the font and
-// with the screen's resolution, as dialog units do. The X window is the dialog's client
-// area only (the desktop's window manager draws the frame and the caption). A message box
-// is laid out by the window manager with room for its icon (IconRoom, the driver's
-// iconSize); here it is only scaled like every other window.
+// with the screen's resolution, as dialog units do. A dialog's size and its controls'
+// places and sizes are not scaled but converted back to the template's dialog units and
+// from those to X pixels at the font's base units (Scale::UnitsX), so that they fall on
+// the very pixels where a dialog manager with that font puts them. The X window is the
+// dialog's client area only (the desktop's window manager draws the frame and the
+// caption). A message box is laid out by the window manager with room for its icon
+// (IconRoom, the driver's iconSize); here it is placed like every other window.
 //
 // A window is placed once (PlaceWindow); each control is placed from it whenever it is
 // drawn or clicked, from the window manager's own view of it (PlaceControl), so that no
 // copy of the tree is kept here.
 #pragma once
 
+#include "platform/common/dialog_units.h"
 #include "platform/wm/driver.h"
 #include "platform/x11/x_canvas.h"
 #include "platform/x11/x_text.h"
@@ -31,6 +35,15 @@ struct Scale {
   double x = 1, y = 1;  // X pixels per virtual pixel
   int X(int virtualX) const;
   int Y(int virtualY) const;
+  // The dialog font's base units in X pixels (the ratios above times the virtual ones).
+  int BaseWidth() const { return RoundToInt(x * WM_CHAR_WIDTH); }
+  int BaseHeight() const { return RoundToInt(y * WM_CHAR_HEIGHT); }
+  // A number of a dialog's layout (a control's place from the client area's corner, its
+  // width or height; the client area's size) from virtual pixels to X pixels: the dialog
+  // units that the window manager converted it from, converted again at the base units
+  // above, each number on its own as a dialog manager does.
+  int UnitsX(int virtualX) const;
+  int UnitsY(int virtualY) const;
 };
 
 struct Box {
