@@ -208,16 +208,18 @@ TEST_F(SetupSwitches, ArgumentsAfterTwoDashesReachTheCommand) {
 // command whole, the last one included.
 TEST_F(SetupSwitches, LongArgumentsAfterTwoDashesReachTheCommandWhole) {
   ASSERT_EQ(Pack("--folder " + ShellQuote(out()) + " --run ./app/setup.sh").status, 0);
-  std::string words, expected;
+  std::string arguments = "/AUTO --", expected;
   for (int i = 0; i < 400; ++i) {
-    std::string word = "word-" + std::to_string(i) + (i % 7 == 0 ? " and blanks" : "");
-    words += " " + ShellQuote(word);
+    std::string word = "word-" + std::to_string(i);
+    if (i % 7 == 0) word += " and blanks";
+    arguments += ' ';
+    arguments += ShellQuote(word);
     expected += "[" + word + "]\n";
   }
-  words += " --dry-run";
+  arguments += " --dry-run";
   expected += "[--dry-run]\n";
-  ASSERT_GT(words.size(), 4000u);
-  Outcome run = Run("/AUTO --" + words);
+  ASSERT_GT(arguments.size(), 4000u);
+  Outcome run = Run(arguments);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(out() + "/args.txt"), expected);
 }
