@@ -295,12 +295,25 @@ TEST_F(X11EndToEnd, UncoveredDialogIsDrawnAgain) {
 
 // Alt+H and Alt+A open their boxes, each its own window transient for the dialog; Enter
 // closes one, the window manager's close button another, and a window destroyed by
-// another client is closed too.
+// another client is closed too. The window manager frames the dialog and its boxes as
+// dialogs: moved and closed, never minimised, maximised or resized.
 TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
   MakeSfx("alpha.txt");
   Start();
   std::string main = MainDialog();
   ASSERT_FALSE(main.empty());
+  auto offersADialogsActions = [&](const std::string& window) {
+    if (!display_->hasWindowManager()) return;
+    std::string actions;
+    EXPECT_TRUE(WaitUntil([&] {
+      actions = display_->Run("xprop -id " + window + " _NET_WM_ALLOWED_ACTIONS");
+      return actions.find("_NET_WM_ACTION_CLOSE") != std::string::npos;
+    })) << actions;
+    EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+    for (const char* refused : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"})
+      EXPECT_EQ(actions.find(refused), std::string::npos) << actions;
+  };
+  offersADialogsActions(main);
   enum class How { Enter, CloseButton, Destroyed };
   struct {
     const char* keys;
@@ -316,6 +329,7 @@ TEST_F(X11EndToEnd, HelpAndAboutOpenTheirBoxes) {
     EXPECT_NE(display_->Run("xprop -id " + box + " _NET_WM_WINDOW_TYPE")
                   .find("_NET_WM_WINDOW_TYPE_DIALOG"),
               std::string::npos);
+    offersADialogsActions(box);
     ASSERT_TRUE(display_->WaitForFocus(box));
     // While the box is open the dialog takes no input: its close does nothing. The close
     // reaches the program before what closes the box, so once the box has gone the

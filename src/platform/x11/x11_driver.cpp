@@ -61,12 +61,13 @@ struct Shown {
 
 enum AtomIndex {
   ATOM_PROTOCOLS, ATOM_DELETE_WINDOW, ATOM_NET_WM_NAME, ATOM_UTF8_STRING, ATOM_WINDOW_TYPE,
-  ATOM_DIALOG_TYPE, ATOM_NET_WM_PID, ATOM_CLIPBOARD, ATOM_PASTE_PROPERTY, ATOM_INCR, ATOM_COUNT
+  ATOM_DIALOG_TYPE, ATOM_NET_WM_PID, ATOM_CLIPBOARD, ATOM_PASTE_PROPERTY, ATOM_INCR,
+  ATOM_MOTIF_HINTS, ATOM_COUNT
 };
 // Their names in that order, one after the other.
 constexpr char kAtomNames[] =
     "WM_PROTOCOLS\0WM_DELETE_WINDOW\0_NET_WM_NAME\0UTF8_STRING\0_NET_WM_WINDOW_TYPE\0"
-    "_NET_WM_WINDOW_TYPE_DIALOG\0_NET_WM_PID\0CLIPBOARD\0FERROX_PASTE\0INCR";
+    "_NET_WM_WINDOW_TYPE_DIALOG\0_NET_WM_PID\0CLIPBOARD\0FERROX_PASTE\0INCR\0_MOTIF_WM_HINTS";
 
 struct XState {
   Display* display = nullptr;
@@ -203,6 +204,12 @@ void CreateXWindow(Shown& shown, const WmWindowView& frame) {
   SetProperty(window, state.atoms[ATOM_WINDOW_TYPE], XA_ATOM,
               static_cast<long>(state.atoms[ATOM_DIALOG_TYPE]));
   SetProperty(window, state.atoms[ATOM_NET_WM_PID], XA_CARDINAL, getpid());
+  // As a dialog's frame has it: a title, a border and a close box, moved and closed but not
+  // minimised, maximised or resized (the functions and decorations the window manager
+  // offers: flags, functions = move | close, decorations = border | title | menu).
+  long frameHints[5] = {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0};
+  X().XChangeProperty(d, window, state.atoms[ATOM_MOTIF_HINTS], state.atoms[ATOM_MOTIF_HINTS], 32,
+                      PropModeReplace, reinterpret_cast<unsigned char*>(frameHints), 5);
   XWMHints wmHints{};
   wmHints.flags = InputHint | StateHint;
   wmHints.input = True;
