@@ -216,13 +216,16 @@ TEST(FileBuffersReads, AnswersAsThePlainCallsWhileTheFileIsWritten) {
     int whence;  // -1: no seek
     int64_t offset;
     size_t count;
-    bool write;  // a piece written first (at the writer's position, from the start on)
+    bool write;  // a piece written first
   };
+  // The writer's pieces go over the start of the file, which the reader has read ahead
+  // just before; the seek back would stay in its buffer.
   const ReadStep steps[] = {
-      {-1, 0, 1, false},       {-1, 0, 2047, false},        {-1, 0, 65535, false}, {1, -60000, 3000, false},
-      {1, 100, 10, false},     {1, -10, 10, false},         {1, 65536, 512, false}, {0, 5, 60000, true},
-      {0, 199990, 100, false}, {2, -65537, 65535, true},    {2, 0, 16, false},     {0, 0, 40000, true},
-      {1, -200001, 10, false}, {1, INT64_MAX, 10, false},   {2, 10, 10, false},    {0, 1000, 40000, false},
+      {-1, 0, 1, false},       {-1, 0, 2047, false},      {-1, 0, 65535, false}, {1, -60000, 3000, false},
+      {1, 100, 10, false},     {1, -10, 10, false},       {1, 65536, 512, false}, {0, 0, 40000, false},
+      {0, 5, 3000, true},      {0, 199990, 100, false},   {2, -65537, 65535, false}, {2, 0, 16, false},
+      {0, 0, 40000, false},    {1, -38000, 4000, true},   {1, -200001, 10, false}, {1, INT64_MAX, 10, false},
+      {2, 10, 10, false},      {0, 1000, 40000, false},
   };
   std::string piece(PIECE, 'w');
   for (const ReadStep& step : steps) {
@@ -236,14 +239,13 @@ TEST(FileBuffersReads, AnswersAsThePlainCallsWhileTheFileIsWritten) {
     if (step.whence >= 0) {
       int64_t got = 0;
       ASSERT_TRUE(file_buffers::SeekAhead(READER, step.offset, step.whence, got));
-      file_buffers::BeforeOtherService(WRITER);  // the plain calls see the pieces on disk
       bool overflows = step.whence == 1 && step.offset == INT64_MAX;
       ASSERT_EQ(got, overflows ? -1 : file_buffers::raw::Seek(PLAIN, step.offset, step.whence));
     }
     std::vector<unsigned char> ahead(step.count), plain(step.count);
     int64_t got = 0;
     ASSERT_TRUE(file_buffers::ReadAhead(READER, ahead.data(), step.count, got));
-    file_buffers::BeforeOtherService(WRITER);
+    file_buffers::BeforeOtherService(WRITER);  // the plain read sees the pieces on disk
     ASSERT_EQ(got, file_buffers::raw::Read(PLAIN, plain.data(), step.count));
     ASSERT_EQ(ahead, plain);
   }

@@ -55,7 +55,6 @@ using file_buffers::BeforeWrite;
 using file_buffers::GatheredWrite;
 using file_buffers::ReadAhead;
 using file_buffers::SeekAhead;
-using file_buffers::WRITE_GATHER_SIZE;
 
 // The services behind DOS3Call (dos_services.h): opening, the handle services and the
 // file time in dos_handles.cpp, folders, finds and paths in dos_names.cpp. The POSIX layer
