@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <type_traits>
+
 #include "platform/common/file_buffers.h"
 #include "platform/posix/posix_internal.h"
+
+// The handle services hand the buffers their own counts and positions.
+static_assert(std::is_same_v<ssize_t, int64_t> && std::is_same_v<off_t, int64_t>);
 
 namespace file_buffers::raw {
 
