@@ -66,9 +66,9 @@ WORD GatheredWrite(int handle, const unsigned char* data, size_t count, size_t& 
 void BeforeOtherService(int handle);
 
 // The DOS close: the gathered bytes go to the system first, and the handle is closed
-// whatever the answer. 0, the DOS code of what the system refused of the handle's writes
-// and no write reported yet (a full disk: DOS_WRITE_FAULT), or DOS_INVALID_HANDLE when
-// only the system's close failed.
+// whatever the answer. 0; for what the system refused of the handle's writes and no write
+// reported, DOS_WRITE_FAULT (a full disk) or DOS_ACCESS_DENIED; else DOS_INVALID_HANDLE
+// when the system's close failed.
 WORD Close(int handle);
 
 }  // namespace file_buffers
