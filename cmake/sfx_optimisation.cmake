@@ -34,7 +34,7 @@ set(SFX_OPTIMISATION
   # read-ahead, the file calls, FlushOutput and the copy of a stored entry. The names and
   # folders, met once a file, are written to be quick at -Os.
   platform/posix/dos_handles.cpp  -O2
-  platform/posix/file_buffers.cpp -O2
+  platform/common/file_buffers.cpp -O2
   fileio/file_io.cpp            -O2
   extract/output_file.cpp       -O2
 )

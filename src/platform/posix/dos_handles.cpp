@@ -19,13 +19,7 @@ bool OwnsHandle(WORD handle) { return IsOurHandle(handle); }
 
 // The gathered bytes go to the system first; a refusal of them fails the close, though the
 // handle is closed all the same.
-WORD CloseFile(WORD handle) {
-  WORD refused = FinishWrites(handle);
-  ForgetHandle(handle);
-  HandleClosed(handle);
-  if (close(handle) != 0 && errno != EINTR) return refused ? refused : DOS_INVALID_HANDLE;
-  return refused;
-}
+WORD CloseFile(WORD handle) { return file_buffers::Close(handle); }
 
 WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
   BeforeOtherService(handle);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/common/dos_services.h"
+#include "platform/common/file_buffers.h"
 #include "platform/kernel.h"
 
 namespace posix {
@@ -83,27 +84,18 @@ bool IsOurHandle(int fd);
 // 1980 to 2107 (dos_handles.cpp).
 void PackedTime(time_t when, WORD& date, WORD& time);
 
-// Read-ahead (file_buffers.cpp). StartReadAhead gives a handle opened for reading only a
-// buffer when it is a regular file; NoteWriter records a handle that may write (info null:
-// a file this layer has just created). ReadAhead and SeekAhead answer false for a handle
-// without a buffer, which the plain calls then serve; ReadAhead's result is the count or
-// -1 with errno set. BeforeWrite comes before every write or truncation of a handle.
+// The buffers below the handle services (platform/common/file_buffers.h), over this
+// layer's raw calls (raw_file_calls.cpp). StartReadAhead gives a descriptor opened for
+// reading only a buffer when it is a regular file; NoteWriter records one that may write
+// (info null: a file this layer has just created).
 void StartReadAhead(int fd, const struct stat& info);
 void NoteWriter(int fd, const struct stat* info);
-void HandleClosed(int fd);
-void BeforeWrite(int fd);
-bool ReadAhead(int fd, unsigned char* out, size_t count, ssize_t& result);
-bool SeekAhead(int fd, off_t offset, int whence, off_t& position);
-
-// Gathered writes (file_buffers.cpp). GatheredWrite takes count bytes for a handle: 0 with
-// done == count, 0 with done short (the disk is full) or the DOS code of another refusal;
-// a handle not opened for writing is written to directly. BeforeOtherService comes before
-// every other service on a handle; FinishWrites before its close, answering 0 or the DOS
-// code of what the system refused of its writes and has not been reported yet.
-constexpr size_t WRITE_GATHER_SIZE = 128 * 1024;
-WORD GatheredWrite(int fd, const unsigned char* data, size_t count, size_t& done);
-void BeforeOtherService(int fd);
-WORD FinishWrites(int fd);
+using file_buffers::BeforeOtherService;
+using file_buffers::BeforeWrite;
+using file_buffers::GatheredWrite;
+using file_buffers::ReadAhead;
+using file_buffers::SeekAhead;
+using file_buffers::WRITE_GATHER_SIZE;
 
 // Copies text into a buffer of size bytes: at most size - 1 characters and a NUL. Returns
 // the characters copied; with size 0 or less nothing is written.

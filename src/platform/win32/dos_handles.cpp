@@ -133,14 +133,7 @@ dos_services::Opened OpenFile(const dos_services::OpenRequest& request) {
 
 // The gathered bytes go to the system first; a refusal of them fails the close, though the
 // handle is closed all the same.
-WORD CloseFile(WORD handle) {
-  WORD refused = FinishWrites(handle);
-  HandleClosed(handle);
-  w32::Handle file = HandleFor(handle);
-  RemoveHandle(handle);
-  if (!w32::CloseFile(file)) return refused ? refused : DOS_INVALID_HANDLE;
-  return refused;
-}
+WORD CloseFile(WORD handle) { return file_buffers::Close(handle); }
 
 WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
   BeforeOtherService(handle);

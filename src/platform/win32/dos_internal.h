@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/common/dos_services.h"
+#include "platform/common/file_buffers.h"
 #include "platform/kernel.h"
 #include "platform/win32/win_api.h"
 
@@ -44,24 +45,16 @@ WORD AddHandle(w32::Handle file);
 w32::Handle HandleFor(WORD handle);  // null when the handle is not ours
 void RemoveHandle(WORD handle);
 
-// Read-ahead and gathered writes (file_buffers.cpp), the POSIX layer's twins. StartReadAhead
-// gives a handle opened for reading only a buffer; NoteWriter records a handle that may
-// write (id null: not looked at yet). ReadAhead and SeekAhead answer false for a handle
-// without a buffer, which the plain calls then serve; ReadAhead's result is the count or -1.
-// BeforeWrite comes before every write or truncation of a handle. GatheredWrite takes count
-// bytes for a handle: 0 with done the count taken (short on a full disk) or the DOS code.
-// BeforeOtherService comes before every other service on a handle; FinishWrites before its
-// close, answering 0 or the DOS code of gathered bytes the system refused.
-constexpr size_t WRITE_GATHER_SIZE = 128 * 1024;
+// The buffers below the handle services (platform/common/file_buffers.h), over this
+// layer's raw calls (raw_file_calls.cpp). StartReadAhead gives a handle opened for reading
+// only a buffer; NoteWriter records a handle that may write (id null: not looked at yet).
 void StartReadAhead(WORD handle);
 void NoteWriter(WORD handle, const w32::FileId* id);
-void HandleClosed(WORD handle);
-void BeforeWrite(WORD handle);
-bool ReadAhead(WORD handle, unsigned char* out, size_t count, int64_t& result);
-bool SeekAhead(WORD handle, int64_t offset, int whence, int64_t& position);
-WORD GatheredWrite(WORD handle, const unsigned char* data, size_t count, size_t& done);
-void BeforeOtherService(WORD handle);
-WORD FinishWrites(WORD handle);
+using file_buffers::BeforeOtherService;
+using file_buffers::BeforeWrite;
+using file_buffers::GatheredWrite;
+using file_buffers::ReadAhead;
+using file_buffers::SeekAhead;
 
 // The services behind DOS3Call (dos_services.h): opening, the handle services and the
 // file time in dos_handles.cpp, folders, finds and paths in dos_names.cpp. The POSIX layer

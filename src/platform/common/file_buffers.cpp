@@ -1,12 +1,10 @@
-// The buffers below the handle services on Windows: read-ahead for handles that read a
-// file, and one buffer that gathers the writes of a file. The POSIX layer keeps the same
-// two buffers under the same names and rules.
+// The buffers below the handle services (file_buffers.h), over the system's raw calls.
 //
 // Read-ahead: one 64 KiB buffer per handle, so that the many small reads and short forward
 // seeks of a walk over an archive cost no system call until the buffer is used up. What a
 // caller sees is exactly what the plain calls give: the same bytes, the same positions, a
 // short count only at the end of the file. A write through this layer to the same file
-// (same volume and file number) drops the buffers that hold its old contents first.
+// (the same key) drops the buffers that hold its old contents first.
 //
 // Gathered writes: the pieces written to a file are gathered in one buffer of
 // WRITE_GATHER_SIZE bytes and handed to the system when it is full, in one write. The
@@ -16,22 +14,20 @@
 // over too, so that nothing can tell the gathered bytes from written ones. A write the
 // system refuses is reported on that file's own calls: on the write that handed the bytes
 // over, or, when another service did, on the next write or the close of the file.
+#include "platform/common/file_buffers.h"
+
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "platform/win32/dos_internal.h"
-
-namespace dos {
+namespace file_buffers {
 
 namespace {
 
-constexpr size_t AHEAD_SIZE = 65536;
-constexpr uint32_t ERROR_HANDLE_DISK_FULL = 39, ERROR_DISK_FULL = 112, ERROR_WRITE_FAULT = 29;
-
 struct Ahead {
-  w32::FileId id;
+  FileKey key;
   int64_t end = 0;  // the handle's own position: the file offset just past data[len]
   size_t pos = 0;   // the next byte a caller gets
   size_t len = 0;   // bytes held
@@ -39,35 +35,37 @@ struct Ahead {
 };
 
 // What this layer knows of one handle: its buffer, when it reads ahead, and, when it may
-// write, the file it writes (known: its identity has been looked at).
+// write, the file it writes (known: its key has been looked at).
 struct Buffered {
   std::unique_ptr<Ahead> ahead;
-  uint32_t lost = 0;  // the system's code for gathered bytes it refused, not yet reported
+  Refusal lost = Refusal::None;  // gathered bytes the system refused, not yet reported
   bool writer = false;
   bool known = false;
-  w32::FileId id{};
+  FileKey key{};
 };
 
-std::vector<Buffered> buffered;  // by DOS handle
+std::vector<Buffered> buffered;  // by handle
 size_t aheadCount = 0;
 
-// The gathered bytes of one handle (owner; 0 none: no DOS handle is 0), allocated on the
-// first write.
+// The gathered bytes of one handle (owner; -1 none), allocated on the first write.
 struct Gather {
-  WORD owner = 0;
+  int owner = -1;
   size_t len = 0;
   unsigned char data[WRITE_GATHER_SIZE];
 };
 Gather* gather = nullptr;
 
-Buffered* Find(WORD handle) { return handle < buffered.size() ? &buffered[handle] : nullptr; }
-
-Buffered& Entry(WORD handle) {
-  if (handle >= buffered.size()) buffered.resize(size_t{handle} + 1);
-  return buffered[handle];
+Buffered* Find(int handle) {
+  if (handle < 0 || static_cast<size_t>(handle) >= buffered.size()) return nullptr;
+  return &buffered[static_cast<size_t>(handle)];
 }
 
-Ahead* Lookup(WORD handle) {
+Buffered& Entry(int handle) {
+  if (static_cast<size_t>(handle) >= buffered.size()) buffered.resize(static_cast<size_t>(handle) + 1);
+  return buffered[static_cast<size_t>(handle)];
+}
+
+Ahead* Lookup(int handle) {
   Buffered* b = Find(handle);
   return b ? b->ahead.get() : nullptr;
 }
@@ -75,115 +73,126 @@ Ahead* Lookup(WORD handle) {
 int64_t Logical(const Ahead& a) { return a.end - static_cast<int64_t>(a.len - a.pos); }
 
 // Gives the buffer up and puts the handle where the caller's position is.
-void Drop(WORD handle, Ahead& a) {
+void Drop(int handle, Ahead& a) {
   if (a.pos == a.len) {
     a.pos = a.len = 0;
     return;
   }
   int64_t here = Logical(a);
-  if (w32::Seek(HandleFor(handle), here, 0) == here) {
+  if (raw::Seek(handle, here, 0) == here) {
     a.end = here;
     a.pos = a.len = 0;
   }
 }
 
-bool DiskFull(uint32_t error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
-
-// Writes count bytes; 0 or the system's code that stopped it, with written the bytes
-// written. A write that takes nothing is a full disk.
-uint32_t WriteAll(WORD handle, const unsigned char* data, size_t count, size_t& written) {
+// Writes count bytes, with written the bytes written; what stopped it, if anything. A
+// write that takes nothing is a full disk.
+Refusal WriteAll(int handle, const unsigned char* data, size_t count, size_t& written) {
   written = 0;
   while (written < count) {
-    uint32_t error = 0;
-    int64_t n = w32::WriteFile(HandleFor(handle), data + written, static_cast<uint32_t>(count - written), error);
-    if (n < 0) return error ? error : ERROR_WRITE_FAULT;
-    written += static_cast<size_t>(n);
-    if (error) return error;  // a full disk, after a short count
-    if (n == 0) return ERROR_DISK_FULL;
+    Refusal refusal = Refusal::None;
+    size_t n = raw::Write(handle, data + written, count - written, refusal);
+    written += n;
+    if (refusal != Refusal::None) return refusal;
+    if (n == 0) return Refusal::DiskFull;
   }
-  return 0;
+  return Refusal::None;
 }
 
 // The answer of a write that is not gathered: a full disk is a short count.
-WORD Plain(WORD handle, const unsigned char* data, size_t count, size_t& done) {
-  uint32_t error = WriteAll(handle, data, count, done);
-  return error == 0 || DiskFull(error) ? 0 : DOS_ACCESS_DENIED;
+WORD Plain(int handle, const unsigned char* data, size_t count, size_t& done) {
+  return WriteAll(handle, data, count, done) == Refusal::Other ? DOS_ACCESS_DENIED : 0;
 }
 
-// Hands the gathered bytes to the system; 0 or the code of a refusal, after which the bytes
-// are given up (the buffer is bounded, and the file has lost them either way).
-uint32_t HandOver() {
-  if (!gather || gather->len == 0) return 0;
+// Hands the gathered bytes to the system; what it refused, after which the bytes are
+// given up (the buffer is bounded, and the file has lost them either way).
+Refusal HandOver() {
+  if (!gather || gather->len == 0) return Refusal::None;
   size_t written = 0;
-  uint32_t error = WriteAll(gather->owner, gather->data, gather->len, written);
+  Refusal refusal = WriteAll(gather->owner, gather->data, gather->len, written);
   gather->len = 0;
-  return error;
+  return refusal;
 }
 
 // HandOver for a service other than the file's own write: a refusal is kept for the
 // file's next write or its close.
 void HandOverLater() {
   if (!gather || gather->len == 0) return;
-  WORD owner = gather->owner;
-  if (uint32_t error = HandOver(); error != 0 && Find(owner)) Entry(owner).lost = error;
+  int owner = gather->owner;
+  if (Refusal refusal = HandOver(); refusal != Refusal::None && Find(owner)) Entry(owner).lost = refusal;
 }
 
-// The answer to a write that found error: a full disk is a short count (none of this
+// The answer to a write that found a refusal: a full disk is a short count (none of this
 // write's bytes are known to be on disk), any other refusal a failure.
-WORD Refused(uint32_t error, size_t& done) {
+WORD Refused(Refusal refusal, size_t& done) {
   done = 0;
-  return DiskFull(error) ? 0 : DOS_ACCESS_DENIED;
+  return refusal == Refusal::DiskFull ? 0 : DOS_ACCESS_DENIED;
 }
 
 // Before a read ahead from the system: the gathered bytes of the same file go first.
 void GatheredOf(const Ahead& a) {
   if (!gather || gather->len == 0) return;
   const Buffered* w = Find(gather->owner);
-  if (w && w->known && w->id == a.id) HandOverLater();
+  if (w && w->known && w->key == a.key) HandOverLater();
 }
 
-}  // namespace
-
-void StartReadAhead(WORD handle) {
-  w32::FileId id{};
-  if (!w32::IdentityOf(HandleFor(handle), id)) return;  // plain reads then
-  std::unique_ptr<Ahead> a(new (std::nothrow) Ahead);
-  if (!a) return;
-  // A file this layer created is new, so no buffer can hold its contents; but a buffer
-  // started now may, so the writers that were never looked at are looked at first.
-  for (size_t i = 0; i < buffered.size(); ++i) {
-    Buffered& w = buffered[i];
-    if (w.writer && !w.known && w32::IdentityOf(HandleFor(static_cast<WORD>(i)), w.id)) w.known = true;
+// What the system refused of a handle's writes and no write reported: the gathered bytes
+// go first. The handle gathers no more.
+Refusal FinishWrites(int handle) {
+  Refusal refusal = Refusal::None;
+  if (gather && gather->owner == handle) {
+    refusal = HandOver();
+    gather->owner = -1;
   }
-  a->id = id;
-  a->end = 0;  // a handle just opened stands at the start
-  Entry(handle).ahead = std::move(a);
-  ++aheadCount;
+  if (Buffered* b = Find(handle); b && b->lost != Refusal::None) {
+    if (refusal == Refusal::None) refusal = b->lost;
+    b->lost = Refusal::None;
+  }
+  return refusal;
 }
 
-void NoteWriter(WORD handle, const w32::FileId* id) {
-  Buffered& b = Entry(handle);
-  b.writer = true;
-  b.known = id != nullptr;
-  b.id = id ? *id : w32::FileId{};
-}
-
-void HandleClosed(WORD handle) {
+void HandleClosed(int handle) {
   Buffered* b = Find(handle);
   if (!b) return;
   if (b->ahead) --aheadCount;
   *b = Buffered{};
 }
 
-void BeforeWrite(WORD handle) {
+}  // namespace
+
+void StartReadAhead(int handle, const FileKey& key) {
+  if (handle < 0) return;
+  std::unique_ptr<Ahead> a(new (std::nothrow) Ahead);
+  if (!a) return;  // plain reads then
+  // A file this layer created is new, so no buffer can hold its contents; but a buffer
+  // started now may, so the writers that were never looked at are looked at first.
+  for (size_t i = 0; i < buffered.size(); ++i) {
+    Buffered& w = buffered[i];
+    if (w.writer && !w.known && raw::Identify(static_cast<int>(i), w.key)) w.known = true;
+  }
+  a->key = key;
+  a->end = 0;  // a handle just opened stands at the start
+  Entry(handle).ahead = std::move(a);
+  ++aheadCount;
+}
+
+void NoteWriter(int handle, const FileKey* key) {
+  if (handle < 0) return;
+  Buffered& b = Entry(handle);
+  b.writer = true;
+  b.known = key != nullptr;
+  b.key = key ? *key : FileKey{};
+}
+
+void BeforeWrite(int handle) {
   if (aheadCount == 0) return;
   const Buffered* w = Find(handle);
   if (!w || !w->known) return;
   for (size_t i = 0; i < buffered.size(); ++i)
-    if (Ahead* a = buffered[i].ahead.get(); a && a->id == w->id) Drop(static_cast<WORD>(i), *a);
+    if (Ahead* a = buffered[i].ahead.get(); a && a->key == w->key) Drop(static_cast<int>(i), *a);
 }
 
-bool ReadAhead(WORD handle, unsigned char* out, size_t count, int64_t& result) {
+bool ReadAhead(int handle, unsigned char* out, size_t count, int64_t& result) {
   Ahead* a = Lookup(handle);
   if (!a) return false;
   size_t done = 0;
@@ -197,9 +206,7 @@ bool ReadAhead(WORD handle, unsigned char* out, size_t count, int64_t& result) {
     }
     GatheredOf(*a);
     bool direct = count - done >= AHEAD_SIZE;
-    uint32_t error = 0;
-    int64_t n = direct ? w32::ReadFile(HandleFor(handle), out + done, static_cast<uint32_t>(count - done), error)
-                       : w32::ReadFile(HandleFor(handle), a->data, AHEAD_SIZE, error);
+    int64_t n = direct ? raw::Read(handle, out + done, count - done) : raw::Read(handle, a->data, AHEAD_SIZE);
     if (n < 0) {
       result = -1;
       return true;
@@ -217,17 +224,23 @@ bool ReadAhead(WORD handle, unsigned char* out, size_t count, int64_t& result) {
   return true;
 }
 
-bool SeekAhead(WORD handle, int64_t offset, int whence, int64_t& position) {
+bool SeekAhead(int handle, int64_t offset, int whence, int64_t& position) {
   Ahead* a = Lookup(handle);
   if (!a) return false;
   if (whence == 2) {
     GatheredOf(*a);
-    int64_t target = w32::Seek(HandleFor(handle), offset, 2);
+    int64_t target = raw::Seek(handle, offset, 2);
     if (target >= 0) {
       a->end = target;
       a->pos = a->len = 0;
     }
     position = target;
+    return true;
+  }
+  // A move past the largest position is refused as the system refuses it, without
+  // overflow.
+  if (whence == 1 && offset > 0 && Logical(*a) > std::numeric_limits<int64_t>::max() - offset) {
+    position = -1;
     return true;
   }
   int64_t target = whence == 0 ? offset : Logical(*a) + offset;
@@ -241,7 +254,7 @@ bool SeekAhead(WORD handle, int64_t offset, int whence, int64_t& position) {
     position = target;
     return true;
   }
-  position = w32::Seek(HandleFor(handle), target, 0);
+  position = raw::Seek(handle, target, 0);
   if (position >= 0) {
     a->end = position;
     a->pos = a->len = 0;
@@ -249,13 +262,13 @@ bool SeekAhead(WORD handle, int64_t offset, int whence, int64_t& position) {
   return true;
 }
 
-WORD GatheredWrite(WORD handle, const unsigned char* data, size_t count, size_t& done) {
+WORD GatheredWrite(int handle, const unsigned char* data, size_t count, size_t& done) {
   Buffered* b = Find(handle);
   if (!b || !b->writer) return Plain(handle, data, count, done);  // the system answers
-  if (b->lost) {
-    uint32_t error = b->lost;
-    b->lost = 0;
-    return Refused(error, done);
+  if (b->lost != Refusal::None) {
+    Refusal refusal = b->lost;
+    b->lost = Refusal::None;
+    return Refused(refusal, done);
   }
   if (!gather) gather = new (std::nothrow) Gather;
   if (!gather) return Plain(handle, data, count, done);
@@ -265,31 +278,25 @@ WORD GatheredWrite(WORD handle, const unsigned char* data, size_t count, size_t&
     gather->owner = handle;
   }
   if (gather->len + count > WRITE_GATHER_SIZE)
-    if (uint32_t error = HandOver()) return Refused(error, done);
+    if (Refusal refusal = HandOver(); refusal != Refusal::None) return Refused(refusal, done);
   memcpy(gather->data + gather->len, data, count);
   gather->len += count;
   done = count;
   if (gather->len == WRITE_GATHER_SIZE)
-    if (uint32_t error = HandOver()) return Refused(error, done);
+    if (Refusal refusal = HandOver(); refusal != Refusal::None) return Refused(refusal, done);
   return 0;
 }
 
-void BeforeOtherService(WORD handle) {
+void BeforeOtherService(int handle) {
   if (gather && gather->owner == handle) HandOverLater();
 }
 
-WORD FinishWrites(WORD handle) {
-  uint32_t error = 0;
-  if (gather && gather->owner == handle) {
-    error = HandOver();
-    gather->owner = 0;
-  }
-  if (Buffered* b = Find(handle); b && b->lost) {
-    if (!error) error = b->lost;
-    b->lost = 0;
-  }
-  if (!error) return 0;
-  return DiskFull(error) ? DOS_WRITE_FAULT : DOS_ACCESS_DENIED;
+WORD Close(int handle) {
+  Refusal refusal = FinishWrites(handle);
+  HandleClosed(handle);
+  WORD refused = refusal == Refusal::None ? 0 : refusal == Refusal::DiskFull ? DOS_WRITE_FAULT : DOS_ACCESS_DENIED;
+  if (!raw::Close(handle)) return refused ? refused : DOS_INVALID_HANDLE;
+  return refused;
 }
 
-}  // namespace dos
+}  // namespace file_buffers
