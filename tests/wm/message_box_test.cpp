@@ -369,7 +369,7 @@ TEST_F(NarrowScreenTest, ButtonRowHasAMarginAboveAndBelow) {
       Shown shown = Show(text, "Ferrox Self-Extractor", MB_YESNOCANCEL);
       const int margin = 13;  // 8 dialog units
       int above = shown.buttons.at(0).top - shown.text.bottom;
-      int buttonHeight = cells ? WM_CHAR_HEIGHT : 22;  // one row; 14 dialog units
+      int buttonHeight = cells ? WM_CHAR_HEIGHT : 23;  // one row; 14 dialog units, 22.75 px
       EXPECT_EQ(shown.buttons[0].bottom - shown.buttons[0].top, buttonHeight) << text;
       EXPECT_EQ(above, margin) << text;
       EXPECT_NEAR(shown.box.bottom - WM_FRAME_Y - shown.buttons[0].bottom, margin, 1) << text;

@@ -31,7 +31,10 @@ CellRect WindowCells(const RECT& window) {
   cells.left = PixelToColumn(window.left);
   cells.top = PixelToRow(window.top);
   cells.right = cells.left + std::max(2, PixelToColumn(window.right - window.left));
-  cells.bottom = cells.top + std::max(2, PixelToRow(window.bottom - window.top));
+  // A height of half a row more than whole rows is one row of room less, not one more:
+  // a template's height that lies on half a row (76 units: nine rows and a half) comes out
+  // up to a pixel above the half once its units are rounded to pixels.
+  cells.bottom = cells.top + std::max(2, PixelToRow(window.bottom - window.top - 1));
   return cells;
 }
 
