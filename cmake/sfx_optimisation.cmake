@@ -41,11 +41,14 @@ set(SFX_OPTIMISATION
 
 # sfx_stub_optimisation(LIBRARIES...): the stub's libraries at -Os, then the table's rows.
 # Called from src/, so that the paths are those of its files. Each function and object gets
-# its own section as well, so that the linker drops what no stub calls.
+# its own section as well, so that the linker drops what no stub calls; calls into the C
+# library go through its table of addresses, without a stub of code each (-fno-plt: the
+# stubs bind them at load, src/CMakeLists.txt).
 function(sfx_stub_optimisation)
   set(release $<CONFIG:Release,MinSizeRel>)
   foreach(lib IN LISTS ARGN)
-    target_compile_options(${lib} PRIVATE -ffunction-sections -fdata-sections $<${release}:-Os>)
+    target_compile_options(${lib} PRIVATE -ffunction-sections -fdata-sections -fno-plt
+                           $<${release}:-Os>)
   endforeach()
   list(LENGTH SFX_OPTIMISATION length)
   math(EXPR last "${length} - 1")
