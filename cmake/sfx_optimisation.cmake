@@ -7,6 +7,9 @@
 # MinSizeRel); the others keep their build type's. Each row was measured side by side with
 # bench_inflate and bench_extract (and callgrind on whole passes): what is not here gains
 # nothing measurable from a higher level.
+# The level of everything the table does not name: the stub's libraries and its own files.
+set(SFX_SIZE_LEVEL -Os)
+
 set(SFX_OPTIMISATION
   # The decoder: every byte of every stream passes the byte source and the window.
   inflate/byte_source.cpp       -O3
@@ -39,7 +42,7 @@ set(SFX_OPTIMISATION
   extract/output_file.cpp       -O2
 )
 
-# sfx_stub_optimisation(LIBRARIES...): the stub's libraries at -Os, then the table's rows.
+# sfx_stub_optimisation(LIBRARIES...): the stub's libraries at SFX_SIZE_LEVEL, then the table's rows.
 # Called from src/, so that the paths are those of its files. Each function and object gets
 # its own section as well, so that the linker drops what no stub calls; calls into the C
 # library go through its table of addresses, without a stub of code each (-fno-plt: the
@@ -48,7 +51,7 @@ function(sfx_stub_optimisation)
   set(release $<CONFIG:Release,MinSizeRel>)
   foreach(lib IN LISTS ARGN)
     target_compile_options(${lib} PRIVATE -ffunction-sections -fdata-sections -fno-plt
-                           $<${release}:-Os>)
+                           $<${release}:${SFX_SIZE_LEVEL}>)
   endforeach()
   list(LENGTH SFX_OPTIMISATION length)
   math(EXPR last "${length} - 1")
