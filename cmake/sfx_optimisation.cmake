@@ -8,7 +8,10 @@
 # bench_inflate and bench_extract (and callgrind on whole passes): what is not here gains
 # nothing measurable from a higher level.
 # The level of everything the table does not name: the stub's libraries and its own files.
-set(SFX_SIZE_LEVEL -Os)
+# -Oz picks the shorter encoding where -Os picks the quicker one of the same size class
+# (a constant pushed and popped instead of moved, say): 1.8 KB less code, on paths that
+# run once a dialog, a file or a program.
+set(SFX_SIZE_LEVEL -Oz)
 
 set(SFX_OPTIMISATION
   # The decoder: every byte of every stream passes the byte source and the window.
