@@ -96,7 +96,8 @@ TEST(ShippedStubs, DynamicStubKeepsTheLoadersProtections) {
   EXPECT_TRUE(std::regex_search(dynamic.output, std::regex(R"(\(FLAGS_1\)\s+Flags:.*\bPIE\b)")))
       << dynamic.output;
   // Type, file offset, addresses, sizes, then the flags (R, W, E) ahead of the alignment.
-  std::regex header(R"(^\s*(LOAD|GNU_STACK)\s+0x([0-9a-f]+)\s+\S+\s+\S+\s+\S+\s+\S+\s+([RWE ]+?)\s+0x)");
+  std::regex header(
+      R"(^\s*(LOAD|GNU_STACK)\s+0x([0-9a-f]+)\s+\S+\s+\S+\s+\S+\s+\S+\s+([RWE ]+?)\s+0x)");
   int loads = 0, executable = 0;
   bool stack = false;
   std::istringstream lines(segments.output);
@@ -114,7 +115,8 @@ TEST(ShippedStubs, DynamicStubKeepsTheLoadersProtections) {
     EXPECT_FALSE(writes && runs) << "writable code: " << line;
     if (runs) {
       ++executable;
-      EXPECT_NE(std::stoul(m[2], nullptr, 16), 0u) << "code shares a page with the headers: " << line;
+      EXPECT_NE(std::stoul(m[2], nullptr, 16), 0u)
+          << "code shares a page with the headers: " << line;
     }
   }
   EXPECT_TRUE(stack) << segments.output;
