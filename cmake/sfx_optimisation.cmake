@@ -1,12 +1,13 @@
 # How the Linux stub's code is optimised: one table for all of it.
 #
 # The stub is shipped inside every self-extracting file, so its libraries are built for size
-# (-Os), except what a pass goes through for every byte or every file. Those are named
-# below, a whole library by its folder ("inflate/") or one file by its path under src/; a
-# file's row wins over its library's. The levels hold for the release builds (Release,
-# MinSizeRel); the others keep their build type's. Each row was measured side by side with
-# bench_inflate and bench_extract (and callgrind on whole passes): what is not here gains
-# nothing measurable from a higher level.
+# (SFX_SIZE_LEVEL, below), except what a pass goes through for every byte or every file.
+# Those are named below, a whole library by its folder ("inflate/") or one file by its path
+# under src/; a file's row wins over its library's. The levels hold for the release builds
+# (Release, MinSizeRel); the others keep their build type's. Each row was measured side by
+# side with bench_inflate and bench_extract (and callgrind on whole passes): what is not
+# here gains nothing measurable from a higher level.
+#
 # The level of everything the table does not name: the stub's libraries and its own files.
 # -Oz picks the shorter encoding where -Os picks the quicker one of the same size class
 # (a constant pushed and popped instead of moved, say): 1.8 KB less code, on paths that
@@ -38,14 +39,17 @@ set(SFX_OPTIMISATION
   crypt/sha1_instructions.cpp   -O2
   # The output path that every piece of data goes through: the handle services, the
   # read-ahead, the file calls, FlushOutput and the copy of a stored entry. The names and
-  # folders, met once a file, are written to be quick at -Os.
+  # folders, met once a file, are written to be quick at the size level; so are the open of
+  # a file and its date and time, in files of their own for that (fileio/file_open.cpp,
+  # platform/posix/file_times.cpp).
   platform/posix/dos_handles.cpp  -O2
   platform/posix/file_buffers.cpp -O2
   fileio/file_io.cpp            -O2
   extract/output_file.cpp       -O2
 )
 
-# sfx_stub_optimisation(LIBRARIES...): the stub's libraries at SFX_SIZE_LEVEL, then the table's rows.
+# sfx_stub_optimisation(LIBRARIES...): the stub's libraries at SFX_SIZE_LEVEL, then the
+# table's rows.
 # Called from src/, so that the paths are those of its files. Each function and object gets
 # its own section as well, so that the linker drops what no stub calls; calls into the C
 # library go through its table of addresses, without a stub of code each (-fno-plt: the
