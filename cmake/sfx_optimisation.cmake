@@ -9,10 +9,10 @@
 # here gains nothing measurable from a higher level.
 #
 # The level of everything the table does not name: the stub's libraries and its own files.
-# -Oz picks the shorter encoding where -Os picks the quicker one of the same size class
-# (a constant pushed and popped instead of moved, say): 1.8 KB less code, on paths that
-# run once a dialog, a file or a program.
-set(SFX_SIZE_LEVEL -Oz)
+# -Oz would take 1.8 KB off the code (shorter encodings: a constant pushed and popped
+# instead of moved, say), but a pass over a 100 MB entry took 2 to 3 percent longer with
+# it (side by side, run in turns), though it ran no more instructions.
+set(SFX_SIZE_LEVEL -Os)
 
 set(SFX_OPTIMISATION
   # The decoder: every byte of every stream passes the byte source and the window.
