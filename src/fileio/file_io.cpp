@@ -1,13 +1,9 @@
-// File handles over the DOS services: open, read, write, seek, close, date and time, and
-// the error numbers every file operation leaves behind.
+// File handles over the DOS services: read, write, seek, close, date and time, and the
+// error numbers every file operation leaves behind; the open is in file_open.cpp.
 //
-// Every operation is one DOS call, made through DOS3Call, except FileOpen, which makes at
-// most four (the long-name open first; the classic open or create where the system has no
-// long names, and the truncation that the classic open lacks), on a private copy of the
-// name. This layer has no system calls of its own and keeps no buffers or handles.
+// Every operation is one DOS call, made through DOS3Call. This layer has no system calls
+// of its own and keeps no buffers or handles.
 #include "fileio/file_io.h"
-
-#include <cstring>
 
 #include "format/little_endian.h"
 
@@ -24,14 +20,6 @@ constexpr int16_t E_ACCES = 13;
 constexpr int16_t E_INVAL = 22;
 constexpr int16_t E_MFILE = 24;
 constexpr int16_t E_NOSPC = 28;
-
-constexpr int NAME_BUFFER = PATH_BYTES;  // FileOpen's copy: a name of at most 259 characters (PathUnits) and its NUL
-
-// FileOpen's flags beside the access mode.
-constexpr uint16_t ACCESS_MASK = 0x0003;
-constexpr uint16_t CREATE = 0x0100;
-constexpr uint16_t TRUNCATE = 0x0200;
-constexpr uint16_t REFUSED_BITS = 0x4408;  // append, exclusive create, text mode
 
 // The long-name decision: undecided until the first call of NoLongNameApi.
 uint16_t longNameUndecided = 1;
@@ -71,66 +59,6 @@ bool NoLongNameApi() {
 void ResetLongNameDecision() {
   longNameUndecided = 1;
   noLongNames = 0;
-}
-
-int16_t FileOpen(const char* name, uint16_t flags) {
-  char oemName[NAME_BUFFER];
-  DosError = 0;
-  size_t length = strnlen(name, NAME_BUFFER);
-  if (length >= NAME_BUFFER || PathUnits(name) >= PATH_UNITS) {  // would not fit the private copy
-    FileError = E_INVAL;
-    return -1;
-  }
-  memcpy(oemName, name, length + 1);
-  AnsiToOem(oemName, oemName);
-
-  uint16_t access = flags & ACCESS_MASK;
-  if (access == 3 || (flags & REFUSED_BITS) || ((flags & TRUNCATE) && access == 0)) {
-    FileError = E_INVAL;
-    return -1;
-  }
-
-  if (!NoLongNameApi()) {
-    DosRegs regs;
-    regs.ax = 0x716C;
-    regs.bx = access | 0x40;  // sharing: deny none
-    regs.cx = 0;
-    regs.dx = ((flags & TRUNCATE) ? 2 : 1) | ((flags & CREATE) ? 0x10 : 0);
-    regs.ds = oemName;
-    regs.carry = true;
-    DOS3Call(regs);
-    if (!regs.carry) return static_cast<int16_t>(regs.ax);  // the action has truncated
-    if (regs.ax != DOS_UNSUPPORTED) {
-      DosError = regs.ax;
-      return MapDosError();
-    }
-  }
-
-  DosRegs regs;
-  if (flags & CREATE) {
-    regs.ax = 0x3C00;
-    regs.cx = 0;
-  } else {
-    regs.ax = static_cast<uint16_t>(0x3D00 | access);  // sharing bits 0: compatibility mode
-  }
-  regs.ds = oemName;
-  DOS3Call(regs);
-  if (regs.carry) DosError = regs.ax;
-  int16_t handle = static_cast<int16_t>(regs.ax);
-
-  if (DosError == 0 && (flags & TRUNCATE)) {
-    FileSeek(handle, 0, 0);
-    FileWrite(handle, nullptr, 0);
-    if (DosError != 0) {
-      // The handle is of no use to a caller that sees the failure: close it here.
-      DosRegs close;
-      close.ax = 0x3E00;
-      close.bx = static_cast<uint16_t>(handle);
-      DOS3Call(close);
-    }
-  }
-  if (DosError == 0) return handle;
-  return MapDosError();
 }
 
 int16_t FileRead(int16_t handle, void* data, uint16_t count) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "release/release_support.h"
 #include "support/sfx_file.h"
@@ -78,6 +79,50 @@ TEST(ShippedStubs, CarryNoSymbolTable) {
     EXPECT_NE(symbols.output.find("no symbols"), std::string::npos) << stub << ":\n"
                                                                     << symbols.output.substr(0, 400);
   }
+}
+
+// The dynamic stub keeps the loader's protections whatever its size asks: loaded at a
+// random address (PIE), its table of the C library's addresses bound at load and made
+// read-only (RELRO with BIND_NOW), no stack and no segment both writable and executable,
+// and its code in segments of its own, apart from the headers and the read-only data.
+TEST(ShippedStubs, DynamicStubKeepsTheLoadersProtections) {
+  CommandResult segments = RunCapture("readelf -lW " + ShellQuote(kStub));
+  ASSERT_EQ(segments.status, 0) << segments.output;
+  CommandResult dynamic = RunCapture("readelf -dW " + ShellQuote(kStub));
+  ASSERT_EQ(dynamic.status, 0) << dynamic.output;
+  EXPECT_NE(segments.output.find(" GNU_RELRO "), std::string::npos) << segments.output;
+  EXPECT_TRUE(std::regex_search(dynamic.output, std::regex(R"(\(FLAGS\)\s+.*\bBIND_NOW\b)")))
+      << dynamic.output;
+  EXPECT_TRUE(std::regex_search(dynamic.output, std::regex(R"(\(FLAGS_1\)\s+Flags:.*\bPIE\b)")))
+      << dynamic.output;
+  // Type, file offset, addresses, sizes, then the flags (R, W, E) ahead of the alignment.
+  std::regex header(
+      R"(^\s*(LOAD|GNU_STACK)\s+0x([0-9a-f]+)\s+\S+\s+\S+\s+\S+\s+\S+\s+([RWE ]+?)\s+0x)");
+  int loads = 0, executable = 0;
+  bool stack = false;
+  std::istringstream lines(segments.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, header)) continue;
+    std::string flags = m[3];
+    bool writes = flags.find('W') != std::string::npos, runs = flags.find('E') != std::string::npos;
+    if (m[1] == "GNU_STACK") {
+      stack = true;
+      EXPECT_FALSE(runs) << "executable stack: " << line;
+      continue;
+    }
+    ++loads;
+    EXPECT_FALSE(writes && runs) << "writable code: " << line;
+    if (runs) {
+      ++executable;
+      EXPECT_NE(std::stoul(m[2], nullptr, 16), 0u)
+          << "code shares a page with the headers: " << line;
+    }
+  }
+  EXPECT_TRUE(stack) << segments.output;
+  EXPECT_EQ(executable, 1) << segments.output;
+  // Headers, code, read-only data and the writable data each in a segment of their own.
+  EXPECT_GE(loads, 4) << segments.output;
 }
 
 // Every self-extracting file carries the stub: the release build of the dynamic stub, with

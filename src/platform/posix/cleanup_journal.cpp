@@ -71,9 +71,9 @@ void NoteMadeForCleanup(int dirFd, const std::string& leaf, const char* dosName)
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat folder {}, made {};
   if (folderPath.empty() || name.empty()) return;
-  if ((dirFd >= 0 ? fstat(dirFd, &folder) : stat(folderPath.c_str(), &folder)) != 0 ||
-      fstatat(dirFd, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0)
-    return;
+  // fstatat from the current folder is stat, without a function more for the loader to bind.
+  int folderStatus = dirFd >= 0 ? fstat(dirFd, &folder) : fstatat(AT_FDCWD, folderPath.c_str(), &folder, 0);
+  if (folderStatus != 0 || fstatat(dirFd, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return;
   journal.push_back(
       Made{folderPath, folder.st_dev, folder.st_ino, name, made.st_dev, made.st_ino, S_ISDIR(made.st_mode) != 0});
 }

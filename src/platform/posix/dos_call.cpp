@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string_view>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -29,9 +30,10 @@ WORD DosCodeFor(int err, int dirFd, const char* leaf) {
   switch (err) {
     case ENOENT: {
       // DOS tells a missing file (2) from a missing folder on the way (3).
-      const char* slash = strrchr(leaf, '/');
-      if (!slash) return DOS_FILE_NOT_FOUND;
-      std::string parent(leaf, slash == leaf ? 1 : static_cast<size_t>(slash - leaf));
+      // Searched as a view rather than with strrchr: one function fewer for the loader to bind.
+      size_t slash = std::string_view(leaf).rfind('/');
+      if (slash == std::string_view::npos) return DOS_FILE_NOT_FOUND;
+      std::string parent(leaf, slash == 0 ? 1 : slash);
       struct stat info {};
       if (fstatat(dirFd, parent.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode)) return DOS_FILE_NOT_FOUND;
       return DOS_PATH_NOT_FOUND;

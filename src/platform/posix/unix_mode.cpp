@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -49,13 +50,16 @@ int CompareIdentities(const void* left, const void* right) {
   return a.inode < b.inode ? -1 : a.inode > b.inode ? 1 : 0;
 }
 
+bool IdentityBefore(const Identity& a, const Identity& b) { return CompareIdentities(&a, &b) < 0; }
+
 bool WasCreated(const struct stat& info) {
   if (!createdSorted) {
     qsort(created.data(), created.size(), sizeof(Identity), CompareIdentities);
     createdSorted = true;
   }
+  // Searched in place rather than with bsearch: one function fewer for the loader to bind.
   Identity identity{info.st_dev, info.st_ino};
-  return bsearch(&identity, created.data(), created.size(), sizeof(Identity), CompareIdentities);
+  return std::binary_search(created.begin(), created.end(), identity, IdentityBefore);
 }
 
 // The process's umask, which can only be read by setting it; it is put back at once.
