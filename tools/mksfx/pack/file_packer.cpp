@@ -1,5 +1,5 @@
 // PackFiles: walks the inputs, has every file compressed (on all cores) and writes each as an
-// entry.
+// entry: deflated, or stored when it fits in one piece and DEFLATE would not shrink it.
 //
 // Every entry keeps the mode of what it was made from, as zip does on Unix ("made by"
 // Unix, the mode in the high word of the external attributes), so execute bits reach the
@@ -236,10 +236,10 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
               ParallelCompressor& compressor) {
   CompressedPiece piece = compressor.Next();
   uint32_t expectedCrc = piece.wholeCrc;
-  entry.method = METHOD_DEFLATED;
+  entry.method = piece.stored ? METHOD_STORED : METHOD_DEFLATED;
   uint32_t framing = encryptor ? 12 : 0;
   if (aes) {
-    AesRecord record = AesEncryptor::Record(METHOD_DEFLATED);
+    AesRecord record = AesEncryptor::Record(entry.method);
     entry.method = METHOD_AES;
     entry.versionNeeded = AES_VERSION_NEEDED;
     entry.localExtra = entry.centralExtra = AesExtraBlock(record);
