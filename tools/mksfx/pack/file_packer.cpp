@@ -145,7 +145,10 @@ bool IsWithin(const fs::path& path, const fs::path& root) {
 void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& name,
              const WalkRules& rules, int folders) {
   Item item{path, name, false, {}, false, {}};
-  if (folders >= 0 && ReadStatus(path, false, item.info) && item.info.kind == FileKind::LINK) {
+  // Inside a packed folder the status of the name itself comes first; what it says is
+  // the status of the file unless it is a link.
+  bool read = folders >= 0 && ReadStatus(path, false, item.info);
+  if (read && item.info.kind == FileKind::LINK) {
     std::error_code error;
     fs::path target = fs::read_symlink(path, error);
     if (!error && StaysInside(target.string(), folders)) {
@@ -161,7 +164,8 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
              ", outside the packed folder; --follow-links packs what it points to");
   }
   bool missing = false;
-  if (!ReadStatus(path, true, item.info, &missing)) RefuseUnreadable(path, missing, "cannot read");
+  if ((!read || item.info.kind == FileKind::LINK) && !ReadStatus(path, true, item.info, &missing))
+    RefuseUnreadable(path, missing, "cannot read");
   if (IsSkipped(rules.skip, item.info)) return;
   if (item.info.kind == FileKind::FOLDER) {
     item.folder = true;
