@@ -108,6 +108,7 @@ TEST_F(MksfxTest, PacksFilesAndFolders) {
 
 // AES-256 (AE-2: method 99, the AES record in both headers, CRC 0) by default, the
 // traditional cipher with --zipcrypto; either way every entry gets its own salt or header.
+// The small files do not shrink and are stored; sub/b.txt is deflated.
 TEST_F(MksfxTest, PasswordEncryptsEveryPackedFileWithItsOwnHeader) {
   WriteFile(dir.file("data/copy.txt"), "hello\n");  // same content as a.txt
   for (bool zipCrypto : {false, true}) {
@@ -123,10 +124,11 @@ TEST_F(MksfxTest, PasswordEncryptsEveryPackedFileWithItsOwnHeader) {
     for (const WalkedEntry& entry : WalkCombinedFile(combined, header->archiveStart).entries) {
       if (entry.name.back() == '/') continue;
       EXPECT_EQ(entry.flags & 0x0001, 0x0001) << entry.name;
-      EXPECT_EQ(entry.method, zipCrypto ? 8 : 99) << entry.name;
+      const char method = entry.name == "data/sub/b.txt" ? 8 : 0;
+      EXPECT_EQ(entry.method, zipCrypto ? method : 99) << entry.name;
       if (!zipCrypto) {
-        // Version 2, "AE", strength 3 (256 bits), deflated data.
-        EXPECT_NE(entry.localExtra.find(std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11)),
+        // Version 2, "AE", strength 3 (256 bits), the data's method.
+        EXPECT_NE(entry.localExtra.find(std::string("\x01\x99\x07\x00\x02\x00" "AE\x03", 9) + method + '\0'),
                   std::string::npos) << entry.name;
         EXPECT_EQ(entry.crc, 0u) << entry.name;
       }
@@ -379,6 +381,42 @@ TEST_F(MksfxTest, EveryLevelPacksASoundArchive) {
   ASSERT_EQ(Mksfx("-o default.sfx --stub stub data").status, 0);
   EXPECT_EQ(ReadFile(dir.file("default.sfx")), ReadFile(dir.file(LevelOutput(std::stoi(level)))))
       << "the default is not level " << level << ", which --help names";
+}
+
+// A file that DEFLATE would not shrink is stored (noise, a few bytes, an empty file); a
+// small file packed at the default level is never larger than at level 12, which the
+// default also tries on it; a larger one is deflated. Every
+// form reads back the same.
+TEST_F(MksfxTest, EachFileTakesTheSmallerFormOfItsLevelsOrIsStored) {
+  std::string noise(2000, '\0');
+  uint32_t state = 11;
+  for (char& c : noise) c = static_cast<char>((state = state * 1664525 + 1013904223) >> 24);
+  WriteFile(dir.file("data/noise.bin"), noise);
+  std::string text;
+  for (int i = 0; text.size() < 4000; ++i) text += "entry " + std::to_string(i * 37 % 101) + " of a list\n";
+  WriteFile(dir.file("data/small.txt"), text);
+  std::map<std::string, std::map<std::string, WalkedEntry>> packed;  // options, name
+  for (const std::string options : {"", "--level 12"}) {
+    std::string combined = Build(options + " data");
+    ExpectReadable(combined);
+    Shell("rm -rf x");
+    ExpectExtractsData();
+    CommandResult same = Shell("diff -r data x/data");
+    EXPECT_EQ(same.status, 0) << same.output;
+    for (const WalkedEntry& entry : WalkCombinedFile(combined, FindSfxHeader(combined)->archiveStart).entries)
+      packed[options][entry.name] = entry;
+  }
+  for (const char* name : {"data/noise.bin", "data/a.txt", "data/empty"}) {
+    const WalkedEntry& entry = packed[""][name];
+    EXPECT_EQ(entry.method, 0) << name;
+    EXPECT_EQ(entry.compressedSize, entry.uncompressedSize) << name;
+  }
+  for (const char* name : {"data/small.txt", "data/sub/b.txt"}) {
+    EXPECT_EQ(packed[""][name].method, 8) << name;
+    EXPECT_LT(packed[""][name].compressedSize, packed[""][name].uncompressedSize / 4) << name;
+  }
+  for (const char* name : {"data/noise.bin", "data/a.txt", "data/empty", "data/small.txt"})
+    EXPECT_LE(packed[""][name].compressedSize, packed["--level 12"][name].compressedSize) << name;
 }
 
 TEST_F(MksfxTest, ShowsProgressOnATerminalOnly) {

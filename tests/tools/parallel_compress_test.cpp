@@ -1,5 +1,6 @@
 // ParallelCompressor on its own: the pieces of each source joined inflate to the source
-// (files and bytes held in memory, whole and cut into pieces), their CRCs add up, the same
+// (files and bytes held in memory, whole and cut into pieces), or a file of one piece that
+// would not shrink comes stored, as it is; their CRCs add up, the same
 // pieces come from one worker and from several, and a file that cannot be read or has
 // changed is refused when its turn comes, after everything in front of it.
 #include "pack/parallel_compress.h"
@@ -55,6 +56,7 @@ struct Packed {
   uint32_t crc = crc32(0, nullptr, 0);
   uint32_t wholeCrc = 0;
   size_t pieces = 0;
+  bool stored = false;  // its one piece holds the bytes themselves
 };
 
 // Every piece of every source, joined per source.
@@ -64,6 +66,7 @@ std::vector<Packed> Drain(ParallelCompressor& compressor, size_t sources) {
     for (bool first = true;; first = false) {
       CompressedPiece piece = compressor.Next();
       if (first) p.wholeCrc = piece.wholeCrc;
+      p.stored |= piece.stored;
       p.deflated += piece.data;
       p.crc = static_cast<uint32_t>(crc32_combine(p.crc, piece.crc, static_cast<z_off_t>(piece.inputSize)));
       ++p.pieces;
@@ -110,7 +113,12 @@ TEST_F(ParallelCompressTest, PiecesInflateToTheSourcesWhateverTheWorkers) {
                      " workers at level " + std::to_string(level));
         uint32_t expectedCrc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(bytes[i].data()), static_cast<uInt>(bytes[i].size())));
-        EXPECT_TRUE(InflateRaw(packed[i].deflated, bytes[i].size()) == bytes[i]);
+        if (packed[i].stored) {
+          EXPECT_TRUE(packed[i].deflated == bytes[i]);
+          EXPECT_EQ(packed[i].pieces, 1u) << "only a file of one piece is stored";
+        } else {
+          EXPECT_TRUE(InflateRaw(packed[i].deflated, bytes[i].size()) == bytes[i]);
+        }
         EXPECT_EQ(packed[i].crc, expectedCrc);
         if (i == 1 || i == 3 || i == 4 || i == 5) {
           EXPECT_EQ(packed[i].wholeCrc, expectedCrc);
@@ -119,6 +127,10 @@ TEST_F(ParallelCompressTest, PiecesInflateToTheSourcesWhateverTheWorkers) {
           EXPECT_TRUE(packed[i].deflated == byOne[i].deflated) << "other bytes than one worker's";
         }
       }
+      // DEFLATE cannot shrink nothing or one byte; the text of source 2 shrinks.
+      EXPECT_TRUE(packed[0].stored);
+      EXPECT_TRUE(packed[1].stored);
+      EXPECT_FALSE(packed[2].stored);
       // Pieces of 4 MB.
       EXPECT_EQ(packed[4].pieces, 5u);
       EXPECT_EQ(packed[5].pieces, 5u);

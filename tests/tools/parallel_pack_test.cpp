@@ -1,8 +1,9 @@
 // mksfx packing a folder on several workers: the combined file is the same byte for byte
 // whatever the number of workers (FERROX_MKSFX_JOBS), zip tools accept it, and the stub
 // built beside mksfx unzips it to the files that went in. The folder holds many small
-// files, an empty one, and files of one and of several pieces (of 4 MB), some with a short
-// last piece.
+// files (some stored, some taking the smaller output of two levels), an empty one, and
+// files of one and of several pieces (of 4 MB), some with a short last piece.
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -84,6 +85,10 @@ TEST_F(ParallelPackTest, SameBytesOnOneAndManyWorkersAndTheStubUnzipsThem) {
     EXPECT_TRUE(one == many) << workers << " workers wrote other bytes than one";
   }
   ExpectTestedBy("unzip -tqq many.sfx");
+  // Some of the small files are mostly noise that DEFLATE would not shrink: those are
+  // stored, and the stub unzips them with the rest.
+  CommandResult stored = Shell("unzip -Z many.sfx | grep -c '^-.* stor '");
+  EXPECT_GT(std::atoi(stored.output.c_str()), 0) << stored.output;
   SevenZipTests(8, "");
   CommandResult run = Shell("FERROX_UI=batch ./many.sfx /AUTO " + ShellQuote(dir.file("x")) + " < /dev/null");
   ASSERT_EQ(run.status, 0) << run.output;

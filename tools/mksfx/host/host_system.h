@@ -56,6 +56,10 @@ bool LocalTime(time_t when, struct tm& local);
 // failure ends mksfx.
 void SystemRandom(void* bytes, size_t count);
 
+// How many processors this process may run on (fewer than the machine has under taskset or
+// a job's affinity); at least 1.
+unsigned UsableProcessors();
+
 // The program file of mksfx itself; argv0 when the system cannot tell.
 std::filesystem::path OwnProgramPath(const char* argv0);
 

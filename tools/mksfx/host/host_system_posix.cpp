@@ -1,13 +1,17 @@
-// The host system on POSIX: stat and lstat, localtime_r, getrandom, /proc/self/exe, pread.
+// The host system on POSIX: stat and lstat, localtime_r, getrandom, the affinity mask,
+// /proc/self/exe, pread.
 #include "host/host_system.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <iconv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "host/mksfx_error.h"
 
@@ -36,6 +40,13 @@ const char* NativeStubName() { return "sfxstub"; }
 void PrepareConsole() {}
 
 bool LocalTime(time_t when, struct tm& local) { return localtime_r(&when, &local) != nullptr; }
+
+unsigned UsableProcessors() {
+  cpu_set_t mask;
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&mask));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::filesystem::path OwnProgramPath(const char* argv0) {
   std::error_code error;

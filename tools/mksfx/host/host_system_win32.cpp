@@ -76,6 +76,16 @@ void PrepareConsole() {
 
 bool LocalTime(time_t when, struct tm& local) { return localtime_s(&local, &when) == 0; }
 
+unsigned UsableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  return 1;
+}
+
 std::filesystem::path OwnProgramPath(const char* argv0) {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {

@@ -2,12 +2,41 @@
 // output_file_win32.cpp hold the rest).
 #include "host/output_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "host/host_system.h"
 #include "host/mksfx_error.h"
 
 void OutputFile::Write(const void* data, size_t count) {
-  WriteAt(position_, data, count);
+  if (gathered_.size() + count > GATHER_SIZE) Flush();
+  if (count >= GATHER_SIZE) WriteThrough(position_, data, count);
+  else gathered_.append(static_cast<const char*>(data), count);
   position_ += count;
+}
+
+void OutputFile::WriteAt(uint64_t offset, const void* data, size_t count) {
+  const char* bytes = static_cast<const char*>(data);
+  const uint64_t gatheredAt = position_ - gathered_.size();
+  if (offset + count > position_) {  // past the end: nothing to rewrite among the gathered
+    Flush();
+    WriteThrough(offset, bytes, count);
+    return;
+  }
+  if (offset < gatheredAt) {  // the part in front of the gathered bytes is in the file
+    size_t before = static_cast<size_t>(std::min<uint64_t>(count, gatheredAt - offset));
+    WriteThrough(offset, bytes, before);
+    offset += before;
+    bytes += before;
+    count -= before;
+  }
+  if (count > 0) std::memcpy(gathered_.data() + (offset - gatheredAt), bytes, count);
+}
+
+void OutputFile::Flush() {
+  if (gathered_.empty()) return;
+  WriteThrough(position_ - gathered_.size(), gathered_.data(), gathered_.size());
+  gathered_.clear();
 }
 
 std::vector<FileIdentity> OutputFile::OwnFiles() const {

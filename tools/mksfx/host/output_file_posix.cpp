@@ -115,7 +115,7 @@ OutputFile::~OutputFile() {
   }
 }
 
-void OutputFile::WriteAt(uint64_t offset, const void* data, size_t count) {
+void OutputFile::WriteThrough(uint64_t offset, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
   while (count > 0) {
     ssize_t written = pwrite(Descriptor(fd_), bytes, count, static_cast<off_t>(offset));
@@ -134,6 +134,7 @@ FileIdentity OutputFile::TemporaryIdentity() const {
 }
 
 void OutputFile::Commit() {
+  Flush();
   if (fchmod(Descriptor(fd_), 0755) != 0 || fsync(Descriptor(fd_)) != 0) WriteFailed(target_);
   SignalsHeld held;
   int closed = close(Descriptor(fd_));

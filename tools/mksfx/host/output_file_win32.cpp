@@ -84,7 +84,7 @@ OutputFile::~OutputFile() {
   pendingTemporary.clear();
 }
 
-void OutputFile::WriteAt(uint64_t offset, const void* data, size_t count) {
+void OutputFile::WriteThrough(uint64_t offset, const void* data, size_t count) {
   const char* bytes = static_cast<const char*>(data);
   while (count > 0) {
     OVERLAPPED at{};
@@ -106,6 +106,7 @@ FileIdentity OutputFile::TemporaryIdentity() const {
 }
 
 void OutputFile::Commit() {
+  Flush();
   if (!FlushFileBuffers(Handle(fd_))) WriteFailed(target_);
   std::lock_guard<std::mutex> lock(temporaryLock);
   CloseHandle(Handle(fd_));

@@ -1,5 +1,5 @@
 // PackFiles: walks the inputs, has every file compressed (on all cores) and writes each as an
-// entry.
+// entry: deflated, or stored when it fits in one piece and DEFLATE would not shrink it.
 //
 // Every entry keeps the mode of what it was made from, as zip does on Unix ("made by"
 // Unix, the mode in the high word of the external attributes), so execute bits reach the
@@ -145,7 +145,10 @@ bool IsWithin(const fs::path& path, const fs::path& root) {
 void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& name,
              const WalkRules& rules, int folders) {
   Item item{path, name, false, {}, false, {}};
-  if (folders >= 0 && ReadStatus(path, false, item.info) && item.info.kind == FileKind::LINK) {
+  // Inside a packed folder the status of the name itself comes first; what it says is
+  // the status of the file unless it is a link.
+  bool read = folders >= 0 && ReadStatus(path, false, item.info);
+  if (read && item.info.kind == FileKind::LINK) {
     std::error_code error;
     fs::path target = fs::read_symlink(path, error);
     if (!error && StaysInside(target.string(), folders)) {
@@ -161,7 +164,8 @@ void AddItem(std::vector<Item>& items, const fs::path& path, const std::string& 
              ", outside the packed folder; --follow-links packs what it points to");
   }
   bool missing = false;
-  if (!ReadStatus(path, true, item.info, &missing)) RefuseUnreadable(path, missing, "cannot read");
+  if ((!read || item.info.kind == FileKind::LINK) && !ReadStatus(path, true, item.info, &missing))
+    RefuseUnreadable(path, missing, "cannot read");
   if (IsSkipped(rules.skip, item.info)) return;
   if (item.info.kind == FileKind::FOLDER) {
     item.folder = true;
@@ -236,10 +240,10 @@ void PackFile(const Item& item, ZipEntry& entry, std::optional<Encryptor>& encry
               ParallelCompressor& compressor) {
   CompressedPiece piece = compressor.Next();
   uint32_t expectedCrc = piece.wholeCrc;
-  entry.method = METHOD_DEFLATED;
+  entry.method = piece.stored ? METHOD_STORED : METHOD_DEFLATED;
   uint32_t framing = encryptor ? 12 : 0;
   if (aes) {
-    AesRecord record = AesEncryptor::Record(METHOD_DEFLATED);
+    AesRecord record = AesEncryptor::Record(entry.method);
     entry.method = METHOD_AES;
     entry.versionNeeded = AES_VERSION_NEEDED;
     entry.localExtra = entry.centralExtra = AesExtraBlock(record);

@@ -60,11 +60,28 @@ bool MakeContinuable(std::string& stream) {
   return true;
 }
 
-// Raw DEFLATE of a piece; unless it is the file's last, it ends ready for the next.
-std::optional<std::string> CompressPieceData(PieceDeflater& deflater, const char* data,
-                                             size_t length, bool last) {
+// The worker's compressors: one at the level asked for, and for small files one at the
+// smallest level where that one is tried too.
+struct Deflaters {
+  explicit Deflaters(int level) : main(level) {
+    if (level >= SMALL_FILE_FROM_LEVEL && level < MAX_LEVEL) small.emplace(MAX_LEVEL);
+  }
+  bool ok() const { return main.ok() && (!small || small->ok()); }
+  PieceDeflater main;
+  std::optional<PieceDeflater> small;
+};
+
+// Raw DEFLATE of a piece; unless it is the file's last, it ends ready for the next. A
+// whole small file takes the smaller of both compressors' outputs (the first on a tie).
+std::optional<std::string> CompressPieceData(Deflaters& deflaters, const char* data,
+                                             size_t length, bool whole, bool last) {
   std::string out;
-  if (!deflater.Compress(data, length, out)) return std::nullopt;
+  if (!deflaters.main.Compress(data, length, out)) return std::nullopt;
+  if (whole && length <= SMALL_FILE && deflaters.small) {
+    std::string smaller;
+    if (!deflaters.small->Compress(data, length, smaller)) return std::nullopt;
+    if (smaller.size() < out.size()) out = std::move(smaller);
+  }
   if (!last && !MakeContinuable(out)) return std::nullopt;
   return out;
 }
@@ -76,7 +93,7 @@ unsigned CompressionWorkers() {
     long wanted = std::strtol(jobs, nullptr, 10);
     if (wanted > 0) return static_cast<unsigned>(std::min(wanted, 256L));
   }
-  return std::max(1u, std::thread::hardware_concurrency());
+  return UsableProcessors();
 }
 
 ParallelCompressor::ParallelCompressor(std::vector<CompressSource> sources, unsigned workers,
@@ -144,7 +161,7 @@ std::string WholeFileCrc(ReadOnlyFile& file, const std::string& path, uint64_t s
 // Compresses length bytes of source from offset into piece (its data, CRC and, wanted, the
 // CRC of the whole source); returns what went wrong, or nothing. buffer is the worker's.
 std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_t length64,
-                          bool last, PieceDeflater& deflater, std::string& buffer,
+                          bool last, Deflaters& deflaters, std::string& buffer,
                           CompressedPiece& piece) {
   const bool whole = last && offset == 0;
   const size_t length = static_cast<size_t>(length64);
@@ -175,9 +192,12 @@ std::string CompressPiece(const CompressSource& source, uint64_t offset, uint64_
     if (whole) piece.wholeCrc = piece.crc;
     else if (source.contents) piece.wholeCrc = Crc(source.contents->data(), source.contents->size());
   }
-  std::optional<std::string> compressed = CompressPieceData(deflater, data, length, last);
+  std::optional<std::string> compressed = CompressPieceData(deflaters, data, length, whole, last);
   if (!compressed) return "the compressor's output could not be joined";
-  piece.data = std::move(*compressed);
+  // A whole file that does not shrink is stored as it is.
+  piece.stored = whole && compressed->size() >= length;
+  if (piece.stored) piece.data.assign(data, length);
+  else piece.data = std::move(*compressed);
   return "";
 }
 
@@ -189,7 +209,7 @@ bool ParallelCompressor::RoomForNext() const {
 }
 
 void ParallelCompressor::Work(int level) {
-  PieceDeflater deflater(level);
+  Deflaters deflaters(level);
   std::string buffer;
   std::optional<EntryDecoder> decoder;  // made for the first entry to check
   for (;;) {
@@ -213,10 +233,10 @@ void ParallelCompressor::Work(int level) {
       ReadOnlyFile archive(source.path);
       result.error = archive.ok() ? decoder->Check(archive, *source.entry)
                                   : PathText(source.path) + ": cannot open";
-    } else if (!deflater.ok()) {
+    } else if (!deflaters.ok()) {
       result.error = "the compressor cannot start";
     } else {
-      result.error = CompressPiece(source, task.offset, task.length, task.last, deflater, buffer,
+      result.error = CompressPiece(source, task.offset, task.length, task.last, deflaters, buffer,
                                    result.piece);
     }
     bool awaited;

@@ -4,7 +4,9 @@
 //
 // A file is cut into pieces of a fixed size, each compressed on its own; every piece but a
 // file's last ends with its final-block bit cleared and an empty stored block, so that the
-// pieces of a file joined are one DEFLATE stream. The pieces depend on the file alone, so
+// pieces of a file joined are one DEFLATE stream. A file of one piece that compressed would
+// not be smaller is handed out as it is (stored), and a small one takes the smaller output
+// of two levels (piece_deflater.h). The pieces depend on the file alone, so
 // the output is the same whatever the number of workers. The workers run ahead of the one
 // piece being written by at most a fixed number of pieces and of input bytes per worker,
 // which bounds the memory whatever the file sizes.
@@ -35,7 +37,8 @@ struct CompressSource {
 };
 
 struct CompressedPiece {
-  std::string data;        // raw DEFLATE
+  std::string data;        // raw DEFLATE, or the bytes themselves when stored
+  bool stored = false;     // a whole file (its only piece) that DEFLATE would not shrink
   uint32_t crc = 0;        // of this piece's input bytes
   uint64_t inputSize = 0;
   bool last = false;       // the file's last piece: its stream ends here
@@ -84,5 +87,6 @@ class ParallelCompressor {
   std::vector<std::thread> workers_;
 };
 
-// One worker per core, or the number in FERROX_MKSFX_JOBS (for comparing runs).
+// One worker per processor that mksfx may run on (taskset narrows it), or the number in
+// FERROX_MKSFX_JOBS (for comparing runs).
 unsigned CompressionWorkers();
