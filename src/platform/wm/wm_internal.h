@@ -136,6 +136,11 @@ Window* FindWindowRecord(HWND hwnd);
 // queue can tell without a walk of the tree that nothing has been invalidated since it
 // last found every window painted.
 void MarkInvalid(Window* window);
+// Whether a paint can be seen: by a front end that is told of changes (it shows them), or
+// by a test's seam, which records what is drawn. A front end without a screen (batch) sees
+// none: its windows are not painted, neither from the queue nor by UpdateWindow, and stay
+// invalid until a front end that shows them starts.
+bool PaintSeen();
 const WindowClass* FindClass(const char* name);
 std::vector<HWND>& TopLevelOrder();
 // Places a top-level window in the middle of the screen (at its top or left edge when it
