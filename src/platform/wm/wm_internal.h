@@ -40,6 +40,9 @@ class HandleIndex {
   void* Take(uintptr_t handle);              // removes the entry: its record, or null
   void Clear(void (*destroy)(void* record));  // destroys every record, empties the index
   std::vector<std::pair<uintptr_t, void*>> entries;
+  // Where Find found the last record, tried first: a pass asks for its dialog and the same
+  // few controls again and again. Only a hint: an entry moved since holds another handle.
+  mutable size_t last = 0;
 };
 
 template <typename T>
