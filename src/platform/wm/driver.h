@@ -109,7 +109,8 @@ struct WmDriver {
   void (*screenSize)(int* width, int* height) = nullptr;
   // A window was created, destroyed, moved, shown or hidden, enabled, changed text or
   // state, or has been painted. The handle may already be gone (WmDescribe false); null
-  // means a change of no one window (the cursor).
+  // means a change of no one window (the cursor). A front end without it has no screen:
+  // the window manager paints nothing for it (no WM_PAINT, UpdateWindow does nothing).
   void (*windowChanged)(HWND hwnd) = nullptr;
   // Bring the screen up to date; called before every poll and wait.
   void (*present)() = nullptr;
