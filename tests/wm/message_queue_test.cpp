@@ -201,4 +201,88 @@ TEST_F(QueueTest, WindowTextIsCutToTheBuffer) {
   EXPECT_STREQ(buffer, "Fer");
 }
 
+TEST_F(QueueTest, ControlsAreFoundByIdInTheirOwnParentWhileTheyLive) {
+  HWND a = Make(WS_POPUP), b = Make(WS_POPUP);
+  auto child = [](HWND parent, int id) {
+    return CreateWindow("QueueProbe", "", WS_CHILD, 0, 0, 5, 5, parent,
+                        reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+  };
+  HWND a7 = child(a, 7), b7 = child(b, 7), a8 = child(a, 8);
+  EXPECT_EQ(GetDlgItem(a, 7), a7);
+  EXPECT_EQ(GetDlgItem(b, 7), b7);
+  EXPECT_EQ(GetDlgItem(a, 7), a7);
+  EXPECT_EQ(GetDlgItem(a, 8), a8);
+  EXPECT_EQ(GetDlgItem(b, 8), nullptr);
+  // A control made later with the same id does not answer while the first lives.
+  HWND later = child(a, 7);
+  EXPECT_EQ(GetDlgItem(a, 7), a7);
+  DestroyWindow(a7);
+  EXPECT_EQ(GetDlgItem(a, 7), later);
+  EXPECT_EQ(GetDlgItem(a7, 7), nullptr);
+}
+
+// A front end without a screen (batch) is told of no change: nothing is painted for it,
+// neither from the queue nor by UpdateWindow, until one that shows the windows starts. A
+// test's seam records what is painted, so a window is painted for it all the same.
+TEST_F(QueueTest, NothingIsPaintedForAFrontEndWithoutAScreen) {
+  static const WmDriver screenless = {.name = "screenless"};
+  static const WmDriver screen = {.name = "screen", .windowChanged = [](HWND) {}};
+  HWND window = Make();
+  SetFrontEnd(&screenless);
+  InstallSeam(nullptr);
+  UpdateWindow(window);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(seen.paints, 0);
+  SetFrontEnd(&screen);
+  EXPECT_EQ(Drain(), std::vector<UINT>{WM_PAINT});
+  SetFrontEnd(&screenless);
+  InvalidateRect(window, nullptr, FALSE);
+  InstallSeam(&seam);
+  UpdateWindow(window);
+  EXPECT_EQ(seen.paints, 2);
+  SetFrontEnd(nullptr);
+}
+
+// A pass peeks after every piece it writes, and the front end hands over a key only when
+// it is asked (poll). A key pressed at any moment is seen by every peek that starts once
+// WM_INPUT_LOOK_MS of the system's clock have passed since the press, if not sooner.
+struct Keyboard {
+  bool pressed = false;
+  bool delivered = false;
+} keyboard;
+
+TEST_F(QueueTest, KeyPressedDuringAPassIsSeenWithinTheLookBound) {
+  static const WmDriver driver = {
+      .name = "keyboard",
+      .poll = [] {
+        if (!keyboard.pressed || keyboard.delivered) return;
+        keyboard.delivered = true;
+        WmKeyInput('X', 'x', false, false);
+      },
+  };
+  struct Restore {
+    ~Restore() { SetFrontEnd(nullptr); }
+  } restore;
+  Make();
+  Drain();
+  SetFrontEnd(&driver);
+  MSG msg;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    keyboard = Keyboard{};
+    for (int piece = 0; piece < 200 * round; ++piece)
+      ASSERT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    keyboard.pressed = true;
+    long long pressedAt = WmClockMs();
+    for (;;) {
+      long long now = WmClockMs();
+      if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+      ASSERT_LT(now - pressedAt, WM_INPUT_LOOK_MS) << "a peek after the bound missed the key";
+    }
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('X'));
+    Drain();  // its character and its release
+  }
+}
+
 }  // namespace

@@ -126,7 +126,8 @@ bool Wait(DWORD, HWND active) {
   return true;
 }
 
-// Nothing is drawn: no screen of its own, no changes to follow, no input but the answer.
+// Nothing is drawn: no screen of its own, no changes to follow (so the window manager
+// paints nothing: a pass sets the status text of every file unseen), no input but the answer.
 const WmDriver kBatch = {
     .name = "batch",
     .usable = Usable,

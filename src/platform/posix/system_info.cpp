@@ -138,9 +138,12 @@ UINT SetErrorMode(UINT mode) {
   return old;
 }
 
+// The coarse clock: the time of the last scheduler tick (a few milliseconds at most behind),
+// read without the time stamp counter in a few nanoseconds. The window manager reads the
+// count after every piece a pass writes, for its timers and for the front end's polls.
 DWORD GetTickCount() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
                             static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }

@@ -112,7 +112,8 @@ struct WmDriver {
   void (*screenSize)(int* width, int* height) = nullptr;
   // A window was created, destroyed, moved, shown or hidden, enabled, changed text or
   // state, or has been painted. The handle may already be gone (WmDescribe false); null
-  // means a change of no one window (the cursor).
+  // means a change of no one window (the cursor). A front end without it has no screen:
+  // the window manager paints nothing for it (no WM_PAINT, UpdateWindow does nothing).
   void (*windowChanged)(HWND hwnd) = nullptr;
   // Bring the screen up to date; called before every poll and wait.
   void (*present)() = nullptr;
@@ -172,6 +173,10 @@ void WmResizeInput(int width, int height);
 // --- time, for the front ends' delays and deadlines -------------------------------------
 // Milliseconds of the system's clock, which only goes forward (a test's clock is not it).
 long long WmClockMs();
+// A peek that finds nothing queued asks the front end for input (poll) once this much of
+// that clock has passed since it last asked: a key or click waits no longer than this for
+// a loop that peeks, as a pass does after every piece.
+constexpr long long WM_INPUT_LOOK_MS = 10;
 
 // --- helpers for drawing ---------------------------------------------------------------
 // The cells that one character (a UTF-8 sequence, or one byte of none, as

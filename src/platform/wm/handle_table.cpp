@@ -15,8 +15,11 @@ auto Position(const std::vector<Entry>& entries, uintptr_t handle) {
 }  // namespace
 
 void* wm::HandleIndex::Find(uintptr_t handle) const {
+  if (last < entries.size() && entries[last].first == handle) return entries[last].second;
   auto at = Position(entries, handle);
-  return at != entries.end() && at->first == handle ? at->second : nullptr;
+  if (at == entries.end() || at->first != handle) return nullptr;
+  last = static_cast<size_t>(at - entries.begin());
+  return at->second;
 }
 
 void wm::HandleIndex::Add(uintptr_t handle, void* record) {

@@ -73,9 +73,10 @@ bool maybeInvalid = true;
 // The windows still to look at; keeps its capacity from call to call.
 constinit std::vector<HWND> paintWalk;
 
-// The first visible window that needs painting, parents before their children.
+// The first visible window that needs painting, parents before their children. None while
+// nobody would see the paint (PaintSeen): the windows stay invalid until somebody would.
 HWND FindInvalid(HWND hwnd) {
-  if (!maybeInvalid) return nullptr;
+  if (!maybeInvalid || !PaintSeen()) return nullptr;
   std::vector<HWND>& pending = paintWalk;
   pending.clear();
   for (auto top = TopLevelOrder().rbegin(); top != TopLevelOrder().rend(); ++top)
@@ -95,12 +96,12 @@ HWND FindInvalid(HWND hwnd) {
   return nullptr;
 }
 
-// How often a peek that finds nothing queued asks the front end for input: a pass peeks
-// once per piece it writes, thousands of times a second, and a look at the terminal or the
-// display each time (a system call) would cost it more than keys that come a few
-// milliseconds sooner are worth. Measured by the system's clock, not WmNow: a test's clock
-// may stand still while its front end is still to be asked.
-constexpr long long INPUT_LOOK_MS = 10;
+// How often a peek that finds nothing queued asks the front end for input (WM_INPUT_LOOK_MS):
+// a pass peeks once per piece it writes, thousands of times a second, and a look at the
+// terminal or the display each time (a system call) would cost it more than keys that come
+// a few milliseconds sooner are worth. Measured by the system's clock, not WmNow: a test's
+// clock may stand still while its front end is still to be asked.
+constexpr long long INPUT_LOOK_MS = WM_INPUT_LOOK_MS;
 bool lookedBefore = false;  // since the front end started
 long long lastLook = 0;
 
@@ -128,6 +129,11 @@ void Append(std::vector<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPA
 }
 
 }  // namespace
+
+bool wm::PaintSeen() {
+  const WmDriver* driver = CurrentFrontEnd();
+  return !driver || driver->windowChanged || CurrentSeam();
+}
 
 void wm::MarkInvalid(Window* window) {
   window->invalid = true;
@@ -219,14 +225,18 @@ static bool TakeQueued(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) 
   return false;
 }
 
+// Whether either queue holds anything: a pass peeks after every piece it writes, mostly
+// at empty queues.
+static bool AnyQueued() { return !messageQueue.empty() || !inputQueue.empty(); }
+
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   bool removing = (remove & PM_REMOVE) != 0;
-  if (TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
+  if (AnyQueued() && TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
   // Nothing waiting: the front end shows the state so far and hands over its input.
   const WmDriver* driver = CurrentFrontEnd();
   if (driver && driver->present) driver->present();
   if (driver && driver->poll && TimeToLook()) driver->poll();
-  if (TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
+  if (AnyQueued() && TakeQueued(msg, hwnd, first, last, removing)) return TRUE;
 
   if (!first || (first <= WM_PAINT && last >= WM_PAINT)) {
     if (HWND invalid = FindInvalid(hwnd)) {
@@ -234,7 +244,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
       return TRUE;
     }
   }
-  if (!first || (first <= WM_TIMER && last >= WM_TIMER)) {
+  if (!timers.empty() && (!first || (first <= WM_TIMER && last >= WM_TIMER))) {
     DWORD now = WmNow();
     for (Timer& timer : timers) {
       if (hwnd && timer.hwnd != hwnd) continue;

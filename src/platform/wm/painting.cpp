@@ -21,8 +21,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
 void UpdateWindow(HWND hwnd) {
   unwind_guard::EntryScope entry;
   Window* window = FindWindowRecord(hwnd);
-  // A hidden window has nothing to paint until it is shown.
-  if (window && window->invalid && EffectivelyVisible(window)) CallProc(window, WM_PAINT, 0, 0);
+  // A hidden window has nothing to paint until it is shown, nor one that nobody sees.
+  if (window && window->invalid && EffectivelyVisible(window) && PaintSeen())
+    CallProc(window, WM_PAINT, 0, 0);
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {

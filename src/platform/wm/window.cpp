@@ -207,12 +207,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(window->text.size());
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      BeginPaint(hwnd, &paint);
-      EndPaint(hwnd, &paint);
+    case WM_PAINT:
+      // What BeginPaint and EndPaint with nothing drawn between them do, without the device
+      // context: the status line is painted so for every file of a pass.
+      window->invalid = false;
+      window->drawing.clear();
+      NotifyDriver(hwnd);
       return 0;
-    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
@@ -266,10 +267,16 @@ bool wm::IsAncestor(HWND ancestor, HWND hwnd) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
+  // The control found last, tried first: a pass looks up its status line and meter for
+  // every file. A control's parent and id never change, and a control made later with
+  // the same id comes after it, so it is still the first one while it lives.
+  static HWND lastFound = nullptr;
+  if (Window* known = FindWindowRecord(lastFound); known && known->parent == dialog && known->id == id)
+    return lastFound;
   Window* window = FindWindowRecord(dialog);
   if (!window) return nullptr;
   for (HWND child : window->children)
-    if (FindWindowRecord(child)->id == id) return child;
+    if (FindWindowRecord(child)->id == id) return lastFound = child;
   return nullptr;
 }
 

@@ -41,6 +41,9 @@ class HandleIndex {
   void* Take(uintptr_t handle);              // removes the entry: its record, or null
   void Clear(void (*destroy)(void* record));  // destroys every record, empties the index
   std::vector<std::pair<uintptr_t, void*>> entries;
+  // Where Find found the last record, tried first: a pass asks for its dialog and the same
+  // few controls again and again. Only a hint: an entry moved since holds another handle.
+  mutable size_t last = 0;
 };
 
 template <typename T>
@@ -137,6 +140,11 @@ Window* FindWindowRecord(HWND hwnd);
 // queue can tell without a walk of the tree that nothing has been invalidated since it
 // last found every window painted.
 void MarkInvalid(Window* window);
+// Whether a paint can be seen: by a front end that is told of changes (it shows them), or
+// by a test's seam, which records what is drawn. A front end without a screen (batch) sees
+// none: its windows are not painted, neither from the queue nor by UpdateWindow, and stay
+// invalid until a front end that shows them starts.
+bool PaintSeen();
 const WindowClass* FindClass(const char* name);
 std::vector<HWND>& TopLevelOrder();
 // Places a top-level window in the middle of the screen (at its top or left edge when it
