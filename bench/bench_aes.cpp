@@ -25,24 +25,10 @@ struct Archive {
   uint64_t bytes = 0;
 };
 
-std::string& Scratch() {
-  static std::string folder;
-  return folder;
-}
-
-uint64_t TreeBytes(const std::string& root) {
-  uint64_t total = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) total += entry.file_size();
-  return total;
-}
-
 std::vector<Archive>& Archives() {
   static std::vector<Archive> archives;
   if (!archives.empty()) return archives;
-  char pattern[] = "/dev/shm/ferrox-bench-aes-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  Scratch() = pattern;
+  MakeScratch("aes");
   const std::string s = Scratch();
   std::string large = s + "/large";
   MakeLargeFiles(large);

@@ -48,24 +48,10 @@ struct Archive {
   uint64_t bytes = 0;  // uncompressed size of every entry
 };
 
-std::string& Scratch() {
-  static std::string folder;
-  return folder;
-}
-
-uint64_t TreeBytes(const std::string& root) {
-  uint64_t total = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) total += entry.file_size();
-  return total;
-}
-
 std::vector<Archive>& Archives() {
   static std::vector<Archive> archives;
   if (!archives.empty()) return archives;
-  char pattern[] = "/dev/shm/ferrox-bench-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  Scratch() = pattern;
+  MakeScratch("extract");
   const std::string s = Scratch();
 
   Archive small{"small_files", s + "/include.zip"};
@@ -179,26 +165,10 @@ void BM_Ferrox(benchmark::State& state) {
 void RunPeer(benchmark::State& state, const std::string& commandTemplate) {
   const Archive& archive = Archives()[static_cast<size_t>(state.range(0))];
   state.SetLabel(archive.name);
-  std::string command = commandTemplate;
-  for (size_t at; (at = command.find("{a}")) != std::string::npos;)
-    command.replace(at, 3, archive.path);
-  for (size_t at; (at = command.find("{s}")) != std::string::npos;)
-    command.replace(at, 3, archive.packed);
-  for (size_t at; (at = command.find("{b}")) != std::string::npos;)
-    command.replace(at, 3, archive.baseline);
-  for (size_t at; (at = command.find("{o}")) != std::string::npos;)
-    command.replace(at, 3, OutputFolder());
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(OutputFolder());
-    fs::create_directories(OutputFolder());
-    state.ResumeTiming();
-    if (Shell(command) != 0) {
-      state.SkipWithError(("failed: " + command).c_str());
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.bytes));
+  TimeCommand(state,
+              FillIn(commandTemplate, {{"a", archive.path}, {"s", archive.packed}, {"b", archive.baseline},
+                                       {"o", OutputFolder()}}),
+              OutputFolder(), archive.bytes);
 }
 
 void BM_Stub(benchmark::State& state) { RunPeer(state, "FERROX_UI=batch {s} /AUTO {o} < /dev/null"); }

@@ -28,11 +28,6 @@ struct Entry {
   uint64_t bytes = 0;
 };
 
-std::string& Scratch() {
-  static std::string folder;
-  return folder;
-}
-
 bool WriteMixedData(const std::string& path, uint64_t size) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
@@ -61,9 +56,7 @@ bool WriteMixedData(const std::string& path, uint64_t size) {
 std::vector<Entry>& Entries() {
   static std::vector<Entry> entries;
   if (!entries.empty()) return entries;
-  char pattern[] = "/dev/shm/ferrox-bench-large-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  Scratch() = pattern;
+  MakeScratch("large");
   uint64_t gib = 6;
   if (const char* text = std::getenv("FERROX_BENCH_LARGE_GIB")) gib = std::strtoull(text, nullptr, 10);
   for (auto [name, size] : {std::pair<const char*, uint64_t>{"entry_200_mb", 200ull << 20},

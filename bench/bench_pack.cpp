@@ -32,18 +32,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string& Scratch() {
-  static std::string folder;
-  return folder;
-}
-
 const char* const folders[] = {"include", "large"};
 const char* const labels[] = {"usr_include", "large_files"};
 
 void Prepare() {
-  char pattern[] = "/dev/shm/ferrox-bench-pack-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  Scratch() = pattern;
+  MakeScratch("pack");
   if (Shell("cp -rL /usr/include " + Scratch() + "/include") != 0) std::abort();
   MakeLargeFiles(Scratch() + "/large");
   fs::create_directories(Scratch() + "/out");

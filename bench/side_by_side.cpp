@@ -1,6 +1,7 @@
 // SideBySideReporter and the defaults of a side-by-side run.
 #include "side_by_side.h"
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,6 +14,24 @@
 int Shell(const std::string& command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string& Scratch() {
+  static std::string folder;
+  return folder;
+}
+
+void MakeScratch(const std::string& name) {
+  std::string pattern = "/dev/shm/ferrox-bench-" + name + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  Scratch() = pattern;
+}
+
+uint64_t TreeBytes(const std::string& root) {
+  uint64_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) total += entry.file_size();
+  return total;
 }
 
 std::string FillIn(std::string command, const std::map<std::string, std::string>& values) {

@@ -13,6 +13,14 @@
 // The exit status of command run by the shell; -1 when it did not end normally.
 int Shell(const std::string& command);
 
+// The run's scratch folder, below /dev/shm: "" until MakeScratch has made it.
+std::string& Scratch();
+// Makes the scratch folder /dev/shm/ferrox-bench-NAME-XXXXXX; the program ends if it cannot.
+void MakeScratch(const std::string& name);
+
+// The bytes of the regular files below root.
+uint64_t TreeBytes(const std::string& root);
+
 // command with every "{key}" replaced by values' entry for key.
 std::string FillIn(std::string command, const std::map<std::string, std::string>& values);
 
