@@ -74,7 +74,8 @@ DecodeEntry* AllocatePiece(int bits, DecodeEntry* last) {
 }  // namespace
 
 int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base,
-                     const uint16_t* extra, DecodeTable* table, int16_t* width) {
+                     const uint16_t* extra, DecodeTable* table, int16_t* width,
+                     bool widen) {
   // Symbols per length; with the spare codes added, the count of the longest length
   // reaches 65536 when every code has 16 bits.
   int32_t count[MAX_LENGTH + 1] = {};
@@ -90,8 +91,9 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   while (count[longest] == 0) --longest;
   int l = *width;
   if (l < shortest) l = shortest;
+  int topBits = widen || l < longest ? l : longest;  // of the top level; l where it has links
   if (l > longest) l = longest;
-  *width = static_cast<int16_t>(l);
+  *width = static_cast<int16_t>(topBits);
 
   // Kraft test, before anything is allocated. spare ends as the number of codes of the
   // longest length that no symbol takes; they are laid out as invalid entries.
@@ -145,6 +147,7 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
             f -= count[L];
           }
         }
+        if (level == 0) j = topBits;
         DecodeEntry* piece = AllocatePiece(j, last);
         if (!piece) {
           FreeDecodeTable(top);
@@ -211,6 +214,9 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
     if (k < openBits[0])
       std::memcpy(top + (size_t{1} << k), top, (size_t{1} << k) * sizeof(DecodeEntry));
   }
+  // A widened top level repeats the longest codes on up to its width.
+  for (int k = longest + 1; k < topBits; ++k)
+    std::memcpy(top + (size_t{1} << k), top, (size_t{1} << k) * sizeof(DecodeEntry));
 
   *table = top;
   return (spare != 0 && longest != 1) ? TABLE_INCOMPLETE : TABLE_COMPLETE;

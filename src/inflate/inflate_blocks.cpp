@@ -34,16 +34,8 @@ const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     1
 const uint16_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// Top-level lookup widths. The widths change only how many codes need a second lookup,
-// never what a stream decodes to: 10 and 8 bits resolve nearly every code of machine code
-// and other data with long codes at once, at the price of filling a few more entries per
-// block (measured with bench_inflate and bench_extract). The fixed literal/length code
-// is resolved by one lookup of 9 bits.
-const int16_t literalLookupBits = 10;
-const int16_t distanceLookupBits = 8;
+// The code-length code's lookup width (those of the two codes are in inflate_state.h).
 constexpr int16_t CODE_LENGTH_LOOKUP_BITS = 7;
-constexpr int16_t FIXED_LITERAL_LOOKUP_BITS = 9;
-constexpr int16_t FIXED_DISTANCE_LOOKUP_BITS = 5;
 
 constexpr int MAX_LITERAL_CODES = 286;
 constexpr int MAX_DISTANCE_CODES = 30;
@@ -69,18 +61,18 @@ int UnusableCode(int built) {
 }
 
 // Builds the literal/length table from the first nl lengths and the distance table from
-// the nd after them, decodes the block's data with the two and releases them. Both codes
-// must be complete, except that incompleteDistance accepts an incomplete distance code
-// (the fixed code, whose codes 30 and 31 are invalid). Both tables are released whatever
-// the outcome.
-int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, int16_t literalWidth,
-                    int16_t distanceWidth, bool incompleteDistance) {
+// the nd after them, both widened to their lookup widths, decodes the block's data with
+// the two and releases them. Both codes must be complete, except that incompleteDistance
+// accepts an incomplete distance code (the fixed code, whose codes 30 and 31 are invalid).
+// Both tables are released whatever the outcome.
+int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, bool incompleteDistance) {
   DecodeTable* tables = inflateState.blockTables;
+  int16_t literalWidth = LITERAL_LOOKUP_BITS, distanceWidth = DISTANCE_LOOKUP_BITS;
   int built = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
-                               lengthExtraBits, &tables[LITERAL_TABLE], &literalWidth);
+                               lengthExtraBits, &tables[LITERAL_TABLE], &literalWidth, true);
   if (built == TABLE_COMPLETE) {
     built = BuildDecodeTable(lengths + nl, static_cast<uint16_t>(nd), 0, distanceBase,
-                             distanceExtraBits, &tables[DISTANCE_TABLE], &distanceWidth);
+                             distanceExtraBits, &tables[DISTANCE_TABLE], &distanceWidth, true);
     if (built == TABLE_INCOMPLETE && incompleteDistance) built = TABLE_COMPLETE;
   }
   int result = built == TABLE_COMPLETE
@@ -132,8 +124,7 @@ int InflateFixed() {
   for (; i < 280; ++i) lengths[i] = 7;
   for (; i < 288; ++i) lengths[i] = 8;
   for (; i < 288 + 30; ++i) lengths[i] = 5;
-  return DecodeWithCodes(lengths, 288, 30, FIXED_LITERAL_LOOKUP_BITS, FIXED_DISTANCE_LOOKUP_BITS,
-                         true);
+  return DecodeWithCodes(lengths, 288, 30, true);
 }
 
 int InflateDynamic() {
@@ -155,7 +146,7 @@ int InflateDynamic() {
                    : UnusableCode(built);
   ReleaseTable(CODE_LENGTH_TABLE);
   if (result != INFLATE_OK) return result;
-  return DecodeWithCodes(lengths, nl, nd, literalLookupBits, distanceLookupBits, false);
+  return DecodeWithCodes(lengths, nl, nd, false);
 }
 
 int ReadCodeLengths(DecodeTable table, int16_t width, uint16_t* lengths, int total) {
