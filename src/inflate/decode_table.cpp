@@ -77,9 +77,21 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
                      const uint16_t* extra, DecodeTable* table, int16_t* width,
                      bool widen) {
   // Symbols per length; with the spare codes added, the count of the longest length
-  // reaches 65536 when every code has 16 bits.
-  int32_t count[MAX_LENGTH + 1] = {};
-  for (uint16_t v = 0; v < n; ++v) ++count[lengths[v]];
+  // reaches 65536 when every code has 16 bits. Counted in four tallies, symbol by symbol in
+  // turn, so that runs of equal lengths (most often zeros) do not wait each for the count
+  // that the one before has just stored.
+  int32_t tally[4][MAX_LENGTH + 1] = {};
+  uint16_t v = 0;
+  for (; v + 4 <= n; v += 4) {
+    ++tally[0][lengths[v]];
+    ++tally[1][lengths[v + 1]];
+    ++tally[2][lengths[v + 2]];
+    ++tally[3][lengths[v + 3]];
+  }
+  for (; v < n; ++v) ++tally[0][lengths[v]];
+  int32_t count[MAX_LENGTH + 1];
+  for (int k = 0; k <= MAX_LENGTH; ++k)
+    count[k] = tally[0][k] + tally[1][k] + tally[2][k] + tally[3][k];
   if (count[0] == n) {
     *table = nullptr;
     *width = 0;
@@ -111,10 +123,12 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   int32_t offset[MAX_LENGTH + 2];
   offset[1] = 0;
   for (int k = 1; k <= MAX_LENGTH; ++k) offset[k + 1] = offset[k] + count[k];
+  // Symbols without a code go after the others, where nothing reads them: no branch on
+  // each symbol's length.
   uint16_t sorted[MAX_SYMBOLS];
-  for (uint16_t v = 0; v < n; ++v)
-    if (lengths[v]) sorted[offset[lengths[v]]++] = v;
   uint16_t symbols = static_cast<uint16_t>(n - count[0]);  // real symbols, spare excluded
+  offset[0] = symbols;
+  for (v = 0; v < n; ++v) sorted[offset[lengths[v]]++] = v;
 
   DecodeEntry* open[MAX_LEVELS];   // the table open at each level
   int openBits[MAX_LEVELS];        // its index bits
