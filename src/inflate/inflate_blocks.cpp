@@ -152,83 +152,68 @@ int InflateDynamic() {
   return DecodeWithCodes(lengths, nl, nd, false);
 }
 
-// While eight bytes or more of the input piece are at hand, the lengths are read with a
-// bit buffer of 64 bits in locals, topped up with one load of eight bytes to 56 bits or
-// more, which four symbols (a code of at most 7 bits and at most 7 extra bits each) never
-// use up; the input cannot end there, so no look-ahead is met. The whole bytes above 32
-// bits then go back to the input and the rest of the lengths take the bit reader.
+// The lengths are read with a bit buffer of 64 bits in locals. A symbol takes at most 14
+// bits (a code of at most 7 and at most 7 extra bits); when fewer are held, the buffer is
+// topped up to 56 bits or more with one load of eight bytes while the input piece holds
+// them, and otherwise byte by byte by the bit reader's rules (the next piece, the made-up
+// zero bytes past the end of the input, which a symbol may look at but not consume). On
+// the way out the whole bytes above 32 bits, all from the last load, go back to the input.
 int ReadCodeLengths(DecodeTable table, int16_t width, uint16_t* lengths, int total) {
   if (!table) return INFLATE_BAD_DATA;  // a code without codes: nothing can be looked up
   InflateState& s = inflateState;
+  const uint32_t mask = bitMasks[width];
+  uint64_t bits = s.bitBuffer;
+  uint32_t count = s.bitCount;
   uint16_t previous = 0;
   int i = 0;
-  if (static_cast<uint16_t>(sfx.inputLeft) >= 8) {
-    const uint32_t mask = bitMasks[width];
-    uint64_t bits = s.bitBuffer;
-    uint32_t count = s.bitCount;
-    const uint8_t* in = sfx.inputNext;
-    const uint8_t* const end = in + static_cast<uint16_t>(sfx.inputLeft);
-    int result = INFLATE_OK;
-    while (i < total && end - in >= 8) {
-      uint64_t word;
-      std::memcpy(&word, in, sizeof word);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      bits |= word << count;
-      in += (63 - count) >> 3;
-      count |= 56;
-      for (int j = 0; j < 4 && i < total; ++j) {
-        const DecodeEntry& entry = table[bits & mask];
-        if (entry.op != OP_LITERAL) {
-          result = INFLATE_BAD_DATA;
-          break;
-        }
-        bits >>= entry.bits;
-        count -= entry.bits;
-        uint16_t symbol = entry.value;
-        if (symbol < 16) {
-          lengths[i++] = previous = symbol;
-          continue;
-        }
-        uint32_t extra = repeatBits[symbol - 16];
-        int repeat = repeatBase[symbol - 16] + static_cast<int>(bits & bitMasks[extra]);
-        bits >>= extra;
-        count -= extra;
-        uint16_t length = symbol == 16 ? previous : 0;
-        previous = length;
-        if (i + repeat > total) {
-          result = INFLATE_BAD_DATA;
-          break;
-        }
-        while (repeat--) lengths[i++] = length;
-      }
-      if (result != INFLATE_OK) return result;
-    }
-    while (count > 32) {
-      count -= 8;
-      --in;
-    }
-    s.bitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
-    s.bitCount = static_cast<uint16_t>(count);
-    sfx.inputNext = const_cast<uint8_t*>(in);
-    sfx.inputLeft = static_cast<int16_t>(end - in);
-  }
   while (i < total) {
-    EnsureBits(static_cast<uint16_t>(width));
-    const DecodeEntry& entry = table[s.bitBuffer & bitMasks[width]];
-    if (entry.op != OP_LITERAL) return INFLATE_BAD_DATA;  // a code that no symbol uses
-    SkipBits(entry.bits);
-    uint16_t symbol = entry.value;
-    if (symbol < 16) {
-      lengths[i++] = previous = symbol;
-      if (LookAheadUsed(s.bitCount)) return INFLATE_BAD_DATA;
-      continue;
+    if (count < 14) {
+      uint16_t left = static_cast<uint16_t>(sfx.inputLeft);
+      if (left >= 8) {
+        uint64_t word;
+        std::memcpy(&word, sfx.inputNext, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        bits |= word << count;
+        uint32_t taken = (63 - count) >> 3;
+        sfx.inputNext += taken;
+        sfx.inputLeft = static_cast<int16_t>(left - taken);
+        count |= 56;
+      } else {
+        do {
+          uint16_t byte;
+          if (NextByte(byte))
+            bits |= static_cast<uint64_t>(byte) << count;
+          else if (s.fetchesPastEnd <= LOOKAHEAD_BYTES)
+            ++s.fetchesPastEnd;
+          count += 8;
+        } while (count < 14);
+      }
     }
-    // 16 repeats the previous length 3 to 6 times, 17 writes 3 to 10 zeros, 18 11 to 138.
-    int repeat = repeatBase[symbol - 16] + ReadBits(repeatBits[symbol - 16]);
-    uint16_t length = symbol == 16 ? previous : 0;
+    const DecodeEntry& entry = table[bits & mask];
+    if (entry.op != OP_LITERAL) return INFLATE_BAD_DATA;  // a code that no symbol uses
+    bits >>= entry.bits;
+    count -= entry.bits;
+    uint16_t symbol = entry.value;
+    uint16_t length = symbol;
+    int repeat = 1;
+    if (symbol >= 16) {
+      // 16 repeats the previous length 3 to 6 times, 17 writes 3 to 10 zeros, 18 11 to 138.
+      uint32_t extra = repeatBits[symbol - 16];
+      repeat = repeatBase[symbol - 16] + static_cast<int>(bits & bitMasks[extra]);
+      bits >>= extra;
+      count -= extra;
+      length = symbol == 16 ? previous : 0;
+    }
     previous = length;
-    if (LookAheadUsed(s.bitCount) || i + repeat > total) return INFLATE_BAD_DATA;
+    if (LookAheadUsed(count) || i + repeat > total) return INFLATE_BAD_DATA;
     while (repeat--) lengths[i++] = length;
   }
+  while (count > 32) {
+    count -= 8;
+    --sfx.inputNext;
+    ++sfx.inputLeft;
+  }
+  s.bitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
+  s.bitCount = static_cast<uint16_t>(count);
   return INFLATE_OK;
 }
