@@ -164,21 +164,28 @@ int ReadCodeLengths(DecodeTable table, int16_t width, uint16_t* lengths, int tot
   const uint32_t mask = bitMasks[width];
   uint64_t bits = s.bitBuffer;
   uint32_t count = s.bitCount;
+  // The input and the made-up bits in locals as well: the lengths written would otherwise
+  // make the compiler read them again after each.
+  const uint8_t* in = sfx.inputNext;
+  uint32_t left = static_cast<uint16_t>(sfx.inputLeft);
+  uint32_t madeUp = 8u * s.fetchesPastEnd;
   uint16_t previous = 0;
   int i = 0;
+  int result = INFLATE_OK;
   while (i < total) {
     if (count < 14) {
-      uint16_t left = static_cast<uint16_t>(sfx.inputLeft);
       if (left >= 8) {
         uint64_t word;
-        std::memcpy(&word, sfx.inputNext, sizeof word);
+        std::memcpy(&word, in, sizeof word);
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
         bits |= word << count;
         uint32_t taken = (63 - count) >> 3;
-        sfx.inputNext += taken;
-        sfx.inputLeft = static_cast<int16_t>(left - taken);
+        in += taken;
+        left -= taken;
         count |= 56;
       } else {
+        sfx.inputNext = const_cast<uint8_t*>(in);
+        sfx.inputLeft = static_cast<int16_t>(left);
         do {
           uint16_t byte;
           if (NextByte(byte))
@@ -187,33 +194,48 @@ int ReadCodeLengths(DecodeTable table, int16_t width, uint16_t* lengths, int tot
             ++s.fetchesPastEnd;
           count += 8;
         } while (count < 14);
+        in = sfx.inputNext;
+        left = static_cast<uint16_t>(sfx.inputLeft);
+        madeUp = 8u * s.fetchesPastEnd;
       }
     }
     const DecodeEntry& entry = table[bits & mask];
-    if (entry.op != OP_LITERAL) return INFLATE_BAD_DATA;  // a code that no symbol uses
+    if (entry.op != OP_LITERAL) {  // a code that no symbol uses
+      result = INFLATE_BAD_DATA;
+      break;
+    }
     bits >>= entry.bits;
     count -= entry.bits;
     uint16_t symbol = entry.value;
-    uint16_t length = symbol;
-    int repeat = 1;
-    if (symbol >= 16) {
-      // 16 repeats the previous length 3 to 6 times, 17 writes 3 to 10 zeros, 18 11 to 138.
-      uint32_t extra = repeatBits[symbol - 16];
-      repeat = repeatBase[symbol - 16] + static_cast<int>(bits & bitMasks[extra]);
-      bits >>= extra;
-      count -= extra;
-      length = symbol == 16 ? previous : 0;
+    if (symbol < 16) {
+      lengths[i++] = previous = symbol;
+      if (count < madeUp) {
+        result = INFLATE_BAD_DATA;
+        break;
+      }
+      continue;
     }
+    // 16 repeats the previous length 3 to 6 times, 17 writes 3 to 10 zeros, 18 11 to 138.
+    uint32_t extra = repeatBits[symbol - 16];
+    int repeat = repeatBase[symbol - 16] + static_cast<int>(bits & bitMasks[extra]);
+    bits >>= extra;
+    count -= extra;
+    uint16_t length = symbol == 16 ? previous : 0;
     previous = length;
-    if (LookAheadUsed(count) || i + repeat > total) return INFLATE_BAD_DATA;
+    if (count < madeUp || i + repeat > total) {
+      result = INFLATE_BAD_DATA;
+      break;
+    }
     while (repeat--) lengths[i++] = length;
   }
   while (count > 32) {
     count -= 8;
-    --sfx.inputNext;
-    ++sfx.inputLeft;
+    --in;
+    ++left;
   }
+  sfx.inputNext = const_cast<uint8_t*>(in);
+  sfx.inputLeft = static_cast<int16_t>(left);
   s.bitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
   s.bitCount = static_cast<uint16_t>(count);
-  return INFLATE_OK;
+  return result;
 }
