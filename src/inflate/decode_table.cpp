@@ -12,6 +12,7 @@
 // as invalid entries, so a lookup never meets an empty slot.
 #include "inflate/decode_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "spine/fatal.h"
@@ -207,13 +208,12 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
           open[level][i] = entry;
       }
 
-      // Advance the k-bit code, counting from its first bit read.
-      uint32_t bit = uint32_t{1} << (k - 1);
-      while (code & bit) {
-        code ^= bit;
-        bit >>= 1;
-      }
-      code ^= bit;
+      // Advance the k-bit code, counting from its first bit read: the highest of its k bits
+      // that is 0 becomes 1 and those above it 0, without a branch on how many they are.
+      // The last code, all ones, wraps to 0.
+      uint32_t zeros = ~code & ((uint32_t{1} << k) - 1);
+      uint32_t bit = uint32_t{1} << std::bit_width(zeros) >> 1;
+      code = zeros ? (code & (bit - 1)) | bit : 0;
 
       // Close the levels whose prefix has been used up.
       while (level > 0 && (code & ((uint32_t{1} << depth) - 1)) != prefix[level]) {
