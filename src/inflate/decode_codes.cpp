@@ -47,8 +47,13 @@ constexpr uint32_t FAST_INPUT = 16;  // two refills of up to seven bytes, the la
 // The last window position where a pass of the fast loop may start: room for three literals.
 constexpr uint32_t FAST_LAST_POS = WINDOW_SIZE - 3;
 
-// A table without codes: every lookup meets an invalid entry.
-DecodeEntry noCodes[2] = {{OP_INVALID, 1, 0, 0}, {OP_INVALID, 1, 0, 0}};
+// The fast path's lookups take the tables' whole top-level widths, masks the compiler knows.
+constexpr uint32_t LITERAL_MASK = (uint32_t{1} << LITERAL_LOOKUP_BITS) - 1;
+constexpr uint32_t DISTANCE_MASK = (uint32_t{1} << DISTANCE_LOOKUP_BITS) - 1;
+
+// A distance table without codes (a block of literals alone): every lookup meets an
+// invalid entry. Filled when first needed.
+DecodeEntry noDistances[DISTANCE_MASK + 1];
 
 inline void Copy16(uint8_t* dst, const uint8_t* src) {
   uint8_t chunk[16];
@@ -155,7 +160,6 @@ struct DecodeState {
   const DecodeEntry* literalTable;
   const DecodeEntry* distanceTable;
   uint32_t literalWidth, distanceWidth;
-  uint32_t literalMask, distanceMask;
   uint8_t* window;
   uint32_t bits;   // bit 0 is the next bit of the stream
   uint32_t count;  // valid bits in bits
@@ -205,8 +209,6 @@ inline uint64_t Load64(const uint8_t* p) {
 Step FastSymbols(DecodeState& s) {
   const DecodeEntry* const literalTable = s.literalTable;
   const DecodeEntry* const distanceTable = s.distanceTable;
-  const uint32_t literalMask = s.literalMask;
-  const uint32_t distanceMask = s.distanceMask;
   uint8_t* const window = s.window;
   uint64_t bits = s.bits;
   uint32_t count = s.count, pos = s.pos;
@@ -222,7 +224,7 @@ Step FastSymbols(DecodeState& s) {
   const DecodeEntry* entry = literalTable;
   if (in < last) {
     REFILL_WHOLE_BYTES();
-    entry = literalTable + (bits & literalMask);
+    entry = literalTable + (bits & LITERAL_MASK);
   }
   while (in < last) {
     // Room for three literals; a full window is passed on here or in the middle of a match.
@@ -239,18 +241,18 @@ Step FastSymbols(DecodeState& s) {
     if (op == OP_LITERAL) {
       DROP_BITS(entry->bits);
       window[pos++] = static_cast<uint8_t>(entry->value);
-      entry = literalTable + (bits & literalMask);
+      entry = literalTable + (bits & LITERAL_MASK);
       op = entry->op;
       if (op == OP_LITERAL) {
         DROP_BITS(entry->bits);
         window[pos++] = static_cast<uint8_t>(entry->value);
-        entry = literalTable + (bits & literalMask);
+        entry = literalTable + (bits & LITERAL_MASK);
         op = entry->op;
         if (op == OP_LITERAL) {
           DROP_BITS(entry->bits);
           window[pos++] = static_cast<uint8_t>(entry->value);
           REFILL_WHOLE_BYTES();
-          entry = literalTable + (bits & literalMask);
+          entry = literalTable + (bits & LITERAL_MASK);
           continue;
         }
       }
@@ -265,7 +267,7 @@ Step FastSymbols(DecodeState& s) {
       DROP_BITS(entry->bits);
       window[pos++] = static_cast<uint8_t>(entry->value);
       REFILL_WHOLE_BYTES();
-      entry = literalTable + (bits & literalMask);
+      entry = literalTable + (bits & LITERAL_MASK);
       continue;
     }
     if (op >= OP_END_OF_BLOCK) [[unlikely]] {
@@ -280,7 +282,7 @@ Step FastSymbols(DecodeState& s) {
     uint64_t before = bits;
     DROP_BITS(entry->TotalBits());
     uint32_t length = entry->value + (static_cast<uint32_t>(before >> entry->bits) & entry->ExtraMask());
-    entry = distanceTable + (bits & distanceMask);
+    entry = distanceTable + (bits & DISTANCE_MASK);
     op = entry->op;
     while (op - OP_FIRST_LINK <= OP_LAST_LINK - OP_FIRST_LINK) {
       DROP_BITS(entry->bits);
@@ -295,7 +297,7 @@ Step FastSymbols(DecodeState& s) {
     DROP_BITS(entry->TotalBits());
     uint32_t distance = entry->value + (static_cast<uint32_t>(before >> entry->bits) & entry->ExtraMask());
     REFILL_WHOLE_BYTES();
-    entry = literalTable + (bits & literalMask);
+    entry = literalTable + (bits & LITERAL_MASK);
 
     // Mostly the window has room for the whole match and its source, which lies behind it
     // or, reached round the window's end, ahead of it, far enough not to overlap or at
@@ -499,13 +501,22 @@ Step StitchPieces(DecodeState& s) {
 
 int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t literalWidth,
                 int16_t distanceWidth) {
+  // Without literal/length codes the first lookup meets an invalid code, and nothing is
+  // written or taken.
+  if (!literalTable) return INFLATE_BAD_DATA;
+  if (!distanceTable) {
+    if (noDistances[0].op != OP_INVALID)
+      for (DecodeEntry& entry : noDistances) entry = {OP_INVALID, 1, 0, 0};
+    distanceTable = noDistances;
+    distanceWidth = DISTANCE_LOOKUP_BITS;
+  }
+  // The fast path takes the widths of widened tables (which every code that decodes gets).
+  const bool fast = literalWidth == LITERAL_LOOKUP_BITS && distanceWidth == DISTANCE_LOOKUP_BITS;
   DecodeState s;
-  s.literalTable = literalTable ? literalTable : noCodes;
-  s.literalWidth = literalTable ? static_cast<uint32_t>(literalWidth) : 1;
-  s.distanceTable = distanceTable ? distanceTable : noCodes;
-  s.distanceWidth = distanceTable ? static_cast<uint32_t>(distanceWidth) : 1;
-  s.literalMask = bitMasks[s.literalWidth];
-  s.distanceMask = bitMasks[s.distanceWidth];
+  s.literalTable = literalTable;
+  s.literalWidth = static_cast<uint32_t>(literalWidth);
+  s.distanceTable = distanceTable;
+  s.distanceWidth = static_cast<uint32_t>(distanceWidth);
   s.window = sfx.decodeWindow;
   s.bits = inflateState.bitBuffer;
   s.count = inflateState.bitCount;
@@ -515,9 +526,11 @@ int DecodeCodes(DecodeTable literalTable, DecodeTable distanceTable, int16_t lit
 
   Step step;
   for (;;) {
-    step = FastSymbols(s);
-    if (step != STEP_ON) break;
-    if (s.left < FAST_INPUT && sfx.compressedLeft >= FAST_INPUT) {
+    if (fast) {
+      step = FastSymbols(s);
+      if (step != STEP_ON) break;
+    }
+    if (fast && s.left < FAST_INPUT && sfx.compressedLeft >= FAST_INPUT) {
       step = StitchPieces(s);
       if (step != STEP_ON) break;
       if (s.left >= FAST_INPUT && s.pos <= FAST_LAST_POS) continue;

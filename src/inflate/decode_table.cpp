@@ -12,6 +12,7 @@
 // as invalid entries, so a lookup never meets an empty slot.
 #include "inflate/decode_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "spine/fatal.h"
@@ -74,11 +75,24 @@ DecodeEntry* AllocatePiece(int bits, DecodeEntry* last) {
 }  // namespace
 
 int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base,
-                     const uint16_t* extra, DecodeTable* table, int16_t* width) {
+                     const uint16_t* extra, DecodeTable* table, int16_t* width,
+                     bool widen) {
   // Symbols per length; with the spare codes added, the count of the longest length
-  // reaches 65536 when every code has 16 bits.
-  int32_t count[MAX_LENGTH + 1] = {};
-  for (uint16_t v = 0; v < n; ++v) ++count[lengths[v]];
+  // reaches 65536 when every code has 16 bits. Counted in four tallies, symbol by symbol in
+  // turn, so that runs of equal lengths (most often zeros) do not wait each for the count
+  // that the one before has just stored.
+  int32_t tally[4][MAX_LENGTH + 1] = {};
+  uint16_t v = 0;
+  for (; v + 4 <= n; v += 4) {
+    ++tally[0][lengths[v]];
+    ++tally[1][lengths[v + 1]];
+    ++tally[2][lengths[v + 2]];
+    ++tally[3][lengths[v + 3]];
+  }
+  for (; v < n; ++v) ++tally[0][lengths[v]];
+  int32_t count[MAX_LENGTH + 1];
+  for (int k = 0; k <= MAX_LENGTH; ++k)
+    count[k] = tally[0][k] + tally[1][k] + tally[2][k] + tally[3][k];
   if (count[0] == n) {
     *table = nullptr;
     *width = 0;
@@ -90,8 +104,9 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   while (count[longest] == 0) --longest;
   int l = *width;
   if (l < shortest) l = shortest;
+  int topBits = widen || l < longest ? l : longest;  // of the top level; l where it has links
   if (l > longest) l = longest;
-  *width = static_cast<int16_t>(l);
+  *width = static_cast<int16_t>(topBits);
 
   // Kraft test, before anything is allocated. spare ends as the number of codes of the
   // longest length that no symbol takes; they are laid out as invalid entries.
@@ -109,10 +124,12 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
   int32_t offset[MAX_LENGTH + 2];
   offset[1] = 0;
   for (int k = 1; k <= MAX_LENGTH; ++k) offset[k + 1] = offset[k] + count[k];
+  // Symbols without a code go after the others, where nothing reads them: no branch on
+  // each symbol's length.
   uint16_t sorted[MAX_SYMBOLS];
-  for (uint16_t v = 0; v < n; ++v)
-    if (lengths[v]) sorted[offset[lengths[v]]++] = v;
   uint16_t symbols = static_cast<uint16_t>(n - count[0]);  // real symbols, spare excluded
+  offset[0] = symbols;
+  for (v = 0; v < n; ++v) sorted[offset[lengths[v]]++] = v;
 
   DecodeEntry* open[MAX_LEVELS];   // the table open at each level
   int openBits[MAX_LEVELS];        // its index bits
@@ -145,6 +162,7 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
             f -= count[L];
           }
         }
+        if (level == 0) j = topBits;
         DecodeEntry* piece = AllocatePiece(j, last);
         if (!piece) {
           FreeDecodeTable(top);
@@ -190,13 +208,12 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
           open[level][i] = entry;
       }
 
-      // Advance the k-bit code, counting from its first bit read.
-      uint32_t bit = uint32_t{1} << (k - 1);
-      while (code & bit) {
-        code ^= bit;
-        bit >>= 1;
-      }
-      code ^= bit;
+      // Advance the k-bit code, counting from its first bit read: the highest of its k bits
+      // that is 0 becomes 1 and those above it 0, without a branch on how many they are.
+      // The last code, all ones, wraps to 0.
+      uint32_t zeros = ~code & ((uint32_t{1} << k) - 1);
+      uint32_t bit = uint32_t{1} << std::bit_width(zeros) >> 1;
+      code = zeros ? (code & (bit - 1)) | bit : 0;
 
       // Close the levels whose prefix has been used up.
       while (level > 0 && (code & ((uint32_t{1} << depth) - 1)) != prefix[level]) {
@@ -211,6 +228,9 @@ int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint
     if (k < openBits[0])
       std::memcpy(top + (size_t{1} << k), top, (size_t{1} << k) * sizeof(DecodeEntry));
   }
+  // A widened top level repeats the longest codes on up to its width.
+  for (int k = longest + 1; k < topBits; ++k)
+    std::memcpy(top + (size_t{1} << k), top, (size_t{1} << k) * sizeof(DecodeEntry));
 
   *table = top;
   return (spare != 0 && longest != 1) ? TABLE_INCOMPLETE : TABLE_COMPLETE;

@@ -68,10 +68,13 @@ using DecodeTable = DecodeEntry*;
 // n - 1. Symbols below s are simple (op 16, or 15 for symbol 256); symbol v >= s takes op
 // from the low byte of extra[v - s] and value from base[v - s]. width is the top-level
 // lookup width wanted, and on return the one used (raised to the shortest length, lowered
-// to the longest). Returns one of the results below. A piece that cannot be allocated
-// ends the operation through ShowFatal.
+// to the longest; with widen, the top level keeps the wanted width all the same, each code
+// shorter than it repeated, so that a lookup can take the same number of bits whatever the
+// lengths). Returns one of the results below. A piece that cannot be allocated ends the
+// operation through ShowFatal.
 int BuildDecodeTable(const uint16_t* lengths, uint16_t n, uint16_t s, const uint16_t* base,
-                     const uint16_t* extra, DecodeTable* table, int16_t* width);
+                     const uint16_t* extra, DecodeTable* table, int16_t* width,
+                     bool widen = false);
 
 // The results of BuildDecodeTable.
 // A complete code, a lone code of length 1, or no codes at all (then table is null and

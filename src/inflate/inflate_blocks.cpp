@@ -9,6 +9,9 @@
 // That also bounds the work a damaged stream can cause. The tables of the block being
 // decoded are kept in inflateState.blockTables, so that a block interrupted by an unwind
 // leaves nothing behind.
+#include <bit>
+#include <cstring>
+
 #include "inflate/byte_source.h"
 #include "inflate/inflate.h"
 #include "inflate/inflate_state.h"
@@ -34,16 +37,8 @@ const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     1
 const uint16_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// Top-level lookup widths. The widths change only how many codes need a second lookup,
-// never what a stream decodes to: 10 and 8 bits resolve nearly every code of machine code
-// and other data with long codes at once, at the price of filling a few more entries per
-// block (measured with bench_inflate and bench_extract). The fixed literal/length code
-// is resolved by one lookup of 9 bits.
-const int16_t literalLookupBits = 10;
-const int16_t distanceLookupBits = 8;
+// The code-length code's lookup width (those of the two codes are in inflate_state.h).
 constexpr int16_t CODE_LENGTH_LOOKUP_BITS = 7;
-constexpr int16_t FIXED_LITERAL_LOOKUP_BITS = 9;
-constexpr int16_t FIXED_DISTANCE_LOOKUP_BITS = 5;
 
 constexpr int MAX_LITERAL_CODES = 286;
 constexpr int MAX_DISTANCE_CODES = 30;
@@ -69,18 +64,18 @@ int UnusableCode(int built) {
 }
 
 // Builds the literal/length table from the first nl lengths and the distance table from
-// the nd after them, decodes the block's data with the two and releases them. Both codes
-// must be complete, except that incompleteDistance accepts an incomplete distance code
-// (the fixed code, whose codes 30 and 31 are invalid). Both tables are released whatever
-// the outcome.
-int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, int16_t literalWidth,
-                    int16_t distanceWidth, bool incompleteDistance) {
+// the nd after them, both widened to their lookup widths, decodes the block's data with
+// the two and releases them. Both codes must be complete, except that incompleteDistance
+// accepts an incomplete distance code (the fixed code, whose codes 30 and 31 are invalid).
+// Both tables are released whatever the outcome.
+int DecodeWithCodes(const uint16_t* lengths, int nl, int nd, bool incompleteDistance) {
   DecodeTable* tables = inflateState.blockTables;
+  int16_t literalWidth = LITERAL_LOOKUP_BITS, distanceWidth = DISTANCE_LOOKUP_BITS;
   int built = BuildDecodeTable(lengths, static_cast<uint16_t>(nl), 257, lengthBase,
-                               lengthExtraBits, &tables[LITERAL_TABLE], &literalWidth);
+                               lengthExtraBits, &tables[LITERAL_TABLE], &literalWidth, true);
   if (built == TABLE_COMPLETE) {
     built = BuildDecodeTable(lengths + nl, static_cast<uint16_t>(nd), 0, distanceBase,
-                             distanceExtraBits, &tables[DISTANCE_TABLE], &distanceWidth);
+                             distanceExtraBits, &tables[DISTANCE_TABLE], &distanceWidth, true);
     if (built == TABLE_INCOMPLETE && incompleteDistance) built = TABLE_COMPLETE;
   }
   int result = built == TABLE_COMPLETE
@@ -132,8 +127,7 @@ int InflateFixed() {
   for (; i < 280; ++i) lengths[i] = 7;
   for (; i < 288; ++i) lengths[i] = 8;
   for (; i < 288 + 30; ++i) lengths[i] = 5;
-  return DecodeWithCodes(lengths, 288, 30, FIXED_LITERAL_LOOKUP_BITS, FIXED_DISTANCE_LOOKUP_BITS,
-                         true);
+  return DecodeWithCodes(lengths, 288, 30, true);
 }
 
 int InflateDynamic() {
@@ -155,31 +149,93 @@ int InflateDynamic() {
                    : UnusableCode(built);
   ReleaseTable(CODE_LENGTH_TABLE);
   if (result != INFLATE_OK) return result;
-  return DecodeWithCodes(lengths, nl, nd, literalLookupBits, distanceLookupBits, false);
+  return DecodeWithCodes(lengths, nl, nd, false);
 }
 
+// The lengths are read with a bit buffer of 64 bits in locals. A symbol takes at most 14
+// bits (a code of at most 7 and at most 7 extra bits); when fewer are held, the buffer is
+// topped up to 56 bits or more with one load of eight bytes while the input piece holds
+// them, and otherwise byte by byte by the bit reader's rules (the next piece, the made-up
+// zero bytes past the end of the input, which a symbol may look at but not consume). On
+// the way out the whole bytes above 32 bits, all from the last load, go back to the input.
 int ReadCodeLengths(DecodeTable table, int16_t width, uint16_t* lengths, int total) {
   if (!table) return INFLATE_BAD_DATA;  // a code without codes: nothing can be looked up
   InflateState& s = inflateState;
+  const uint32_t mask = bitMasks[width];
+  uint64_t bits = s.bitBuffer;
+  uint32_t count = s.bitCount;
+  // The input and the made-up bits in locals as well: the lengths written would otherwise
+  // make the compiler read them again after each.
+  const uint8_t* in = sfx.inputNext;
+  uint32_t left = static_cast<uint16_t>(sfx.inputLeft);
+  uint32_t madeUp = 8u * s.fetchesPastEnd;
   uint16_t previous = 0;
   int i = 0;
+  int result = INFLATE_OK;
   while (i < total) {
-    EnsureBits(static_cast<uint16_t>(width));
-    const DecodeEntry& entry = table[s.bitBuffer & bitMasks[width]];
-    if (entry.op != OP_LITERAL) return INFLATE_BAD_DATA;  // a code that no symbol uses
-    SkipBits(entry.bits);
+    if (count < 14) {
+      if (left >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        bits |= word << count;
+        uint32_t taken = (63 - count) >> 3;
+        in += taken;
+        left -= taken;
+        count |= 56;
+      } else {
+        sfx.inputNext = const_cast<uint8_t*>(in);
+        sfx.inputLeft = static_cast<int16_t>(left);
+        do {
+          uint16_t byte;
+          if (NextByte(byte))
+            bits |= static_cast<uint64_t>(byte) << count;
+          else if (s.fetchesPastEnd <= LOOKAHEAD_BYTES)
+            ++s.fetchesPastEnd;
+          count += 8;
+        } while (count < 14);
+        in = sfx.inputNext;
+        left = static_cast<uint16_t>(sfx.inputLeft);
+        madeUp = 8u * s.fetchesPastEnd;
+      }
+    }
+    const DecodeEntry& entry = table[bits & mask];
+    if (entry.op != OP_LITERAL) {  // a code that no symbol uses
+      result = INFLATE_BAD_DATA;
+      break;
+    }
+    bits >>= entry.bits;
+    count -= entry.bits;
     uint16_t symbol = entry.value;
     if (symbol < 16) {
       lengths[i++] = previous = symbol;
-      if (LookAheadUsed(s.bitCount)) return INFLATE_BAD_DATA;
+      if (count < madeUp) {
+        result = INFLATE_BAD_DATA;
+        break;
+      }
       continue;
     }
     // 16 repeats the previous length 3 to 6 times, 17 writes 3 to 10 zeros, 18 11 to 138.
-    int repeat = repeatBase[symbol - 16] + ReadBits(repeatBits[symbol - 16]);
+    uint32_t extra = repeatBits[symbol - 16];
+    int repeat = repeatBase[symbol - 16] + static_cast<int>(bits & bitMasks[extra]);
+    bits >>= extra;
+    count -= extra;
     uint16_t length = symbol == 16 ? previous : 0;
     previous = length;
-    if (LookAheadUsed(s.bitCount) || i + repeat > total) return INFLATE_BAD_DATA;
+    if (count < madeUp || i + repeat > total) {
+      result = INFLATE_BAD_DATA;
+      break;
+    }
     while (repeat--) lengths[i++] = length;
   }
-  return INFLATE_OK;
+  while (count > 32) {
+    count -= 8;
+    --in;
+    ++left;
+  }
+  sfx.inputNext = const_cast<uint8_t*>(in);
+  sfx.inputLeft = static_cast<int16_t>(left);
+  s.bitBuffer = static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
+  s.bitCount = static_cast<uint16_t>(count);
+  return result;
 }

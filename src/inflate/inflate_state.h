@@ -30,6 +30,15 @@ static_assert(DECODE_WINDOW_SIZE >= WINDOW_SIZE);
 // been used.
 constexpr uint16_t LOOKAHEAD_BYTES = 2;
 
+// Top-level lookup widths of the literal/length and distance tables, for fixed and dynamic
+// blocks alike: the tables are widened to them (BuildDecodeTable), so that the decoder's
+// lookups take these many bits whatever the code lengths. The widths change only how many
+// codes need a second lookup, never what a stream decodes to: 10 and 8 bits resolve nearly
+// every code of machine code and other data with long codes at once, at the price of
+// filling a few more entries per block (measured with bench_inflate and bench_extract).
+constexpr int16_t LITERAL_LOOKUP_BITS = 10;
+constexpr int16_t DISTANCE_LOOKUP_BITS = 8;
+
 // The tables of the block being decoded, by their place in blockTables.
 enum BlockTable { LITERAL_TABLE, DISTANCE_TABLE, CODE_LENGTH_TABLE, BLOCK_TABLES };
 

@@ -58,10 +58,10 @@ struct Built {
 };
 
 Built Build(const std::vector<uint16_t>& lengths, int width, uint16_t s, const uint16_t* base = nullptr,
-            const uint16_t* extra = nullptr) {
+            const uint16_t* extra = nullptr, bool widen = false) {
   Built b{0, reinterpret_cast<DecodeTable>(&b), static_cast<int16_t>(width)};  // poisoned
   b.result = BuildDecodeTable(lengths.data(), static_cast<uint16_t>(lengths.size()), s, base,
-                              extra, &b.table, &b.width);
+                              extra, &b.table, &b.width, widen);
   return b;
 }
 
@@ -171,6 +171,46 @@ TEST(DecodeTable, WidthFollowsTheLengths) {
     EXPECT_EQ(Pieces(b.table), c.pieces) << "wanted " << c.wanted;
     ExpectCanonical(b, c.lengths);
     FreeDecodeTable(b.table);
+  }
+}
+
+// A widened table keeps the wanted width where the longest code is shorter: every lookup of
+// that many bits finds what a lookup in the table built to the lengths finds, whatever the
+// bits beyond the code; where the codes reach the wanted width, nothing changes.
+TEST(DecodeTable, WidenedTopLevelRepeatsShorterCodes) {
+  std::vector<uint16_t> lone(30, 0);
+  lone[17] = 1;
+  struct Case {
+    std::vector<uint16_t> lengths;
+    int wanted, s, widened;
+  } cases[] = {
+      {std::vector<uint16_t>(128, 7), 10, 300, 10},
+      {lone, 8, 300, 8},                            // a lone code of one bit
+      {std::vector<uint16_t>(30, 5), 8, 300, 8},    // the fixed distance code, two spare
+      {{2, 0, 2}, 7, 19, 7},                        // incomplete: the spare stay invalid
+      {std::vector<uint16_t>(256, 8), 6, 300, 8},   // still raised to the shortest
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}, 9, 300, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("wanted " + std::to_string(c.wanted) + ", " + std::to_string(c.lengths.size()) +
+                 " lengths");
+    Built plain = Build(c.lengths, c.wanted, static_cast<uint16_t>(c.s));
+    Built wide = Build(c.lengths, c.wanted, static_cast<uint16_t>(c.s), nullptr, nullptr, true);
+    EXPECT_EQ(wide.result, plain.result);
+    ASSERT_EQ(wide.width, c.widened);
+    EXPECT_EQ(Pieces(wide.table), Pieces(plain.table));
+    ExpectCanonical(wide, c.lengths);
+    for (uint32_t bits = 0; bits < (1u << 16); ++bits) {
+      Found w = Lookup(wide.table, wide.width, bits), p = Lookup(plain.table, plain.width, bits);
+      if (w.op != p.op || w.value != p.value || w.bits != p.bits) {
+        ADD_FAILURE() << "bits " << bits << ": op " << w.op << " value " << w.value << " bits "
+                      << w.bits << ", built to the lengths op " << p.op << " value " << p.value
+                      << " bits " << p.bits;
+        break;
+      }
+    }
+    FreeDecodeTable(plain.table);
+    FreeDecodeTable(wide.table);
   }
 }
 
