@@ -291,6 +291,32 @@ void BeforeOtherService(int handle) {
   if (gather && gather->owner == handle) HandOverLater();
 }
 
+WORD Read(int handle, unsigned char* out, WORD count, WORD& done) {
+  BeforeOtherService(handle);
+  if (int64_t got; ReadAhead(handle, out, count, got)) {
+    if (got < 0) return DOS_ACCESS_DENIED;
+    done = static_cast<WORD>(got);
+    return 0;
+  }
+  size_t total = 0;
+  while (total < count) {
+    int64_t n = raw::Read(handle, out + total, count - total);
+    if (n < 0) return DOS_ACCESS_DENIED;
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  done = static_cast<WORD>(total);
+  return 0;
+}
+
+WORD Write(int handle, const unsigned char* data, WORD count, WORD& done) {
+  BeforeWrite(handle);
+  size_t taken = 0;
+  WORD code = GatheredWrite(handle, data, count, taken);
+  done = static_cast<WORD>(taken);
+  return code;
+}
+
 WORD Close(int handle) {
   Refusal refusal = FinishWrites(handle);
   HandleClosed(handle);

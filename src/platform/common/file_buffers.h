@@ -65,6 +65,12 @@ bool SeekAhead(int handle, int64_t offset, int whence, int64_t& position);
 WORD GatheredWrite(int handle, const unsigned char* data, size_t count, size_t& done);
 void BeforeOtherService(int handle);
 
+// The DOS read and write of a handle. Read serves count bytes from the read-ahead, or
+// reads until count or the end of the file; Write goes through the gather buffer, a full
+// disk ending it early. Both answer 0 or the DOS code, done the bytes moved.
+WORD Read(int handle, unsigned char* out, WORD count, WORD& done);
+WORD Write(int handle, const unsigned char* data, WORD count, WORD& done);
+
 // The DOS close: the gathered bytes go to the system first, and the handle is closed
 // whatever the answer. 0; for what the system refused of the handle's writes and no write
 // reported, DOS_WRITE_FAULT (a full disk) or DOS_ACCESS_DENIED; else DOS_INVALID_HANDLE

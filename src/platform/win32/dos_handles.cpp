@@ -136,31 +136,11 @@ dos_services::Opened OpenFile(const dos_services::OpenRequest& request) {
 WORD CloseFile(WORD handle) { return file_buffers::Close(handle); }
 
 WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
-  BeforeOtherService(handle);
-  auto* out = static_cast<unsigned char*>(data);
-  if (int64_t got; ReadAhead(handle, out, count, got)) {
-    if (got < 0) return DOS_ACCESS_DENIED;
-    done = static_cast<WORD>(got);
-    return 0;
-  }
-  uint32_t total = 0, error = 0;
-  while (total < count) {
-    int64_t n = w32::ReadFile(HandleFor(handle), out + total, count - total, error);
-    if (n < 0) return DOS_ACCESS_DENIED;
-    if (n == 0) break;
-    total += static_cast<uint32_t>(n);
-  }
-  done = static_cast<WORD>(total);
-  return 0;
+  return file_buffers::Read(handle, static_cast<unsigned char*>(data), count, done);
 }
 
-// Through the gather buffer. A full disk ends the write early.
 WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done) {
-  BeforeWrite(handle);
-  size_t taken = 0;
-  WORD code = GatheredWrite(handle, static_cast<const unsigned char*>(data), count, taken);
-  done = static_cast<WORD>(taken);
-  return code;
+  return file_buffers::Write(handle, static_cast<const unsigned char*>(data), count, done);
 }
 
 WORD SetFileLength(WORD handle) {
