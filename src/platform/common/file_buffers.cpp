@@ -291,8 +291,9 @@ void BeforeOtherService(int handle) {
   if (gather && gather->owner == handle) HandOverLater();
 }
 
-WORD Read(int handle, unsigned char* out, WORD count, WORD& done) {
+WORD Read(WORD handle, void* data, WORD count, WORD& done) {
   BeforeOtherService(handle);
+  auto* out = static_cast<unsigned char*>(data);
   if (int64_t got; ReadAhead(handle, out, count, got)) {
     if (got < 0) return DOS_ACCESS_DENIED;
     done = static_cast<WORD>(got);
@@ -309,15 +310,15 @@ WORD Read(int handle, unsigned char* out, WORD count, WORD& done) {
   return 0;
 }
 
-WORD Write(int handle, const unsigned char* data, WORD count, WORD& done) {
+WORD Write(WORD handle, const void* data, WORD count, WORD& done) {
   BeforeWrite(handle);
   size_t taken = 0;
-  WORD code = GatheredWrite(handle, data, count, taken);
+  WORD code = GatheredWrite(handle, static_cast<const unsigned char*>(data), count, taken);
   done = static_cast<WORD>(taken);
   return code;
 }
 
-WORD Close(int handle) {
+WORD Close(WORD handle) {
   Refusal refusal = FinishWrites(handle);
   HandleClosed(handle);
   WORD refused = refusal == Refusal::None ? 0 : refusal == Refusal::DiskFull ? DOS_WRITE_FAULT : DOS_ACCESS_DENIED;

@@ -65,16 +65,17 @@ bool SeekAhead(int handle, int64_t offset, int whence, int64_t& position);
 WORD GatheredWrite(int handle, const unsigned char* data, size_t count, size_t& done);
 void BeforeOtherService(int handle);
 
-// The DOS read and write of a handle. Read serves count bytes from the read-ahead, or
-// reads until count or the end of the file; Write goes through the gather buffer, a full
-// disk ending it early. Both answer 0 or the DOS code, done the bytes moved.
-WORD Read(int handle, unsigned char* out, WORD count, WORD& done);
-WORD Write(int handle, const unsigned char* data, WORD count, WORD& done);
+// The DOS read, write and close of a handle, which both layers' service tables name
+// (dos_services.h). Read serves count bytes from the read-ahead, or reads until count or
+// the end of the file; Write goes through the gather buffer, a full disk ending it early.
+// Both answer 0 or the DOS code, done the bytes moved.
+WORD Read(WORD handle, void* data, WORD count, WORD& done);
+WORD Write(WORD handle, const void* data, WORD count, WORD& done);
 
-// The DOS close: the gathered bytes go to the system first, and the handle is closed
-// whatever the answer. 0; for what the system refused of the handle's writes and no write
-// reported, DOS_WRITE_FAULT (a full disk) or DOS_ACCESS_DENIED; else DOS_INVALID_HANDLE
-// when the system's close failed.
-WORD Close(int handle);
+// The close: the gathered bytes go to the system first, and the handle is closed whatever
+// the answer. 0; for what the system refused of the handle's writes and no write reported,
+// DOS_WRITE_FAULT (a full disk) or DOS_ACCESS_DENIED; else DOS_INVALID_HANDLE when the
+// system's close failed.
+WORD Close(WORD handle);
 
 }  // namespace file_buffers

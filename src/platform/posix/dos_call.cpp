@@ -83,10 +83,10 @@ bool IsOurHandle(int fd) {
 namespace {
 
 const dos_services::SystemFiles files = {
-    posix::OwnsHandle,   posix::OpenFile,     posix::CloseFile,    posix::ReadFile,
-    posix::WriteFile,    posix::SetFileLength, posix::SeekFile,    posix::GetFileTime,
-    posix::SetFileTime,  posix::MakeFolder,   posix::ChangeFolder, posix::FindFirst,
-    posix::OtherPathForm, posix::SelectDrive, posix::VolumeInfo,
+    posix::OwnsHandle,    posix::OpenFile,      file_buffers::Close, file_buffers::Read,
+    file_buffers::Write,  posix::SetFileLength, posix::SeekFile,     posix::GetFileTime,
+    posix::SetFileTime,   posix::MakeFolder,    posix::ChangeFolder, posix::FindFirst,
+    posix::OtherPathForm, posix::SelectDrive,   posix::VolumeInfo,
 };
 
 }  // namespace

@@ -15,18 +15,6 @@ namespace posix {
 
 bool OwnsHandle(WORD handle) { return IsOurHandle(handle); }
 
-// The gathered bytes go to the system first; a refusal of them fails the close, though the
-// handle is closed all the same.
-WORD CloseFile(WORD handle) { return file_buffers::Close(handle); }
-
-WORD ReadFile(WORD handle, void* data, WORD count, WORD& done) {
-  return file_buffers::Read(handle, static_cast<unsigned char*>(data), count, done);
-}
-
-WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done) {
-  return file_buffers::Write(handle, static_cast<const unsigned char*>(data), count, done);
-}
-
 WORD SetFileLength(WORD handle) {
   BeforeOtherService(handle);
   BeforeWrite(handle);

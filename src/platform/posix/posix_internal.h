@@ -114,14 +114,12 @@ inline int CopyOut(const char* text, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
-// The services behind DOS3Call (dos_services.h): opening in dos_open.cpp, the handle
+// The services behind DOS3Call (dos_services.h): opening in dos_open.cpp, the other handle
 // services and the file time in dos_handles.cpp, folders, finds and paths in
-// dos_names.cpp. The Windows layer has its twins under the same names.
+// dos_names.cpp; read, write and close are the file buffers' own. The Windows layer has
+// its twins under the same names.
 bool OwnsHandle(WORD handle);
 dos_services::Opened OpenFile(const dos_services::OpenRequest& request);
-WORD CloseFile(WORD handle);
-WORD ReadFile(WORD handle, void* data, WORD count, WORD& done);
-WORD WriteFile(WORD handle, const void* data, WORD count, WORD& done);
 WORD SetFileLength(WORD handle);
 WORD SeekFile(WORD handle, int64_t offset, int whence, uint64_t& position);
 WORD GetFileTime(WORD handle, WORD& date, WORD& time);

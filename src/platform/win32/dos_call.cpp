@@ -27,8 +27,8 @@ std::wstring SystemPath(const void* name) {
 namespace {
 
 const dos_services::SystemFiles files = {
-    dos::OwnsHandle,    dos::OpenFile,      dos::CloseFile,    dos::ReadFile,
-    dos::WriteFile,     dos::SetFileLength, dos::SeekFile,     dos::GetFileTime,
+    dos::OwnsHandle,    dos::OpenFile,      file_buffers::Close, file_buffers::Read,
+    file_buffers::Write, dos::SetFileLength, dos::SeekFile,     dos::GetFileTime,
     dos::SetFileTime,   dos::MakeFolder,    dos::ChangeFolder, dos::FindFirst,
     dos::OtherPathForm, dos::SelectDrive,   dos::VolumeInfo,
 };
